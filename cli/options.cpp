@@ -1,0 +1,104 @@
+#include "options.h"
+
+namespace qoril::cli {
+
+namespace {
+
+// Splits "--name=value" into name and value; `hasValue` tells whether an
+// '=' was there.
+std::string OptionName(const std::string& arg, std::string* value, bool* hasValue) {
+    const std::size_t eq = arg.find('=');
+    *hasValue = arg.rfind("--", 0) == 0 && eq != std::string::npos;
+    if (!*hasValue) return arg;
+    *value = arg.substr(eq + 1);
+    return arg.substr(0, eq);
+}
+
+}  // namespace
+
+ParseResult ParseOptions(const std::vector<std::string>& args) {
+    ParseResult result;
+    Options& options = result.options;
+    bool onlySources = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (onlySources || arg == "-" || arg.empty() || arg[0] != '-') {
+            options.sources.push_back(arg);
+            continue;
+        }
+        std::string value;
+        bool hasValue = false;
+        const std::string name = OptionName(arg, &value, &hasValue);
+        auto takeValue = [&]() -> bool {
+            if (hasValue) return true;
+            if (i + 1 >= args.size()) {
+                result.error = "option " + name + " needs a value";
+                return false;
+            }
+            value = args[++i];
+            return true;
+        };
+        if (name == "--") {
+            onlySources = true;
+        } else if (name == "-h" || name == "--help") {
+            options.showHelp = true;
+        } else if (name == "--version") {
+            options.showVersion = true;
+        } else if (name == "--stdout") {
+            options.toStdout = true;
+        } else if (name == "--decoded") {
+            options.decodedOnly = true;
+        } else if (name == "--encoding") {
+            if (!takeValue()) return result;
+            if (value == "gbk" || value == "GBK") {
+                options.encoding = OutputEncoding::kGbk;
+            } else if (value == "utf-8" || value == "UTF-8" || value == "utf8") {
+                options.encoding = OutputEncoding::kUtf8;
+            } else {
+                result.error = "unknown encoding '" + value + "' (use gbk or utf-8)";
+                return result;
+            }
+        } else if (name == "-o" || name == "--output-dir") {
+            if (!takeValue()) return result;
+            options.outputDir = value;
+        } else {
+            result.error = "unknown option '" + arg + "'";
+            return result;
+        }
+        if (hasValue && name != "--encoding" && name != "--output-dir") {
+            result.error = "option " + name + " takes no value";
+            return result;
+        }
+    }
+    if (!options.showHelp && !options.showVersion && options.sources.empty()) {
+        result.error = "no source given";
+    }
+    return result;
+}
+
+std::string UsageText() {
+    return "Usage: qoril-html2txt-cli [OPTIONS] SOURCE...\n"
+           "Turn HTML pages into plain text.\n"
+           "\n"
+           "SOURCE is an HTML file, or - for standard input. Each page is decoded\n"
+           "(UTF-16 and UTF-8 by byte-order mark or charset declaration, anything else\n"
+           "taken as GBK) and converted to text with CR LF line breaks.\n"
+           "\n"
+           "Without --stdout, the text of each file goes to NAME.txt (the file name\n"
+           "without its extension) in the output folder; standard input goes to\n"
+           "standard output.\n"
+           "\n"
+           "Options:\n"
+           "  --stdout             write the text to standard output; several sources\n"
+           "                       are joined as in a merged file (each text + CR LF)\n"
+           "  --decoded            write the decoded page instead of the converted text\n"
+           "  --encoding ENC       encoding of what is written: gbk (default) or utf-8\n"
+           "  -o, --output-dir DIR folder for the .txt files (default: current folder)\n"
+           "  -h, --help           show this help and exit\n"
+           "      --version        show the version and exit\n"
+           "\n"
+           "Exit status: 0 when every source was read, 1 when any could not be (its\n"
+           "text is then empty), 2 on a usage error.\n";
+}
+
+}  // namespace qoril::cli

@@ -1,0 +1,264 @@
+#include "convert/convert.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "support/reference_chain.h"
+
+namespace qoril::convert {
+namespace {
+
+std::string Printable(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c < 0x20 || c >= 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+struct Case {
+    const char* name;
+    std::string html;
+    std::string want;
+};
+
+TEST(ConvertHtmlToTextTest, RulesAndTheirOrder) {
+    const Case cases[] = {
+        {"empty", "", ""},
+        {"br becomes an empty line", "A<br>B", "A\r\n\r\nB"},
+        {"br with slash, any case", "A<BR/>B", "A\r\n\r\nB"},
+        {"br with a blank is only a tag", "A<br />B", "AB"},
+        {"paragraphs", "<p>a</p><p>b</p>", "a\r\n\r\nb\r\n\r\n"},
+        {"head block removed", "<head><title>T</title></head>body", "body"},
+        {"head with attributes is no block", "<head lang=\"en\"><title>T</title></head>x", "Tx"},
+        {"head without end stays", "<head>x<head>y", "xy"},
+        {"style content stays", "<style>p{}</style>x", "p{}x"},
+        {"script removed", "a<script type=\"x\">if(a<b)f();</script>z", "az"},
+        {"script any case", "<SCRIPT>x</Script>z", "z"},
+        {"script without end", "<script>no end", "no end"},
+        {"script without close bracket", "<script src=x", "<script src=x"},
+        {"head removal joins a script tag", "<scr<head></head>ipt>x</script>y", "y"},
+        {"encoded tag survives", "&lt;b&gt;", "<b>"},
+        {"amp decoded last", "&amp;lt;", "&lt;"},
+        {"amp only once", "&amp;amp;", "&amp;"},
+        {"amp then laquo", "&amp;laquo;", "?"},
+        {"numeric amp then raquo", "&#38;raquo;", "?"},
+        {"amp then entity", "&amp;&laquo;", "&?"},
+        {"guillemets", "&laquo;x&raquo;", "?x?"},
+        {"quot", "&quot;&#34;&#60;&#62;", "\"\"<>"},
+        {"unknown entities stay", "&NBSP;&copy;&#169;&", "&NBSP;&copy;&#169;&"},
+        {"nbsp", "a&nbsp;b&#160;c", "a b c"},
+        {"nbsp next to a break is absorbed", "x&nbsp;\n&nbsp;y", "x\r\n\r\ny"},
+        {"amp nbsp is not a space", "&amp;nbsp;\nx", "&nbsp;\r\n\r\nx"},
+        {"whitespace around a break", "a \t\n \t b", "a\r\n\r\nb"},
+        {"crlf runs collapse", "a\r\n\r\n\r\nb", "a\r\n\r\nb"},
+        {"lone cr stays", "a\rb  c", "a\rb  c"},
+        {"leading and trailing runs", "\n a \n", "\r\n\r\na\r\n\r\n"},
+        {"tag removal joins runs", "a \n<b>\n b", "a\r\n\r\nb"},
+        {"entity split by a tag", "&l<b>t;", "<"},
+        {"empty angle brackets stay", "a<>b", "a<>b"},
+        {"lone bracket stays", "a<b", "a<b"},
+        {"bracket runs into the next tag", "<<a>x", "x"},
+        {"br inside a tag loses its bracket", "<a <br> b>x", "x"},
+        {"br/ inside a tag loses its bracket", "<a <br/> b>x", "x"},
+        {"end of paragraph ends an enclosing tag", "<x </p> y>", "\r\n\r\ny>"},
+        {"unclosed tag keeps its breaks", "<a <br>b", "<a\r\n\r\nb"},
+        {"tag across lines", "a<span\nclass=x>b", "ab"},
+        {"double-byte text passes", "\xD6\xD0\xCE\xC4<br>\xB0\xA1",
+         "\xD6\xD0\xCE\xC4\r\n\r\n\xB0\xA1"},
+        {"no-break space byte is no white space", "a\xA0\n\xA0 b", "a\xA0\r\n\r\n\xA0 b"},
+        {"ideographic space is no white space", "a\xA1\xA1\nb", "a\xA1\xA1\r\n\r\nb"},
+        {"text ends at a zero byte", std::string("a<br>b\0c", 8), "a\r\n\r\nb"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Printable(ConvertHtmlToText(c.html)), Printable(c.want)) << c.name;
+    }
+}
+
+TEST(ConvertHtmlToTextTest, SlicesAreConvertedOnTheirOwn) {
+    const std::string a(kSliceBytes - 2, 'a');
+    const Case cases[] = {
+        {"one byte over", std::string(kSliceBytes, 'a') + "b", std::string(kSliceBytes, 'a') + "b"},
+        {"tag straddles the cut", a + "<b>x", a + "<b>x"},
+        {"tag ends right at the cut", a + "<>", a + "<>"},
+        {"whitespace run straddles the cut", a + "x\n\ny", a + "x\r\n\r\n\r\n\r\ny"},
+        {"head block straddles the cut", a + "<head>t</head>x", a + "<head>tx"},
+        {"script block straddles the cut", a.substr(3) + "<script>s</script>x",
+         a.substr(3) + "<script>sx"},
+        {"double-byte character cut in two", a + "x\xD6\xD0y", a + "x\xD6\xD0y"},
+        {"entity straddles the cut", a + "&lt;", a + "&lt;"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ConvertHtmlToText(c.html), c.want) << c.name;
+    }
+}
+
+TEST(ConvertHtmlToTextTest, StreamedSlicesJoinToTheWholeResult) {
+    std::string html;
+    for (int i = 0; i < 30000; ++i)
+        html += "<p>line &amp; " + std::to_string(i) + "</p>\n";
+    std::string streamed;
+    int calls = 0;
+    ConvertHtmlToText(html, [&](std::string_view slice) {
+        streamed.append(slice);
+        ++calls;
+    });
+    EXPECT_EQ(calls, static_cast<int>((html.size() + kSliceBytes - 1) / kSliceBytes));
+    EXPECT_EQ(streamed, ConvertHtmlToText(html));
+}
+
+// Random documents made of the pieces the rules care about, so that the
+// interactions between rules come up often.
+std::string RandomDocument(std::mt19937& random, std::size_t pieces) {
+    static const char* const kPieces[] = {
+        "<head>",    "</head>",   "<HEAD>",   "</Head>", "<script", "<SCRIPT type=x>",
+        "</script>", "</ScRiPt>", "<br>",     "<BR/>",   "<br />",  "</p>",
+        "</P>",      "<p>",       "<",        ">",       "<>",      "<b>",
+        "&",         "&amp;",     "&#38;",    "amp;",    "&lt;",    "&#60;",
+        "lt;",       "&gt;",      "&#62;",    "&quot;",  "&#34;",   "&nbsp;",
+        "&#160;",    "nbsp;",     "&laquo;",  "laquo;",  "&raquo;", "raquo;",
+        ";",         " ",         " ",        "\t",      "\n",      "\n",
+        "\r",        "\r\n",      "\v",       "\f",      "a",       "xyz",
+        "\xD6\xD0",  "\xB0\xA1",  "\xA1\xA1", "\xA0",    "\x80",    "h",
+        "e",         "/",
+    };
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(kPieces) - 1);
+    std::string doc;
+    for (std::size_t i = 0; i < pieces; ++i)
+        doc += kPieces[pick(random)];
+    return doc;
+}
+
+TEST(ConvertHtmlToTextTest, MatchesTheRegexChainOnRandomDocuments) {
+    std::mt19937 random(20261212);
+    for (int round = 0; round < 3000; ++round) {
+        const std::string doc = RandomDocument(random, 1 + round % 60);
+        ASSERT_EQ(Printable(ConvertHtmlToText(doc)), Printable(testing::ReferenceConvert(doc)))
+            << "document: " << Printable(doc);
+    }
+}
+
+TEST(ConvertHtmlToTextTest, MatchesTheRegexChainAcrossSliceBoundaries) {
+    std::mt19937 random(7);
+    for (int round = 0; round < 4; ++round) {
+        std::string doc = RandomDocument(random, 120000);
+        doc.resize(kSliceBytes * 2 + 1234);
+        ASSERT_TRUE(ConvertHtmlToText(doc) == testing::ReferenceConvert(doc)) << "round " << round;
+    }
+}
+
+// The chain run by node's own regular-expression engine (V8), as an
+// independent reference: generated documents, the slow cases, and real pages
+// when the machine has any.
+class NodeCrossCheck : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (std::string(QORIL_NODE).empty() || !std::filesystem::exists(QORIL_NODE)) {
+            GTEST_SKIP() << "node is not installed";
+        }
+        dir_ = std::filesystem::temp_directory_path() /
+               ("qoril-node-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                "-" + std::to_string(std::random_device{}()));
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override {
+        if (!dir_.empty()) std::filesystem::remove_all(dir_);
+    }
+
+    std::string RunNode(const std::string& input) {
+        const auto in = dir_ / "in.html";
+        const auto out = dir_ / "out.txt";
+        std::ofstream(in, std::ios::binary) << input;
+        const std::string command = std::string("\"") + QORIL_NODE + "\" \"" + QORIL_CHAIN_JS +
+                                    "\" \"" + in.string() + "\" \"" + out.string() + "\"";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        std::ifstream result(out, std::ios::binary);
+        std::stringstream buffer;
+        buffer << result.rdbuf();
+        return buffer.str();
+    }
+
+    std::filesystem::path dir_;
+};
+
+TEST_F(NodeCrossCheck, GeneratedDocuments) {
+    std::mt19937 random(42);
+    // Many small documents joined with a separator that no rule touches
+    // would still interact across it, so each goes through node on its own,
+    // batched as one large document padded to whole slices.
+    std::string batch;
+    std::string want;
+    for (int i = 0; i < 400; ++i) {
+        std::string doc = RandomDocument(random, 1 + i % 80);
+        doc.resize(std::min(doc.size(), kSliceBytes));
+        doc.resize(kSliceBytes, 'z');
+        batch += doc;
+    }
+    batch += RandomDocument(random, 100000);
+    EXPECT_TRUE(ConvertHtmlToText(batch) == RunNode(batch));
+}
+
+TEST_F(NodeCrossCheck, SlowCasesOfABacktrackingEngine) {
+    const std::string cases[] = {
+        [] {
+            std::string s;
+            while (s.size() < 20000)
+                s += "<head>";
+            return s;
+        }(),
+        std::string(20000, '<'),
+        [] {
+            std::string s;
+            while (s.size() < 20000)
+                s += "<script";
+            return s;
+        }(),
+        [] {
+            std::string s;
+            while (s.size() < 20000)
+                s += "<script>";
+            return s;
+        }(),
+        std::string(20000, ' ') + "x",
+    };
+    for (const std::string& html : cases) {
+        EXPECT_TRUE(ConvertHtmlToText(html) == RunNode(html)) << html.substr(0, 16);
+    }
+}
+
+TEST_F(NodeCrossCheck, RealPages) {
+    std::string pages;
+    const std::filesystem::path doc("/usr/share/doc");
+    if (std::filesystem::exists(doc)) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(
+                 doc, std::filesystem::directory_options::skip_permission_denied)) {
+            if (entry.path().extension() != ".html" || !entry.is_regular_file()) continue;
+            std::ifstream file(entry.path(), std::ios::binary);
+            std::stringstream buffer;
+            buffer << file.rdbuf();
+            pages += buffer.str();
+            if (pages.size() > 3'000'000) break;
+        }
+    }
+    if (pages.empty()) GTEST_SKIP() << "no HTML pages under /usr/share/doc";
+    EXPECT_TRUE(ConvertHtmlToText(pages) == RunNode(pages));
+}
+
+}  // namespace
+}  // namespace qoril::convert

@@ -1,0 +1,180 @@
+#include "decode/decode.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace qoril::decode {
+namespace {
+
+std::string Hex(const std::string& bytes) {
+    std::string out;
+    for (unsigned char c : bytes) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%02X ", c);
+        out += hex;
+    }
+    return out;
+}
+
+std::string Bytes(std::initializer_list<int> values) {
+    std::string out;
+    for (int v : values)
+        out += static_cast<char>(v);
+    return out;
+}
+
+struct Case {
+    const char* name;
+    std::string bytes;
+    std::string want;
+};
+
+// GBK forms used below: 中 D6 D0, 文 CE C4, 闭 B1 D5, € 80.
+const std::string kZhongUtf8 = "\xE4\xB8\xAD";
+const std::string kZhongGbk = "\xD6\xD0";
+
+TEST(DecodeHtmlBytesTest, PrefixTable) {
+    const Case cases[] = {
+        {"empty", "", ""},
+        {"only FF FE", "\xFF\xFE", ""},
+        {"only FE FF", "\xFE\xFF", ""},
+        {"only EF BB", "\xEF\xBB", ""},
+        {"only EF BB BF", "\xEF\xBB\xBF", ""},
+        {"one byte", "a", "a"},
+        {"one zero byte", Bytes({0}), ""},
+        {"UTF-16LE", Bytes({0xFF, 0xFE, 'A', 0, 'B', 0}), "AB"},
+        {"UTF-16BE", Bytes({0xFE, 0xFF, 0, 'A', 0, 'B'}), "AB"},
+        {"UTF-16LE Chinese", Bytes({0xFF, 0xFE, 0x2D, 0x4E, 0x87, 0x65}), "\xD6\xD0\xCE\xC4"},
+        {"UTF-16LE euro", Bytes({0xFF, 0xFE, 0xAC, 0x20}), "\x80"},
+        {"UTF-16LE odd byte dropped", Bytes({0xFF, 0xFE, 'A', 0, 'B'}), "A"},
+        {"UTF-16LE zero unit ends", Bytes({0xFF, 0xFE, 'A', 0, 0, 0, 'B', 0}), "A"},
+        {"UTF-32LE mark", Bytes({0xFF, 0xFE, 0, 0, 'A', 0, 0, 0}), ""},
+        {"UTF-16LE lacking character", Bytes({0xFF, 0xFE, 0x01, 0x0E, 'x', 0}), "?x"},
+        {"UTF-16LE supplementary is one ?", Bytes({0xFF, 0xFE, 0x3D, 0xD8, 0x00, 0xDE, 'x', 0}),
+         "?x"},
+        {"UTF-16 mark beats a declaration",
+         Bytes({0xFF, 0xFE, '<', 0, 'h', 0, 'e', 0, 'a', 0, 'd', 0, '>', 0}), "<head>"},
+        {"E9 97 read as UTF-8", "\xE9\x97\xAD" + kZhongUtf8, "\xB1\xD5" + kZhongGbk},
+        {"GBK starting with E9 97 comes out garbled", "\xE9\x97\xD6\xD0", "???"},
+        {"UTF-8 mark dropped", "\xEF\xBB\xBF" + kZhongUtf8, kZhongGbk},
+        {"EF BB without BF drops two", "\xEF\xBBx" + kZhongUtf8, "x" + kZhongGbk},
+        {"UTF-8 malformed start",
+         "\xEF\xBB\xBF\x80"
+         "abc",
+         "?abc"},
+        {"UTF-8 cut at the end",
+         "\xEF\xBB\xBF"
+         "ab\xE4\xB8",
+         "ab?"},
+        {"UTF-8 supplementary is one ?", "\xEF\xBB\xBF\xF0\x9F\x98\x80x", "?x"},
+        {"UTF-8 zero byte ends",
+         std::string("\xEF\xBB\xBF"
+                     "ab\0cd",
+                     8),
+         "ab"},
+        {"UTF-8 lacking character", "\xEF\xBB\xBF\xE0\xB8\x81", "?"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Hex(DecodeHtmlBytes(c.bytes)), Hex(c.want)) << c.name;
+        EXPECT_EQ(Hex(DecodeOwnedHtmlBytes(c.bytes)), Hex(c.want)) << c.name << " (owned)";
+    }
+}
+
+TEST(DecodeHtmlBytesTest, RawTextAndCharsetDeclaration) {
+    const std::string body = "<body>" + kZhongUtf8 + "</body>";
+    struct DeclCase {
+        const char* name;
+        std::string page;
+        bool utf8;
+    };
+    const DeclCase cases[] = {
+        {"no head", "<html>" + body, false},
+        {"quoted charset", "<head><meta charset=\"utf-8\"></head>" + body, true},
+        {"content attribute",
+         "<head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+         "charset=UTF-8\"></head>" +
+             body,
+         true},
+        {"single quotes", "<head><meta charset='utf-8'></head>" + body, false},
+        {"blanks around =", "<head><meta charset = utf-8></head>" + body, false},
+        {"utf8 spelling", "<head><meta charset=utf8></head>" + body, false},
+        {"gb2312", "<head><meta charset=gb2312></head>" + body, false},
+        {"inside a description", "<head><meta name=d content=\"x charset=utf-8\"></head>" + body,
+         true},
+        {"comma removed", "<head><meta content=\"charset=utf,-8\"></head>" + body, true},
+        {"tab after meta", "<head><meta\tcharset=utf-8></head>" + body, false},
+        {"head with attributes", "<head lang=en><meta charset=utf-8></head>" + body, false},
+        {"all capitals", "<HEAD><META CHARSET=UTF-8></HEAD>" + body, true},
+        {"no head end", "<head><title>t</title>" + body + "<meta charset=utf-8>", true},
+        {"only first head", "<head></head><head><meta charset=utf-8></head>" + body, false},
+        {"empty piece skipped", "<head><head><meta charset=utf-8></head>" + body, true},
+        {"meta after head end", "<head></head><meta charset=utf-8>" + body, false},
+        {"second meta declares", "<head><meta a><meta charset=utf-8></head>" + body, true},
+        {"head marker hidden behind a lead byte", "\xB0<head><meta charset=utf-8></head>" + body,
+         false},
+    };
+    for (const DeclCase& c : cases) {
+        std::string want = c.page;
+        if (c.utf8) {
+            const std::size_t at = want.find(kZhongUtf8);
+            want.replace(at, kZhongUtf8.size(), kZhongGbk);
+        }
+        EXPECT_EQ(Hex(DecodeHtmlBytes(c.page)), Hex(want)) << c.name;
+    }
+}
+
+TEST(DecodeHtmlBytesTest, DeclaredUtf8ConvertsTheWholeBlock) {
+    // A trail byte 0x41 after B0: the head is seen, and the whole block,
+    // B0 included, goes through the UTF-8 decoder.
+    EXPECT_EQ(DecodeHtmlBytes("\xB0\x41<head><meta charset=utf-8></head>" + kZhongUtf8),
+              "?A<head><meta charset=utf-8></head>" + kZhongGbk);
+}
+
+TEST(DecodeHtmlBytesTest, RawTextEndsAtTheFirstZeroByte) {
+    EXPECT_EQ(DecodeHtmlBytes(std::string("ab\0cd", 5)), "ab");
+    // The zero hides the head from the charset search.
+    const std::string page =
+        std::string("x\0", 2) + "<head><meta charset=utf-8></head>" + kZhongUtf8;
+    EXPECT_EQ(DecodeHtmlBytes(page), "x");
+    // UTF-16 without a mark is not recognised.
+    EXPECT_EQ(DecodeHtmlBytes(Bytes({'A', 0, 'B', 0})), "A");
+    EXPECT_EQ(DecodeHtmlBytes(Bytes({0, 'A', 0, 'B'})), "");
+}
+
+TEST(TextsBetweenTest, Pieces) {
+    struct BetweenCase {
+        const char* name;
+        std::string text;
+        std::vector<std::string> want;
+    };
+    const BetweenCase cases[] = {
+        {"none", "abc", {}},
+        {"one", "x<A>b</A>y", {"b"}},
+        {"back to back", "<a><a>c</a>", {"c"}},
+        {"marker ends the text", "x<a>", {}},
+        {"begins with the end marker", "<a></a>", {""}},
+        {"no end marker", "<a>bc<a>d", {"bc", "d"}},
+        {"any case", "<A>1</a><a>2</A>", {"1", "2"}},
+        {"marker behind a lead byte", "\xB0<a>1</a><a>2</a>", {"2"}},
+    };
+    for (const BetweenCase& c : cases) {
+        EXPECT_EQ(TextsBetween(c.text, "<a>", "</a>"), c.want) << c.name;
+    }
+}
+
+TEST(UnicodeConversionTest, Basics) {
+    EXPECT_EQ(Utf16LeToAnsi(""), "");
+    EXPECT_EQ(Utf16BeToAnsi(""), "");
+    EXPECT_EQ(Utf8ToAnsi(""), "");
+    EXPECT_EQ(Utf16LeToAnsi(Bytes({'A', 0, 'B', 0, 0, 0})), "AB");
+    EXPECT_EQ(Utf16BeToAnsi(Bytes({0, 'A', 0, 'B'})), "AB");
+    EXPECT_EQ(Utf8ToAnsi("\xB8\xAD"
+                         "ab"),
+              "??ab");
+    EXPECT_EQ(Utf8ToAnsi("a\xE4\xB8"), "a?");
+    EXPECT_EQ(AnsiToUtf8("\xD6\xD0\x80x"), kZhongUtf8 + "\xE2\x82\xAC" + "x");
+}
+
+}  // namespace
+}  // namespace qoril::decode

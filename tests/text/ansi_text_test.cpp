@@ -1,0 +1,85 @@
+#include "text/ansi_text.h"
+
+#include <gtest/gtest.h>
+
+namespace qoril::text {
+namespace {
+
+// "\xB0\x41" is one double-byte character whose second byte looks like 'A';
+// "\x81\x5C" one whose second byte looks like '\'.
+struct FindCase {
+    const char* name;
+    std::string text;
+    std::string needle;
+    bool ignoreCase;
+    std::size_t want;
+};
+
+TEST(AnsiTextTest, FindNeverStartsOnASecondByte) {
+    const FindCase cases[] = {
+        {"plain", "abcabc", "ca", false, 2},
+        {"trail byte looks like the needle",
+         "\xB0\x41"
+         "A",
+         "A", false, 2},
+        {"trail byte then real match",
+         "\xB0\x41\x42"
+         "AB",
+         "AB", false, 3},
+        {"backslash trail", "\x81\x5C\\", "\\", false, 2},
+        {"even run of lead bytes", "\xB0\xA1\xB0\xA1<", "<", false, 4},
+        {"odd run swallows the match", "\xB0\xA1\xB0<x<", "<", false, 5},
+        {"ignore case", "xx<HeAd>", "<head>", true, 2},
+        {"case matters", "xx<HeAd>", "<head>", false, npos},
+        {"lead-byte needle", "\xB0\xA1\xA1\xA1", "\xA1\xA1", false, 2},
+        {"missing", "abc", "d", false, npos},
+        {"needle longer than text", "ab", "abc", false, npos},
+    };
+    for (const FindCase& c : cases) {
+        const std::size_t got =
+            c.ignoreCase ? FindIgnoreCase(c.text, c.needle) : Find(c.text, c.needle);
+        EXPECT_EQ(got, c.want) << c.name;
+    }
+}
+
+TEST(AnsiTextTest, CaseFoldingTouchesOnlyAsciiLetters) {
+    EXPECT_EQ(ToLowerAscii("AbC\xB0\x41Z"), "abc\xB0\x41z");
+    EXPECT_EQ(ToUpperAscii("abc\xB0\x61z"), "ABC\xB0\x61Z");
+    EXPECT_TRUE(EqualsIgnoreAsciiCase("Content-Encoding", "content-ENCODING"));
+    EXPECT_FALSE(EqualsIgnoreAsciiCase("\xC1", "\xE1"));
+}
+
+TEST(AnsiTextTest, BlanksAreSpaceAndIdeographicSpace) {
+    EXPECT_EQ(TrimBlanks("\xA1\xA1 x y \xA1\xA1 "), "x y");
+    EXPECT_EQ(TrimBlanks("\tx\n"), "\tx\n");  // tab and LF are not blanks
+    EXPECT_TRUE(IsBlankText(" \xA1\xA1  "));
+    EXPECT_FALSE(IsBlankText(" \xA1 "));
+    // B0 A1 is one character: the A1 A1 that seems to end the text is not a
+    // blank, it is the second half of that character plus a lone lead byte.
+    EXPECT_EQ(TrimRightBlanks("x\xB0\xA1\xA1"), "x\xB0\xA1\xA1");
+    EXPECT_EQ(RemoveBlanks("Content-Encoding:  gzip\xA1\xA1!"), "Content-Encoding:gzip!");
+}
+
+TEST(AnsiTextTest, SplitAndReplaceStepOverDoubleByteCharacters) {
+    const std::vector<std::string> want = {"a", "\xB0;b", ""};
+    EXPECT_EQ(Split("a;\xB0;b;", ";"), want);
+    EXPECT_EQ(ReplaceAll("a\x81\x5C\\b\\", "\\", "/"), "a\x81\x5C/b/");
+    EXPECT_EQ(ReplaceAll("aaa", "aa", "b"), "ba");
+}
+
+TEST(AnsiTextTest, UpToFirstZero) {
+    EXPECT_EQ(UpToFirstZero(std::string("ab\0cd", 5)), "ab");
+    EXPECT_EQ(UpToFirstZero("abc"), "abc");
+}
+
+TEST(AnsiTextTest, CharStartIsJudgedFromTheLeadByteRun) {
+    const std::string text = "a\xB0\xA1\xB0\xA1x";
+    EXPECT_TRUE(IsCharStart(text, 1));
+    EXPECT_FALSE(IsCharStart(text, 2));
+    EXPECT_TRUE(IsCharStart(text, 3));
+    EXPECT_TRUE(IsCharStart(text, 5));
+    EXPECT_EQ(CharLengthAt("\xB0", 0), 1u);
+}
+
+}  // namespace
+}  // namespace qoril::text
