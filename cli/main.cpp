@@ -12,6 +12,7 @@
 #include "convert/convert.h"
 #include "decode/decode.h"
 #include "options.h"
+#include "source_file.h"
 #include "text/ansi_text.h"
 
 #ifndef QORIL_VERSION
@@ -27,39 +28,6 @@ constexpr const char* kProgram = "qoril-html2txt-cli";
 
 void ReportError(const std::string& name, const std::string& reason) {
     std::fprintf(stderr, "%s: %s: %s\n", kProgram, name.c_str(), reason.c_str());
-}
-
-// Reads a whole file, or standard input for "-". On failure returns false
-// and sets `reason`.
-bool ReadSource(const std::string& source, std::string& bytes, std::string& reason) {
-    const bool isStdin = source == "-";
-    std::FILE* file = isStdin ? stdin : std::fopen(source.c_str(), "rb");
-    if (!file) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    bytes.clear();
-    if (!isStdin) {
-        // Size the buffer once, so a large page is not copied while it grows.
-        std::error_code ec;
-        const auto size = std::filesystem::file_size(source, ec);
-        if (!ec) bytes.reserve(static_cast<std::size_t>(size));
-    }
-    char chunk[65536];
-    for (;;) {
-        const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
-        bytes.append(chunk, got);
-        if (got < sizeof chunk) break;
-    }
-    const bool failed = std::ferror(file) != 0;
-    const int error = errno;
-    if (!isStdin) std::fclose(file);
-    if (failed) {
-        reason = std::strerror(error);
-        bytes.clear();
-        return false;
-    }
-    return true;
 }
 
 // Writes ANSI text to a stream in the chosen encoding, piece by piece. A
@@ -113,14 +81,16 @@ class TextWriter {
     bool failed_ = false;
 };
 
-// Decodes (and unless --decoded, converts) one page into `writer`.
-void WritePage(std::string bytes, const Options& options, TextWriter& writer) {
-    std::string text = qoril::decode::DecodeOwnedHtmlBytes(std::move(bytes));
+// Decodes (and unless --decoded, converts) one page into `writer`. Both
+// steps stream, so a large page is never held again as a whole.
+void WritePage(std::string_view bytes, const Options& options, TextWriter& writer) {
     if (options.decodedOnly) {
-        writer.Write(text);
+        qoril::decode::DecodeHtmlBytes(bytes, [&](std::string_view piece) { writer.Write(piece); });
         return;
     }
-    qoril::convert::ConvertHtmlToText(text, [&](std::string_view slice) { writer.Write(slice); });
+    qoril::convert::StreamConverter converter([&](std::string_view slice) { writer.Write(slice); });
+    qoril::decode::DecodeHtmlBytes(bytes, [&](std::string_view piece) { converter.Feed(piece); });
+    converter.Finish();
 }
 
 std::string OutputPathFor(const std::string& source, const Options& options) {
@@ -132,15 +102,15 @@ int Run(const Options& options) {
     int status = 0;
     TextWriter out(stdout, options.encoding);
     for (const std::string& source : options.sources) {
-        std::string bytes;
+        qoril::cli::SourceBytes bytes;
         std::string reason;
-        if (!ReadSource(source, bytes, reason)) {
+        if (!bytes.Open(source, reason)) {
             ReportError(source, reason);
             status = 1;
             // An unreadable source still yields its (empty) text.
         }
         if (options.toStdout || source == "-") {
-            WritePage(std::move(bytes), options, out);
+            WritePage(bytes.Bytes(), options, out);
             if (options.toStdout && options.sources.size() > 1) out.Write("\r\n");
             continue;
         }
@@ -152,7 +122,7 @@ int Run(const Options& options) {
             continue;
         }
         TextWriter writer(file, options.encoding);
-        WritePage(std::move(bytes), options, writer);
+        WritePage(bytes.Bytes(), options, writer);
         writer.Finish();
         if (writer.Failed() | (std::fclose(file) != 0)) {
             ReportError(target, "could not write the file");

@@ -1,5 +1,7 @@
 #include "convert.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -36,24 +38,6 @@ bool EqualsIgnoreCase(const char* p, std::string_view lowerLiteral) {
 bool StartsWith(const char* p, const char* end, std::string_view literal) {
     return static_cast<std::size_t>(end - p) >= literal.size() &&
            std::memcmp(p, literal.data(), literal.size()) == 0;
-}
-
-// Position of the first byte equal to `a` or `b` in [p, end), or end.
-const char* FindEitherByte(const char* p, const char* end, char a, char b) {
-#if defined(__SSE2__)
-    const __m128i va = _mm_set1_epi8(a);
-    const __m128i vb = _mm_set1_epi8(b);
-    while (end - p >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const int mask =
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)));
-        if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
-        p += 16;
-    }
-#endif
-    while (p < end && *p != a && *p != b)
-        ++p;
-    return p;
 }
 
 const char* FindByte(const char* p, const char* end, char c) {
@@ -160,6 +144,86 @@ bool IsParagraphEnd(const char* p, const char* end) {
     return end - p >= 4 && p[0] == '<' && p[1] == '/' && IsLetter(p[2], 'p') && p[3] == '>';
 }
 
+// Copies `length` bytes. Short copies, the common case between two tags,
+// move one 16-byte block when the source has that many bytes left; the
+// destination buffers keep kSlack spare bytes for the overshoot.
+constexpr std::size_t kSlack = 64;
+
+inline char* CopyBytes(char* out, const char* from, std::size_t length, const char* inEnd) {
+#if defined(__SSE2__)
+    if (length <= 16 && inEnd - from >= 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+        return out + length;
+    }
+#endif
+    std::memcpy(out, from, length);
+    return out + length;
+}
+
+// Bit i set where byte i of a 64-byte block equals `a` (first) or `b`
+// (second).
+struct BlockMasks {
+    std::uint64_t first;
+    std::uint64_t second;
+};
+
+BlockMasks MasksOf64(const char* p, char a, char b) {
+    BlockMasks masks{0, 0};
+#if defined(__SSE2__)
+    const __m128i va = _mm_set1_epi8(a);
+    const __m128i vb = _mm_set1_epi8(b);
+    for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        masks.first |= static_cast<std::uint64_t>(
+                           static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, va))))
+                       << (16 * k);
+        masks.second |= static_cast<std::uint64_t>(
+                            static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vb))))
+                        << (16 * k);
+    }
+#else
+    for (int i = 0; i < 64; ++i) {
+        masks.first |= static_cast<std::uint64_t>(p[i] == a) << i;
+        masks.second |= static_cast<std::uint64_t>(p[i] == b) << i;
+    }
+#endif
+    return masks;
+}
+
+// Masks of the block at p, of which `available` bytes belong to the text;
+// bytes past the text count as neither (`a` and `b` are never zero).
+BlockMasks MasksOfBlock(const char* p, std::size_t available, char a, char b) {
+    if (available >= 64) return MasksOf64(p, a, b);
+    char padded[64] = {};
+    std::memcpy(padded, p, available);
+    return MasksOf64(padded, a, b);
+}
+
+// Bits of `mask` at or after `cursor`, for the block that starts at `base`
+// (cursor < base + 64).
+inline std::uint64_t BitsFrom(std::uint64_t mask, std::size_t base, std::size_t cursor) {
+    return cursor > base ? mask & ~((std::uint64_t{1} << (cursor - base)) - 1) : mask;
+}
+
+// The rest of a text in which no tag can end any more: only rule 3's line
+// breaks remain to be made.
+char* CopyWithBreaks(const char* p, const char* end, char* out) {
+    for (;;) {
+        const char* next = FindTagIgnoreCase(p, end, "<br");
+        out = CopyBytes(out, p, static_cast<std::size_t>(next - p), end);
+        if (next == end) return out;
+        p = next;
+        if (std::size_t n = BreakTagLength(p, end)) {
+            *out++ = '\r';
+            *out++ = '\n';
+            p += n;
+        } else {
+            *out++ = *p++;
+        }
+    }
+}
+
 // Rules 3, 4 and 5 in one pass over the text after rules 1 and 2.
 //
 // Rules 3 and 4 run before 5 on every position, inside tags too, so rule 5
@@ -167,75 +231,130 @@ bool IsParagraphEnd(const char* p, const char* end) {
 // does not end an enclosing tag) and a CR LF behind every "</p>" (its '>'
 // does end an enclosing tag, and the CR LF behind it stays).
 //
-// Writes at most in.size() bytes to `out` and returns the end.
+// The scan walks 64-byte blocks with bit masks of '<' and '>', so a page
+// dense with short tags costs a few instructions per tag rather than two
+// library searches.
+//
+// Writes at most in.size() bytes (plus kSlack of scratch) to `out` and
+// returns the end.
 char* StripTags(std::string_view in, char* out) {
-    const char* p = in.data();
-    const char* const end = p + in.size();
-    for (;;) {
-        const char* lt = FindByte(p, end, '<');
-        std::memcpy(out, p, static_cast<std::size_t>(lt - p));
-        out += lt - p;
-        if (lt == end) return out;
-        p = lt;
-        if (std::size_t n = BreakTagLength(p, end)) {
-            *out++ = '\r';
-            *out++ = '\n';
-            p += n;
-            continue;
-        }
-        if (IsParagraphEnd(p, end)) {
-            *out++ = '\r';
-            *out++ = '\n';
-            p += 4;
-            continue;
-        }
-        if (end - p < 2 || p[1] == '>') {
-            // "<>" or a '<' that ends the text: no tag starts here.
-            *out++ = *p++;
-            continue;
-        }
-        // A tag: runs to the first '>' that survives rule 3.
-        const char* gt = p + 1;
+    const char* const s = in.data();
+    const std::size_t n = in.size();
+    const char* const end = s + n;
+    std::size_t cursor = 0;  // first byte not yet copied or consumed
+    bool inTag = false;
+    std::size_t tagStart = 0;
+    for (std::size_t base = 0; base < n; base += 64) {
+        const BlockMasks masks = MasksOfBlock(s + base, n - base, '<', '>');
         for (;;) {
-            gt = FindByte(gt, end, '>');
-            if (gt == end) break;
-            const bool closesBreak = (gt - 3 > p && BreakTagLength(gt - 3, end) == 4) ||
-                                     (gt - 4 > p && BreakTagLength(gt - 4, end) == 5);
-            if (!closesBreak) break;
-            ++gt;
-        }
-        if (gt == end) {
-            // No tag can end in the rest of the text, so rule 5 matches
-            // nothing more; only the line breaks of rule 3 remain to be made.
-            // (A "</p>" cannot be left: its '>' would have ended this tag.)
-            for (;;) {
-                const char* next = FindByte(p, end, '<');
-                std::memcpy(out, p, static_cast<std::size_t>(next - p));
-                out += next - p;
-                if (next == end) break;
-                p = next;
-                if (std::size_t n = BreakTagLength(p, end)) {
+            if (cursor >= base + 64) break;
+            if (!inTag) {
+                const std::uint64_t lts = BitsFrom(masks.first, base, cursor);
+                if (lts == 0) break;
+                const std::size_t i = base + static_cast<std::size_t>(__builtin_ctzll(lts));
+                out = CopyBytes(out, s + cursor, i - cursor, end);
+                const char* p = s + i;
+                if (std::size_t length = BreakTagLength(p, end)) {
                     *out++ = '\r';
                     *out++ = '\n';
-                    p += n;
+                    cursor = i + length;
+                } else if (IsParagraphEnd(p, end)) {
+                    *out++ = '\r';
+                    *out++ = '\n';
+                    cursor = i + 4;
+                } else if (i + 1 == n || p[1] == '>') {
+                    // "<>" or a '<' that ends the text: no tag starts here.
+                    *out++ = '<';
+                    cursor = i + 1;
                 } else {
-                    *out++ = *p++;
+                    inTag = true;
+                    tagStart = i;
+                    cursor = i + 1;
                 }
+            } else {
+                const std::uint64_t gts = BitsFrom(masks.second, base, cursor);
+                if (gts == 0) {
+                    cursor = base + 64;
+                    break;
+                }
+                const std::size_t j = base + static_cast<std::size_t>(__builtin_ctzll(gts));
+                cursor = j + 1;
+                // A '>' of a "<br>" or "<br/>" inside the tag was taken by
+                // rule 3; the tag goes on.
+                if ((j >= tagStart + 4 && BreakTagLength(s + j - 3, end) == 4) ||
+                    (j >= tagStart + 5 && BreakTagLength(s + j - 4, end) == 5)) {
+                    continue;
+                }
+                if (j >= tagStart + 4 && IsParagraphEnd(s + j - 3, end)) {
+                    *out++ = '\r';
+                    *out++ = '\n';
+                }
+                inTag = false;
             }
-            return out;
         }
-        if (gt - 3 > p && IsParagraphEnd(gt - 3, end)) {
-            *out++ = '\r';
-            *out++ = '\n';
-        }
-        p = gt + 1;
     }
+    if (inTag) {
+        // No '>' that survives rule 3 follows this '<', so rule 5 matches
+        // nothing more. (A "</p>" cannot be left: its '>' would have ended
+        // the tag.)
+        return CopyWithBreaks(s + tagStart, end, out);
+    }
+    if (cursor < n) out = CopyBytes(out, s + cursor, n - cursor, end);
+    return out;
 }
 
 // "&nbsp;" or "&#160;" at p: rule 6 makes them a space before rule 7 runs.
 bool IsNoBreakSpaceEntity(const char* p, const char* end) {
     return end - p >= 6 && p[0] == '&' &&
            (std::memcmp(p + 1, "nbsp;", 5) == 0 || std::memcmp(p + 1, "#160;", 5) == 0);
+}
+
+// Decodes the entity (if any) at the '&' at p into `out` and returns the
+// position after what it consumed.
+const char* DecodeEntity(const char* p, const char* end, char*& out) {
+    if (IsNoBreakSpaceEntity(p, end)) {
+        *out++ = ' ';
+        return p + 6;
+    }
+    if (StartsWith(p, end, "&lt;")) {
+        *out++ = '<';
+        return p + 4;
+    }
+    if (StartsWith(p, end, "&#60;")) {
+        *out++ = '<';
+        return p + 5;
+    }
+    if (StartsWith(p, end, "&gt;")) {
+        *out++ = '>';
+        return p + 4;
+    }
+    if (StartsWith(p, end, "&#62;")) {
+        *out++ = '>';
+        return p + 5;
+    }
+    if (StartsWith(p, end, "&quot;")) {
+        *out++ = '"';
+        return p + 6;
+    }
+    if (StartsWith(p, end, "&#34;")) {
+        *out++ = '"';
+        return p + 5;
+    }
+    if (StartsWith(p, end, "&amp;") || StartsWith(p, end, "&#38;")) {
+        p += 5;
+        if (StartsWith(p, end, "laquo;") || StartsWith(p, end, "raquo;")) {
+            *out++ = '?';
+            return p + 6;
+        }
+        *out++ = '&';
+        return p;
+    }
+    if (StartsWith(p, end, "&laquo;") || StartsWith(p, end, "&raquo;")) {
+        *out++ = '?';
+        return p + 7;
+    }
+    *out++ = '&';
+    return p + 1;
 }
 
 // Rules 6 to 13 in one pass over the text after rule 5.
@@ -253,73 +372,50 @@ bool IsNoBreakSpaceEntity(const char* p, const char* end) {
 //
 // Writes at most 4 * in.size() bytes to `out` and returns the end.
 char* DecodeEntitiesAndBreaks(std::string_view in, char* const outStart) {
-    const char* p = in.data();
-    const char* const end = p + in.size();
+    const char* const s = in.data();
+    const std::size_t n = in.size();
+    const char* const end = s + n;
     char* out = outStart;
-    for (;;) {
-        const char* hit = FindEitherByte(p, end, '&', '\n');
-        std::memcpy(out, p, static_cast<std::size_t>(hit - p));
-        out += hit - p;
-        if (hit == end) return out;
-        p = hit;
-        if (*p == '\n') {
-            while (out > outStart && IsSpace(static_cast<unsigned char>(out[-1])))
-                --out;
-            ++p;
-            for (;;) {
-                if (p < end && IsSpace(static_cast<unsigned char>(*p))) {
-                    ++p;
-                } else if (IsNoBreakSpaceEntity(p, end)) {
-                    p += 6;
-                } else {
-                    break;
+    std::size_t cursor = 0;  // first byte not yet copied or consumed
+    for (std::size_t base = 0; base < n; base += 64) {
+        const BlockMasks masks = MasksOfBlock(s + base, n - base, '&', '\n');
+        const std::uint64_t special = masks.first | masks.second;
+        for (;;) {
+            if (cursor >= base + 64) break;
+            const std::uint64_t bits = BitsFrom(special, base, cursor);
+            if (bits == 0) break;
+            const std::size_t i = base + static_cast<std::size_t>(__builtin_ctzll(bits));
+            out = CopyBytes(out, s + cursor, i - cursor, end);
+            const char* p = s + i;
+            if (*p == '\n') {
+                while (out > outStart && IsSpace(static_cast<unsigned char>(out[-1])))
+                    --out;
+                ++p;
+                for (;;) {
+                    if (p < end && IsSpace(static_cast<unsigned char>(*p))) {
+                        ++p;
+                    } else if (IsNoBreakSpaceEntity(p, end)) {
+                        p += 6;
+                    } else {
+                        break;
+                    }
                 }
-            }
-            std::memcpy(out, "\r\n\r\n", 4);
-            out += 4;
-            continue;
-        }
-        // *p == '&'
-        if (IsNoBreakSpaceEntity(p, end)) {
-            *out++ = ' ';
-            p += 6;
-        } else if (StartsWith(p, end, "&lt;")) {
-            *out++ = '<';
-            p += 4;
-        } else if (StartsWith(p, end, "&#60;")) {
-            *out++ = '<';
-            p += 5;
-        } else if (StartsWith(p, end, "&gt;")) {
-            *out++ = '>';
-            p += 4;
-        } else if (StartsWith(p, end, "&#62;")) {
-            *out++ = '>';
-            p += 5;
-        } else if (StartsWith(p, end, "&quot;")) {
-            *out++ = '"';
-            p += 6;
-        } else if (StartsWith(p, end, "&#34;")) {
-            *out++ = '"';
-            p += 5;
-        } else if (StartsWith(p, end, "&amp;") || StartsWith(p, end, "&#38;")) {
-            p += 5;
-            if (StartsWith(p, end, "laquo;") || StartsWith(p, end, "raquo;")) {
-                *out++ = '?';
-                p += 6;
+                std::memcpy(out, "\r\n\r\n", 4);
+                out += 4;
             } else {
-                *out++ = '&';
+                p = DecodeEntity(p, end, out);
             }
-        } else if (StartsWith(p, end, "&laquo;") || StartsWith(p, end, "&raquo;")) {
-            *out++ = '?';
-            p += 7;
-        } else {
-            *out++ = *p++;
+            cursor = static_cast<std::size_t>(p - s);
         }
     }
+    if (cursor < n) out = CopyBytes(out, s + cursor, n - cursor, end);
+    return out;
 }
 
+}  // namespace
+
 // Working buffers reused from one slice to the next.
-class SliceConverter {
+class StreamConverter::SliceConverter {
   public:
     // Converts one slice; the result stays valid until the next call.
     std::string_view Convert(std::string_view slice) {
@@ -340,7 +436,7 @@ class SliceConverter {
     // about to be overwritten.
     static void Reserve(std::unique_ptr<char[]>& buffer, std::size_t& size, std::size_t wanted) {
         if (wanted <= size && buffer) return;
-        buffer.reset(new char[wanted + 1]);
+        buffer.reset(new char[wanted + kSlack]);
         size = wanted;
     }
 
@@ -352,30 +448,56 @@ class SliceConverter {
     std::size_t resultSize_ = 0;
 };
 
-}  // namespace
+StreamConverter::StreamConverter(text::TextSink sink)
+    : sink_(std::move(sink)), converter_(std::make_unique<SliceConverter>()) {}
 
-void ConvertSlice(std::string_view slice, std::string& out) {
-    SliceConverter converter;
-    out.append(converter.Convert(slice));
+StreamConverter::~StreamConverter() = default;
+
+void StreamConverter::ConvertOne(std::string_view slice) {
+    sink_(converter_->Convert(slice));
 }
 
-void ConvertHtmlToText(std::string_view html, const std::function<void(std::string_view)>& sink) {
-    html = text::UpToFirstZero(html);
-    SliceConverter converter;
-    for (std::size_t offset = 0; offset < html.size(); offset += kSliceBytes) {
-        sink(converter.Convert(html.substr(offset, kSliceBytes)));
+void StreamConverter::Feed(std::string_view piece) {
+    if (ended_) return;
+    const std::string_view text = text::UpToFirstZero(piece);
+    ended_ = text.size() < piece.size();
+    piece = text;
+    if (!pending_.empty()) {
+        const std::size_t take = std::min(piece.size(), kSliceBytes - pending_.size());
+        pending_.append(piece.substr(0, take));
+        piece.remove_prefix(take);
+        if (pending_.size() < kSliceBytes) return;
+        ConvertOne(pending_);
+        pending_.clear();
     }
+    // Whole slices straight from the piece, without copying them.
+    while (piece.size() >= kSliceBytes) {
+        ConvertOne(piece.substr(0, kSliceBytes));
+        piece.remove_prefix(kSliceBytes);
+    }
+    if (!piece.empty()) {
+        pending_.reserve(kSliceBytes);
+        pending_.assign(piece);
+    }
+}
+
+void StreamConverter::Finish() {
+    if (!pending_.empty()) ConvertOne(pending_);
+    pending_.clear();
+    ended_ = true;
+}
+
+void ConvertHtmlToText(std::string_view html, const text::TextSink& sink) {
+    StreamConverter converter(sink);
+    converter.Feed(html);
+    converter.Finish();
 }
 
 std::string ConvertHtmlToText(std::string_view html) {
-    html = text::UpToFirstZero(html);
     std::string result;
     // Real pages shrink; this saves the early regrowths.
-    result.reserve(html.size() / 2);
-    SliceConverter converter;
-    for (std::size_t offset = 0; offset < html.size(); offset += kSliceBytes) {
-        result.append(converter.Convert(html.substr(offset, kSliceBytes)));
-    }
+    result.reserve(text::UpToFirstZero(html).size() / 2);
+    ConvertHtmlToText(html, [&](std::string_view slice) { result.append(slice); });
     return result;
 }
 

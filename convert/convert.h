@@ -24,9 +24,11 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "text/ansi_text.h"
 
 namespace qoril::convert {
 
@@ -39,12 +41,32 @@ std::string ConvertHtmlToText(std::string_view html);
 
 // The same conversion, handing each converted slice to `sink` in order
 // instead of collecting them, so a caller can write a large page out without
-// holding the whole text twice. The view passed to `sink` is valid only
-// during the call.
-void ConvertHtmlToText(std::string_view html, const std::function<void(std::string_view)>& sink);
+// holding the whole text twice.
+void ConvertHtmlToText(std::string_view html, const text::TextSink& sink);
 
-// Runs the chain once over `slice` as a whole, whatever its length, and
-// appends the result to `out`. ConvertHtmlToText cuts slices and calls this.
-void ConvertSlice(std::string_view slice, std::string& out);
+// The same conversion for a text that arrives in pieces of any size (from a
+// streaming decoder, say): the pieces are regrouped into slices, so the
+// result equals ConvertHtmlToText of the pieces joined. Input after a zero
+// byte is ignored.
+class StreamConverter {
+  public:
+    explicit StreamConverter(text::TextSink sink);
+    ~StreamConverter();
+    StreamConverter(const StreamConverter&) = delete;
+    StreamConverter& operator=(const StreamConverter&) = delete;
+
+    void Feed(std::string_view piece);
+    // Converts the last, shorter slice. Call once, after the last Feed.
+    void Finish();
+
+  private:
+    class SliceConverter;
+    void ConvertOne(std::string_view slice);
+
+    text::TextSink sink_;
+    std::unique_ptr<SliceConverter> converter_;
+    std::string pending_;  // the start of a slice still being filled
+    bool ended_ = false;   // a zero byte has been seen
+};
 
 }  // namespace qoril::convert

@@ -26,15 +26,15 @@ ConverterPtr OpenConverter(const char* name) {
     return converter;
 }
 
-// Converts `input` from one charset to another through ICU's UTF-16 pivot,
-// without building the whole text in UTF-16 first. `sizeGuess` is the
-// expected output size; the buffer grows if it was too small.
-std::string ConvertCharset(const char* toName, const char* fromName, std::string_view input,
-                           std::size_t sizeGuess) {
-    if (input.empty()) return {};
+// Converts `input` from one charset to another through ICU's UTF-16 pivot
+// and hands the result to `sink` in pieces of up to 64 KiB, so no whole
+// intermediate text (UTF-16 or otherwise) is ever built.
+void ConvertCharset(const char* toName, const char* fromName, std::string_view input,
+                    const text::TextSink& sink) {
+    if (input.empty()) return;
     ConverterPtr from = OpenConverter(fromName);
     ConverterPtr to = OpenConverter(toName);
-    if (!from || !to) return {};
+    if (!from || !to) return;
     if (std::strcmp(toName, kAnsiCodePage) == 0) {
         // One "?" per character the code page lacks, and no best-fit
         // look-alikes.
@@ -43,26 +43,30 @@ std::string ConvertCharset(const char* toName, const char* fromName, std::string
         ucnv_setFallback(to.get(), false);
     }
 
-    std::string out(sizeGuess + 16, '\0');
-    char* target = out.data();
     const char* source = input.data();
     const char* const sourceEnd = source + input.size();
+    char out[1 << 16];
     UChar pivot[4096];
     UChar* pivotSource = pivot;
     UChar* pivotTarget = pivot;
     bool reset = true;
     for (;;) {
+        char* target = out;
         UErrorCode status = U_ZERO_ERROR;
-        ucnv_convertEx(to.get(), from.get(), &target, out.data() + out.size(), &source, sourceEnd,
-                       pivot, &pivotSource, &pivotTarget, pivot + std::size(pivot), reset,
+        ucnv_convertEx(to.get(), from.get(), &target, out + sizeof out, &source, sourceEnd, pivot,
+                       &pivotSource, &pivotTarget, pivot + std::size(pivot), reset,
                        /*flush=*/true, &status);
         reset = false;
-        if (status != U_BUFFER_OVERFLOW_ERROR) break;
-        const std::size_t used = static_cast<std::size_t>(target - out.data());
-        out.resize(out.size() * 2);
-        target = out.data() + used;
+        if (target > out) sink(std::string_view(out, static_cast<std::size_t>(target - out)));
+        if (status != U_BUFFER_OVERFLOW_ERROR) return;
     }
-    out.resize(static_cast<std::size_t>(target - out.data()));
+}
+
+std::string ConvertCharset(const char* toName, const char* fromName, std::string_view input,
+                           std::size_t sizeGuess) {
+    std::string out;
+    out.reserve(sizeGuess);
+    ConvertCharset(toName, fromName, input, [&](std::string_view piece) { out.append(piece); });
     return out;
 }
 
@@ -142,42 +146,72 @@ bool DeclaresUtf8(std::string_view rawText) {
     return declared;
 }
 
-// The conversion chosen by the first two bytes, if they choose one.
-std::optional<AnsiText> DecodeByPrefix(std::string_view bytes) {
-    if (bytes.size() < 2) return std::nullopt;
-    const auto b0 = static_cast<unsigned char>(bytes[0]);
-    const auto b1 = static_cast<unsigned char>(bytes[1]);
-    if (b0 == 0xFF && b1 == 0xFE) return Utf16LeToAnsi(bytes.substr(2));
-    if (b0 == 0xFE && b1 == 0xFF) return Utf16BeToAnsi(bytes.substr(2));
-    // Not a mark: the UTF-8 form of U+95C0..U+95FF begins with these bytes,
-    // and such a page is read as UTF-8 whole, these bytes included.
-    if (b0 == 0xE9 && b1 == 0x97) return Utf8ToAnsi(bytes);
-    if (b0 == 0xEF && b1 == 0xBB) {
-        const std::size_t markLength =
-            (bytes.size() >= 3 && static_cast<unsigned char>(bytes[2]) == 0xBF) ? 3 : 2;
-        return Utf8ToAnsi(bytes.substr(markLength));
+enum class Encoding { kRaw, kUtf16Le, kUtf16Be, kUtf8 };
+
+// How a page is to be decoded: from which encoding, and which bytes.
+struct DecodePlan {
+    Encoding encoding;
+    std::string_view data;  // for kRaw, the raw text itself
+};
+
+// The prefix table, then the charset declaration.
+DecodePlan PlanDecoding(std::string_view bytes) {
+    if (bytes.size() >= 2) {
+        const auto b0 = static_cast<unsigned char>(bytes[0]);
+        const auto b1 = static_cast<unsigned char>(bytes[1]);
+        if (b0 == 0xFF && b1 == 0xFE) return {Encoding::kUtf16Le, bytes.substr(2)};
+        if (b0 == 0xFE && b1 == 0xFF) return {Encoding::kUtf16Be, bytes.substr(2)};
+        // Not a mark: the UTF-8 form of U+95C0..U+95FF begins with these
+        // bytes, and such a page is read as UTF-8 whole, these bytes included.
+        if (b0 == 0xE9 && b1 == 0x97) return {Encoding::kUtf8, bytes};
+        if (b0 == 0xEF && b1 == 0xBB) {
+            const bool fullMark = bytes.size() >= 3 && static_cast<unsigned char>(bytes[2]) == 0xBF;
+            return {Encoding::kUtf8, bytes.substr(fullMark ? 3 : 2)};
+        }
     }
-    return std::nullopt;
+    const std::string_view raw = text::UpToFirstZero(bytes);
+    // A declaration converts the whole block, not just the raw text.
+    if (DeclaresUtf8(raw)) return {Encoding::kUtf8, bytes};
+    return {Encoding::kRaw, raw};
+}
+
+// Converts `bytes` from `encoding` to ANSI text into `sink`. The text ends
+// at the first zero code unit (zero byte for UTF-8); the lone last byte of
+// odd-length UTF-16 is dropped. No UTF-16 unit or UTF-8 sequence yields
+// more code-page bytes than it has, so the input size bounds the output.
+void ConvertToAnsi(Encoding encoding, std::string_view bytes, const text::TextSink& sink) {
+    switch (encoding) {
+        case Encoding::kRaw:
+            if (!bytes.empty()) sink(bytes);
+            return;
+        case Encoding::kUtf16Le:
+            return ConvertCharset(kAnsiCodePage, "UTF-16LE", Utf16UpToZero(bytes), sink);
+        case Encoding::kUtf16Be:
+            return ConvertCharset(kAnsiCodePage, "UTF-16BE", Utf16UpToZero(bytes), sink);
+        case Encoding::kUtf8:
+            return ConvertCharset(kAnsiCodePage, "UTF-8", text::UpToFirstZero(bytes), sink);
+    }
+}
+
+AnsiText ConvertToAnsi(Encoding encoding, std::string_view bytes) {
+    AnsiText out;
+    out.reserve(bytes.size());
+    ConvertToAnsi(encoding, bytes, [&](std::string_view piece) { out.append(piece); });
+    return out;
 }
 
 }  // namespace
 
 AnsiText Utf16LeToAnsi(std::string_view bytes) {
-    const std::string_view units = Utf16UpToZero(bytes);
-    return ConvertCharset(kAnsiCodePage, "UTF-16LE", units, units.size());
+    return ConvertToAnsi(Encoding::kUtf16Le, bytes);
 }
 
 AnsiText Utf16BeToAnsi(std::string_view bytes) {
-    const std::string_view units = Utf16UpToZero(bytes);
-    return ConvertCharset(kAnsiCodePage, "UTF-16BE", units, units.size());
+    return ConvertToAnsi(Encoding::kUtf16Be, bytes);
 }
 
 AnsiText Utf8ToAnsi(std::string_view bytes) {
-    // A zero byte decodes to a zero unit and ends the text. No UTF-8
-    // sequence yields more code-page bytes than it has, so the input size
-    // is enough room.
-    const std::string_view data = text::UpToFirstZero(bytes);
-    return ConvertCharset(kAnsiCodePage, "UTF-8", data, data.size());
+    return ConvertToAnsi(Encoding::kUtf8, bytes);
 }
 
 std::string AnsiToUtf8(std::string_view ansi) {
@@ -195,18 +229,13 @@ std::vector<AnsiText> TextsBetween(std::string_view text, std::string_view start
 }
 
 AnsiText DecodeHtmlBytes(std::string_view bytes) {
-    if (std::optional<AnsiText> decoded = DecodeByPrefix(bytes)) return std::move(*decoded);
-    const std::string_view raw = text::UpToFirstZero(bytes);
-    if (DeclaresUtf8(raw)) return Utf8ToAnsi(bytes);
-    return AnsiText(raw);
+    const DecodePlan plan = PlanDecoding(bytes);
+    return ConvertToAnsi(plan.encoding, plan.data);
 }
 
-AnsiText DecodeOwnedHtmlBytes(ByteBlock bytes) {
-    if (std::optional<AnsiText> decoded = DecodeByPrefix(bytes)) return std::move(*decoded);
-    const std::size_t rawLength = text::UpToFirstZero(bytes).size();
-    if (DeclaresUtf8(std::string_view(bytes).substr(0, rawLength))) return Utf8ToAnsi(bytes);
-    bytes.resize(rawLength);
-    return bytes;
+void DecodeHtmlBytes(std::string_view bytes, const text::TextSink& sink) {
+    const DecodePlan plan = PlanDecoding(bytes);
+    ConvertToAnsi(plan.encoding, plan.data, sink);
 }
 
 }  // namespace qoril::decode

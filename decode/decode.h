@@ -26,9 +26,10 @@ using text::ByteBlock;
 // Decodes a page's bytes. Never fails; the result may be empty.
 AnsiText DecodeHtmlBytes(std::string_view bytes);
 
-// The same, taking the block over: a page that passes through raw reuses the
-// block's storage instead of copying it.
-AnsiText DecodeOwnedHtmlBytes(ByteBlock bytes);
+// The same, handing the text to `sink` in pieces instead of building it:
+// a page that passes through raw is handed on as one view of `bytes`, a
+// converted one in pieces of up to 64 KiB. Nothing when the text is empty.
+void DecodeHtmlBytes(std::string_view bytes, const text::TextSink& sink);
 
 // For each occurrence of `startMarker`, the stretch from its end to the next
 // occurrence (or the end of the text), cut at the first `endMarker` in it.

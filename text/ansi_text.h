@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,10 @@ using AnsiText = std::string;
 using ByteBlock = std::string;
 
 inline constexpr std::size_t npos = std::string_view::npos;
+
+// Receives a long text piece by piece, in order. A view passed to a sink is
+// valid only during the call.
+using TextSink = std::function<void(std::string_view)>;
 
 // True for a byte that starts a double-byte character.
 constexpr bool IsLeadByte(unsigned char byte) {

@@ -123,6 +123,24 @@ TEST(ConvertHtmlToTextTest, StreamedSlicesJoinToTheWholeResult) {
     EXPECT_EQ(streamed, ConvertHtmlToText(html));
 }
 
+TEST(StreamConverterTest, PiecesOfAnySizeGiveTheWholeResult) {
+    std::string html;
+    for (int i = 0; i < 20000; ++i)
+        html += "<b>x</b>&amp;\n <br>" + std::to_string(i);
+    html += std::string("\0ignored", 8);
+    const std::string want = ConvertHtmlToText(html);
+    for (std::size_t pieceSize : {std::size_t{1}, std::size_t{777}, kSliceBytes - 1, kSliceBytes,
+                                  kSliceBytes + 1, html.size()}) {
+        std::string got;
+        StreamConverter converter([&](std::string_view slice) { got.append(slice); });
+        for (std::size_t at = 0; at < html.size(); at += pieceSize) {
+            converter.Feed(std::string_view(html).substr(at, pieceSize));
+        }
+        converter.Finish();
+        EXPECT_TRUE(got == want) << "pieces of " << pieceSize;
+    }
+}
+
 // Random documents made of the pieces the rules care about, so that the
 // interactions between rules come up often.
 std::string RandomDocument(std::mt19937& random, std::size_t pieces) {

@@ -77,7 +77,9 @@ TEST(DecodeHtmlBytesTest, PrefixTable) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Hex(DecodeHtmlBytes(c.bytes)), Hex(c.want)) << c.name;
-        EXPECT_EQ(Hex(DecodeOwnedHtmlBytes(c.bytes)), Hex(c.want)) << c.name << " (owned)";
+        std::string streamed;
+        DecodeHtmlBytes(c.bytes, [&](std::string_view piece) { streamed.append(piece); });
+        EXPECT_EQ(Hex(streamed), Hex(c.want)) << c.name << " (streamed)";
     }
 }
 
@@ -140,6 +142,22 @@ TEST(DecodeHtmlBytesTest, RawTextEndsAtTheFirstZeroByte) {
     // UTF-16 without a mark is not recognised.
     EXPECT_EQ(DecodeHtmlBytes(Bytes({'A', 0, 'B', 0})), "A");
     EXPECT_EQ(DecodeHtmlBytes(Bytes({0, 'A', 0, 'B'})), "");
+}
+
+TEST(DecodeHtmlBytesTest, LargePagesStreamInPiecesThatJoinToTheWholeText) {
+    std::string page = "\xEF\xBB\xBF";
+    for (int i = 0; i < 100000; ++i)
+        page += "<p>" + kZhongUtf8 + "x</p>";
+    const std::string whole = DecodeHtmlBytes(page);
+    std::string streamed;
+    int pieces = 0;
+    DecodeHtmlBytes(page, [&](std::string_view piece) {
+        streamed.append(piece);
+        ++pieces;
+    });
+    EXPECT_GT(pieces, 1);
+    EXPECT_TRUE(streamed == whole);
+    EXPECT_EQ(whole.size(), 100000u * 10);
 }
 
 TEST(TextsBetweenTest, Pieces) {
