@@ -6,4 +6,4 @@ cd "$root"
 bash scripts/install-deps.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build/release -j "$(nproc)"
-exec build/release/cli/qoril-html2txt-cli --help
+exec build/release/app/qoril-html2txt

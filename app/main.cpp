@@ -1,0 +1,18 @@
+// qoril-html2txt: the window. Start and end follow a fixed order: the
+// program-wide state is created empty, the main window is loaded and laid
+// out, the event loop runs until the window is gone, and the state is freed
+// as the process ends. The command line is not read.
+#include <QApplication>
+
+#include "application.h"
+#include "main_window.h"
+#include "program_state.h"
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    qoril::app::ConfigureApplication();
+    qoril::app::ProgramState state;
+    qoril::app::MainWindow window(state);
+    window.show();
+    return QApplication::exec();
+}

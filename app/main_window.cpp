@@ -1,0 +1,362 @@
+#include "main_window.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "ansi_qt.h"
+
+namespace qoril::app {
+
+namespace {
+
+// The banner: a picture that reports a left-button press.
+class BannerLabel : public QLabel {
+  public:
+    BannerLabel(MainWindow* window, QWidget* parent) : QLabel(parent), window_(window) {}
+
+  protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton) window_->OnBannerClick();
+        QLabel::mousePressEvent(event);
+    }
+
+  private:
+    MainWindow* window_;
+};
+
+QPlainTextEdit* MakePreviewBox(QWidget* parent, const QString& name) {
+    auto* box = new QPlainTextEdit(parent);
+    box->setObjectName(name);
+    box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    box->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->setReadOnly(false);
+    box->setMaximumBlockCount(0);  // no length limit
+    // The selection shows only while the box has the focus.
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Inactive, QPalette::Highlight,
+                     palette.color(QPalette::Inactive, QPalette::Base));
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                     palette.color(QPalette::Inactive, QPalette::Text));
+    box->setPalette(palette);
+    return box;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(ProgramState& state, QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                              Qt::WindowCloseButtonHint),
+      state_(state) {
+    setWindowTitle(QStringLiteral("QorilHTML转TXT工具"));
+    setWindowIcon(QIcon(QStringLiteral(":/qoril/app-icon.png")));
+    BuildMenus();
+    auto* client = new QWidget(this);
+    client->setFixedSize(kClientWidth, kClientHeight);
+    setCentralWidget(client);
+    BuildControls(client);
+    // Fixed size: the client area plus the menu bar, no resizing.
+    setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    OnMainWindowCreated();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::BuildMenus() {
+    QMenuBar* bar = menuBar();
+    QMenu* file = bar->addMenu(QStringLiteral("文件"));
+    connect(file->addAction(QStringLiteral("网页链接...")), &QAction::triggered, this,
+            [this] { ImportWebLinks(); });
+    connect(file->addAction(QStringLiteral("本地文件...")), &QAction::triggered, this,
+            [this] { ImportLocalFiles(); });
+    connect(file->addAction(QStringLiteral("开始转换...")), &QAction::triggered, this,
+            [this] { RunConversion(); });
+    file->addSeparator();
+    connect(file->addAction(QStringLiteral("退出")), &QAction::triggered, this,
+            [this] { ExitProgram(); });
+
+    QMenu* select = bar->addMenu(QStringLiteral("选择"));
+    connect(select->addAction(QStringLiteral("全选...")), &QAction::triggered, this,
+            [this] { TickAllSources(); });
+    connect(select->addAction(QStringLiteral("全不选...")), &QAction::triggered, this,
+            [this] { UntickAllSources(); });
+    connect(select->addAction(QStringLiteral("反选...")), &QAction::triggered, this,
+            [this] { InvertSourceTicks(); });
+
+    QMenu* help = bar->addMenu(QStringLiteral("?"));
+    connect(help->addAction(QStringLiteral("关于...")), &QAction::triggered, this,
+            [this] { OpenHomePage(); });
+}
+
+void MainWindow::BuildControls(QWidget* client) {
+    画板1_ = new BannerLabel(this, client);
+    画板1_->setObjectName(QStringLiteral("画板1"));
+    画板1_->setGeometry(8, 0, 722, 67);
+    画板1_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    画板1_->setPixmap(QPixmap(QStringLiteral(":/qoril/banner.jpg")));
+
+    选择列表框1_ = new QListWidget(client);
+    选择列表框1_->setObjectName(QStringLiteral("选择列表框1"));
+    选择列表框1_->setGeometry(8, 70, 208, 432);
+    选择列表框1_->setSortingEnabled(false);
+    connect(选择列表框1_, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* item) { PreviewSource(选择列表框1_->row(item)); });
+
+    工具条1_ = new QToolBar(client);
+    工具条1_->setObjectName(QStringLiteral("工具条1"));
+    工具条1_->setGeometry(453, 67, 231, 20);
+    工具条1_->setMovable(false);
+    工具条1_->setFloatable(false);
+    工具条1_->setIconSize(QSize(16, 16));
+    工具条1_->setContentsMargins(0, 0, 0, 0);
+    工具条1_->layout()->setContentsMargins(0, 0, 0, 0);
+    工具条1_->layout()->setSpacing(0);
+    const QIcon importIcon(QStringLiteral(":/qoril/import.png"));
+    const QIcon convertIcon(QStringLiteral(":/qoril/convert.png"));
+    const struct {
+        QString caption;
+        const QIcon* icon;
+    } buttons[] = {{QStringLiteral("网页链接"), &importIcon},
+                   {QStringLiteral("本地文件"), &importIcon},
+                   {QStringLiteral("开始转换"), &convertIcon}};
+    for (int index = 0; index < 3; ++index) {
+        // Plain tool buttons without an action carry no tooltip.
+        auto* button = new QToolButton(工具条1_);
+        button->setText(buttons[index].caption);
+        button->setIcon(*buttons[index].icon);
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        button->setAutoRaise(true);
+        button->setFixedSize(231 / 3, 20);
+        connect(button, &QToolButton::clicked, this, [this, index] { OnToolbarClick(index); });
+        工具条1_->addWidget(button);
+    }
+
+    选择框1_ = new QCheckBox(QStringLiteral("合并"), client);
+    选择框1_->setObjectName(QStringLiteral("选择框1"));
+    选择框1_->setGeometry(689, 68, 44, 20);
+    选择框1_->setChecked(false);
+
+    高级选择夹1_ = new QTabWidget(client);
+    高级选择夹1_->setObjectName(QStringLiteral("高级选择夹1"));
+    高级选择夹1_->setGeometry(224, 70, 506, 432);
+    高级选择夹1_->tabBar()->setFixedHeight(kTabStripHeight);
+    高级选择夹1_->tabBar()->setStyleSheet(
+        QStringLiteral("QTabBar::tab { height: 18px; padding: 0px 14px; margin-right: 2px;"
+                       " border: 1px solid #a8a8a8; border-bottom: none;"
+                       " border-top-left-radius: 3px; border-top-right-radius: 3px;"
+                       " background: #e6e6e6; }"
+                       "QTabBar::tab:selected { background: #ffffff; }"));
+    高级选择夹1_->addTab(new QWidget, QStringLiteral("HTML"));
+    高级选择夹1_->addTab(new QWidget, QStringLiteral("TXT"));
+    // The boxes belong to the tab control itself, below its strip, so that
+    // their place is counted from the control's client area; the current
+    // tab decides which one shows.
+    编辑框1_ = MakePreviewBox(高级选择夹1_, QStringLiteral("编辑框1"));
+    编辑框2_ = MakePreviewBox(高级选择夹1_, QStringLiteral("编辑框2"));
+    编辑框1_->setGeometry(8, 24, 432, 271);
+    编辑框2_->setGeometry(8, 32, 432, 263);
+    connect(高级选择夹1_, &QTabWidget::currentChanged, this,
+            [this](int index) { ShowPreviewPage(index); });
+    ShowPreviewPage(高级选择夹1_->currentIndex());
+
+    进度条1_ = new QProgressBar(client);
+    进度条1_->setObjectName(QStringLiteral("进度条1"));
+    进度条1_->setGeometry(8, 503, 722, 12);
+    进度条1_->setRange(0, 100);
+    进度条1_->setValue(0);
+    进度条1_->setTextVisible(false);
+}
+
+void MainWindow::ShowPreviewPage(int index) {
+    编辑框1_->setVisible(index == 0);
+    编辑框2_->setVisible(index == 1);
+}
+
+void MainWindow::OnMainWindowCreated() {
+    const QRect client = 高级选择夹1_->contentsRect();
+    const QRect boxes(0, kTabStripHeight, client.width(), client.height() - kTabStripHeight);
+    编辑框1_->setGeometry(boxes);
+    编辑框2_->setGeometry(boxes);
+    编辑框1_->raise();
+    编辑框2_->raise();
+    // Both boxes report their keys to one handler, which asks which box
+    // raised the event.
+    编辑框1_->installEventFilter(this);
+    编辑框2_->installEventFilter(this);
+}
+
+void MainWindow::SetBoxText(QPlainTextEdit* box, std::string_view ansi) {
+    box->setPlainText(AnsiToQString(ansi));
+}
+
+std::string MainWindow::BoxText(const QPlainTextEdit* box) {
+    return QStringToAnsi(box->toPlainText());
+}
+
+void MainWindow::OnToolbarClick(int index) {
+    switch (index) {
+        case 0:
+            ImportWebLinks();
+            break;
+        case 1:
+            ImportLocalFiles();
+            break;
+        case 2:
+            RunConversion();
+            break;
+        default:
+            break;
+    }
+}
+
+void MainWindow::ExitProgram() {
+    close();
+}
+
+// mode: 1 tick, 0 untick, -1 invert.
+void MainWindow::SetAllTicks(int mode) {
+    const int count = 选择列表框1_->count();
+    for (int i = 0; i < count; ++i) {
+        QListWidgetItem* item = 选择列表框1_->item(i);
+        bool ticked = mode == 1;
+        if (mode < 0) ticked = item->checkState() != Qt::Checked;
+        item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+void MainWindow::TickAllSources() {
+    SetAllTicks(1);
+}
+
+void MainWindow::UntickAllSources() {
+    SetAllTicks(0);
+}
+
+void MainWindow::InvertSourceTicks() {
+    SetAllTicks(-1);
+}
+
+void MainWindow::OpenHomePage() {
+    OpenAddress(QUrl(QString::fromLatin1(kHomePage)));
+}
+
+void MainWindow::OnBannerClick() {
+    OpenAddress(QUrl(QString::fromLatin1(kHomePage) + QString::fromLatin1(kBannerSuffix)));
+}
+
+void MainWindow::OpenAddress(const QUrl& address) {
+    // Nothing is reported when no browser takes it.
+    QDesktopServices::openUrl(address);
+}
+
+bool MainWindow::OnEditBoxKey(int keyCode, int modifiers) {
+    QPlainTextEdit* box = KeyEventBox();
+    emit EditBoxKeyHandled(box, keyCode, modifiers);
+    if (box != nullptr && keyCode == kKeyA && modifiers == kModCtrl) {
+        box->selectAll();
+        return true;
+    }
+    return false;
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && (watched == 编辑框1_ || watched == 编辑框2_)) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        keyEventBox_ = static_cast<QPlainTextEdit*>(watched);
+        const bool used = OnEditBoxKey(VirtualKeyCode(key->key()), ModifierBits(key->modifiers()));
+        keyEventBox_ = nullptr;
+        return used;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    // Reaches the window only when the focused control left the key unused.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+int VirtualKeyCode(int qtKey) {
+    if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)) {
+        return qtKey;  // Qt uses the upper-case ASCII codes, as virtual keys do
+    }
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24) return 0x70 + (qtKey - Qt::Key_F1);
+    switch (qtKey) {
+        case Qt::Key_Backspace:
+            return 0x08;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            return 0x09;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return 0x0D;
+        case Qt::Key_Shift:
+            return 0x10;
+        case Qt::Key_Control:
+            return 0x11;
+        case Qt::Key_Alt:
+            return 0x12;
+        case Qt::Key_Escape:
+            return 0x1B;
+        case Qt::Key_Space:
+            return 0x20;
+        case Qt::Key_PageUp:
+            return 0x21;
+        case Qt::Key_PageDown:
+            return 0x22;
+        case Qt::Key_End:
+            return 0x23;
+        case Qt::Key_Home:
+            return 0x24;
+        case Qt::Key_Left:
+            return 0x25;
+        case Qt::Key_Up:
+            return 0x26;
+        case Qt::Key_Right:
+            return 0x27;
+        case Qt::Key_Down:
+            return 0x28;
+        case Qt::Key_Insert:
+            return 0x2D;
+        case Qt::Key_Delete:
+            return 0x2E;
+        default:
+            return 0;
+    }
+}
+
+int ModifierBits(Qt::KeyboardModifiers modifiers) {
+    int bits = 0;
+    if (modifiers & Qt::ControlModifier) bits |= kModCtrl;
+    if (modifiers & Qt::ShiftModifier) bits |= kModShift;
+    if (modifiers & Qt::AltModifier) bits |= kModAlt;
+    return bits;
+}
+
+}  // namespace qoril::app

@@ -1,0 +1,350 @@
+// The main window as real widgets on the offscreen platform, driven through
+// its public handlers and real key and mouse events.
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "main_window.h"
+
+using qoril::app::MainWindow;
+using qoril::app::ProgramState;
+
+namespace {
+
+// Records the commands that come in later work instead of running them,
+// and the addresses it would hand to the browser.
+class RecordingWindow : public MainWindow {
+  public:
+    using MainWindow::MainWindow;
+    QStringList calls;
+    QList<QUrl> opened;
+
+    void ImportWebLinks() override { calls << QStringLiteral("ImportWebLinks"); }
+    void ImportLocalFiles() override { calls << QStringLiteral("ImportLocalFiles"); }
+    void RunConversion() override { calls << QStringLiteral("RunConversion"); }
+    void PreviewSource(int index) override {
+        calls << QStringLiteral("PreviewSource %1").arg(index);
+    }
+
+  protected:
+    void OpenAddress(const QUrl& address) override { opened << address; }
+};
+
+void AddItems(QListWidget* list, const QList<bool>& ticks) {
+    for (bool ticked : ticks) {
+        auto* item = new QListWidgetItem(QStringLiteral("entry %1").arg(list->count()), list);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+QList<bool> Ticks(const QListWidget* list) {
+    QList<bool> ticks;
+    for (int i = 0; i < list->count(); ++i)
+        ticks << (list->item(i)->checkState() == Qt::Checked);
+    return ticks;
+}
+
+QList<QAction*> ItemsOf(QMenu* menu) {
+    return menu->actions();
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() {
+        state_ = ProgramState{};
+        window_ = std::make_unique<RecordingWindow>(state_);
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    }
+    void cleanup() { window_.reset(); }
+
+    void controlsSitAtTheirPlaces_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("place");
+        QTest::newRow("banner") << QStringLiteral("画板1") << QRect(8, 0, 722, 67);
+        QTest::newRow("source list") << QStringLiteral("选择列表框1") << QRect(8, 70, 208, 432);
+        QTest::newRow("toolbar") << QStringLiteral("工具条1") << QRect(453, 67, 231, 20);
+        QTest::newRow("merge box") << QStringLiteral("选择框1") << QRect(689, 68, 44, 20);
+        QTest::newRow("tabs") << QStringLiteral("高级选择夹1") << QRect(224, 70, 506, 432);
+        QTest::newRow("progress") << QStringLiteral("进度条1") << QRect(8, 503, 722, 12);
+    }
+    void controlsSitAtTheirPlaces() {
+        QFETCH(QString, name);
+        QFETCH(QRect, place);
+        auto* control = window_->findChild<QWidget*>(name);
+        QVERIFY2(control != nullptr, qPrintable(name));
+        QCOMPARE(control->parentWidget(), window_->centralWidget());
+        QCOMPARE(control->geometry(), place);
+    }
+
+    void windowHasTitleFixedSizeAndNoMaximize() {
+        QCOMPARE(window_->windowTitle(), QStringLiteral("QorilHTML转TXT工具"));
+        QCOMPARE(window_->centralWidget()->size(),
+                 QSize(qoril::app::kClientWidth, qoril::app::kClientHeight));
+        QCOMPARE(window_->minimumSize(), window_->maximumSize());
+        QVERIFY(window_->centralWidget()->geometry().top() >= window_->menuBar()->height());
+        const Qt::WindowFlags flags = window_->windowFlags();
+        QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    }
+
+    void bannerShowsItsPicture() {
+        const QPixmap banner = window_->Banner()->pixmap();
+        QCOMPARE(banner.size(), QSize(722, 66));
+    }
+
+    void startStateIsEmpty() {
+        QVERIFY(state_.sourceList.empty());
+        QCOMPARE(state_.sourceMode, qoril::app::SourceMode::kLocalFiles);
+        QCOMPARE(window_->SourceListBox()->count(), 0);
+        QCOMPARE(window_->SourceListBox()->currentRow(), -1);
+        QVERIFY(window_->HtmlBox()->toPlainText().isEmpty());
+        QVERIFY(window_->TextBox()->toPlainText().isEmpty());
+        QVERIFY(!window_->MergeBox()->isChecked());
+        QCOMPARE(window_->MergeBox()->text(), QStringLiteral("合并"));
+        QCOMPARE(window_->Progress()->value(), 0);
+        QCOMPARE(window_->Progress()->minimum(), 0);
+    }
+
+    void previewBoxesFillTheTabsBelowTheStrip() {
+        const QRect client = window_->PreviewTabs()->contentsRect();
+        const QRect wanted(0, 20, client.width(), client.height() - 20);
+        for (QPlainTextEdit* box : {window_->HtmlBox(), window_->TextBox()}) {
+            QCOMPARE(box->parentWidget(), window_->PreviewTabs());
+            QCOMPARE(box->geometry(), wanted);
+            QCOMPARE(box->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+            QCOMPARE(box->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+            QVERIFY(!box->isReadOnly());
+        }
+        QCOMPARE(window_->HtmlBox()->objectName(), QStringLiteral("编辑框1"));
+        QCOMPARE(window_->TextBox()->objectName(), QStringLiteral("编辑框2"));
+        QTabWidget* tabs = window_->PreviewTabs();
+        QCOMPARE(tabs->count(), 2);
+        QCOMPARE(tabs->tabText(0), QStringLiteral("HTML"));
+        QCOMPARE(tabs->tabText(1), QStringLiteral("TXT"));
+        // The current tab decides which box shows.
+        QVERIFY(window_->HtmlBox()->isVisible());
+        QVERIFY(!window_->TextBox()->isVisible());
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(1).center());
+        QCOMPARE(tabs->currentIndex(), 1);
+        QVERIFY(!window_->HtmlBox()->isVisible());
+        QVERIFY(window_->TextBox()->isVisible());
+    }
+
+    void menusHoldTheirItemsInOrder() {
+        const QList<QAction*> menus = window_->menuBar()->actions();
+        QCOMPARE(menus.size(), 3);
+        const QStringList titles{QStringLiteral("文件"), QStringLiteral("选择"),
+                                 QStringLiteral("?")};
+        const QList<QStringList> items{
+            {QStringLiteral("网页链接..."), QStringLiteral("本地文件..."),
+             QStringLiteral("开始转换..."), QString(), QStringLiteral("退出")},
+            {QStringLiteral("全选..."), QStringLiteral("全不选..."), QStringLiteral("反选...")},
+            {QStringLiteral("关于...")}};
+        for (int m = 0; m < 3; ++m) {
+            QCOMPARE(menus[m]->text(), titles[m]);
+            QStringList texts;
+            for (QAction* item : ItemsOf(menus[m]->menu())) {
+                texts << (item->isSeparator() ? QString() : item->text());
+                QVERIFY(item->isEnabled());
+                QVERIFY(!item->isChecked());
+                QVERIFY(item->shortcut().isEmpty());
+            }
+            QCOMPARE(texts, items[m]);
+        }
+    }
+
+    void menuItemsReachTheirCommands() {
+        const QList<QAction*> menus = window_->menuBar()->actions();
+        const QList<QAction*> file = menus[0]->menu()->actions();
+        file[0]->trigger();
+        file[1]->trigger();
+        file[2]->trigger();
+        QCOMPARE(window_->calls,
+                 (QStringList{QStringLiteral("ImportWebLinks"), QStringLiteral("ImportLocalFiles"),
+                              QStringLiteral("RunConversion")}));
+        menus[2]->menu()->actions()[0]->trigger();
+        QCOMPARE(window_->opened, QList<QUrl>{QUrl(QStringLiteral("https://qoril.example"))});
+        file[4]->trigger();  // 退出
+        QVERIFY(!window_->isVisible());
+    }
+
+    void toolbarButtonsDispatchByIndex() {
+        const QList<QToolButton*> buttons =
+            window_->Toolbar()->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly);
+        QStringList captions;
+        for (QToolButton* button : buttons) {
+            if (button->text().isEmpty()) continue;  // the toolbar's own extension button
+            captions << button->text();
+            QVERIFY(button->toolTip().isEmpty());
+            QVERIFY(button->isEnabled());
+            QCOMPARE(button->iconSize(), QSize(16, 16));
+            QVERIFY(!button->icon().isNull());
+            QVERIFY2(button->isVisible(), qPrintable(button->text()));
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+        QCOMPARE(captions, (QStringList{QStringLiteral("网页链接"), QStringLiteral("本地文件"),
+                                        QStringLiteral("开始转换")}));
+        QCOMPARE(window_->calls,
+                 (QStringList{QStringLiteral("ImportWebLinks"), QStringLiteral("ImportLocalFiles"),
+                              QStringLiteral("RunConversion")}));
+        window_->OnToolbarClick(3);
+        window_->OnToolbarClick(-1);
+        QCOMPARE(window_->calls.size(), 3);
+    }
+
+    void doubleClickPreviewsTheEntry() {
+        AddItems(window_->SourceListBox(), {true, false, true});
+        QListWidget* list = window_->SourceListBox();
+        const QPoint at = list->visualItemRect(list->item(2)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(window_->calls, QStringList{QStringLiteral("PreviewSource 2")});
+    }
+
+    void tickCommandsSetEveryItem_data() {
+        QTest::addColumn<int>("command");  // 0 tick all, 1 untick all, 2 invert
+        QTest::addColumn<QList<bool>>("before");
+        QTest::addColumn<QList<bool>>("after");
+        QTest::newRow("tick all") << 0 << QList<bool>{true, false, true}
+                                  << QList<bool>{true, true, true};
+        QTest::newRow("untick all")
+            << 1 << QList<bool>{true, false, true} << QList<bool>{false, false, false};
+        QTest::newRow("invert") << 2 << QList<bool>{true, false, true}
+                                << QList<bool>{false, true, false};
+        QTest::newRow("invert empty list") << 2 << QList<bool>{} << QList<bool>{};
+    }
+    void tickCommandsSetEveryItem() {
+        QFETCH(int, command);
+        QFETCH(QList<bool>, before);
+        QFETCH(QList<bool>, after);
+        QListWidget* list = window_->SourceListBox();
+        AddItems(list, before);
+        if (!before.isEmpty()) list->setCurrentRow(1 % before.size());
+        const int current = list->currentRow();
+        MainWindow::SetBoxText(window_->HtmlBox(), "<p>x</p>");
+        window_->menuBar()->actions()[1]->menu()->actions()[command]->trigger();
+        QCOMPARE(Ticks(list), after);
+        QCOMPARE(list->currentRow(), current);
+        QCOMPARE(MainWindow::BoxText(window_->HtmlBox()), std::string("<p>x</p>"));
+    }
+
+    void escapeClosesTheWindow_data() {
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("list") << QStringLiteral("选择列表框1");
+        QTest::newRow("HTML box") << QStringLiteral("编辑框1");
+        QTest::newRow("merge box") << QStringLiteral("选择框1");
+    }
+    void escapeClosesTheWindow() {
+        QFETCH(QString, focus);
+        AddItems(window_->SourceListBox(), {true, true});
+        auto* control = window_->findChild<QWidget*>(focus);
+        control->setFocus();
+        QTest::keyClick(control, Qt::Key_Escape);
+        QVERIFY(!window_->isVisible());
+    }
+
+    void keyInTextBoxReachesTheHtmlBoxHandler() {
+        qRegisterMetaType<QPlainTextEdit*>();
+        QSignalSpy spy(window_.get(), &MainWindow::EditBoxKeyHandled);
+        window_->TextBox()->setFocus();
+        // The modifier keys arrive first, as key presses of their own
+        // (Shift 16, Alt 18), then the X with both held.
+        QTest::keyClick(window_->TextBox(), Qt::Key_X, Qt::ShiftModifier | Qt::AltModifier);
+        QTest::keyClick(window_->HtmlBox(), Qt::Key_B);
+        QCOMPARE(spy.size(), 4);
+        QCOMPARE(spy[1][1].toInt(), 18);
+        QCOMPARE(spy[2][0].value<QPlainTextEdit*>(), window_->TextBox());
+        QCOMPARE(spy[2][1].toInt(), int('X'));
+        QCOMPARE(spy[2][2].toInt(), qoril::app::kModShift | qoril::app::kModAlt);
+        QCOMPARE(spy[3][0].value<QPlainTextEdit*>(), window_->HtmlBox());
+        QCOMPARE(spy[3][1].toInt(), int('B'));
+        QCOMPARE(spy[3][2].toInt(), 0);
+        QCOMPARE(window_->KeyEventBox(), nullptr);
+    }
+
+    void ctrlASelectsTheWholeTextOfThatBoxOnly_data() {
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("selects");
+        QTest::newRow("Ctrl+A") << int(Qt::ControlModifier) << true;
+        QTest::newRow("Ctrl+Shift+A") << int(Qt::ControlModifier | Qt::ShiftModifier) << false;
+        QTest::newRow("Ctrl+Alt+A") << int(Qt::ControlModifier | Qt::AltModifier) << false;
+    }
+    void ctrlASelectsTheWholeTextOfThatBoxOnly() {
+        QFETCH(int, modifiers);
+        QFETCH(bool, selects);
+        MainWindow::SetBoxText(window_->HtmlBox(), "html text");
+        MainWindow::SetBoxText(window_->TextBox(), "plain text\r\nsecond line");
+        window_->PreviewTabs()->setCurrentIndex(1);
+        window_->TextBox()->setFocus();
+        QTest::keyClick(window_->TextBox(), Qt::Key_A, Qt::KeyboardModifiers(modifiers));
+        const QTextCursor cursor = window_->TextBox()->textCursor();
+        if (selects) {
+            QCOMPARE(cursor.selectionStart(), 0);
+            QCOMPARE(cursor.selectionEnd(), window_->TextBox()->toPlainText().size());
+        } else {
+            QVERIFY(!cursor.hasSelection());
+        }
+        QVERIFY(!window_->HtmlBox()->textCursor().hasSelection());
+    }
+
+    void plainAIsTyped() {
+        window_->HtmlBox()->setFocus();
+        QTest::keyClicks(window_->HtmlBox(), QStringLiteral("aA"));
+        QCOMPARE(window_->HtmlBox()->toPlainText(), QStringLiteral("aA"));
+    }
+
+    void bannerAndAboutOpenDifferentAddresses() {
+        QTest::mouseClick(window_->Banner(), Qt::RightButton);
+        QVERIFY(window_->opened.isEmpty());
+        QTest::mouseClick(window_->Banner(), Qt::LeftButton);
+        window_->OpenHomePage();
+        QCOMPARE(window_->opened.size(), 2);
+        QCOMPARE(window_->opened[0].toString(), QStringLiteral("https://qoril.example/?p=1"));
+        QCOMPARE(window_->opened[1].toString(), QStringLiteral("https://qoril.example"));
+    }
+
+    void boxesShowAnsiTextAndGiveItBack() {
+        // "中文" in code page 936, the euro sign (single byte 0x80), CR LF.
+        const std::string ansi = "\xD6\xD0\xCE\xC4 \x80\r\nline";
+        MainWindow::SetBoxText(window_->HtmlBox(), ansi);
+        QCOMPARE(window_->HtmlBox()->toPlainText(), QStringLiteral("中文 €\nline"));
+        QCOMPARE(MainWindow::BoxText(window_->HtmlBox()),
+                 std::string("\xD6\xD0\xCE\xC4 \x80\nline"));
+        // Characters the code page lacks come back as one "?" each.
+        window_->TextBox()->setPlainText(QStringLiteral("a\u0E01b\U0001F600c"));
+        QCOMPARE(MainWindow::BoxText(window_->TextBox()), std::string("a?b?c"));
+    }
+
+    void multiMegabyteTextShows() {
+        std::string big;
+        for (int i = 0; i < 200000; ++i)
+            big += "\xD6\xD0\xCE\xC4 line of text\r\n";
+        MainWindow::SetBoxText(window_->TextBox(), big);
+        QCOMPARE(window_->TextBox()->blockCount(), 200001);
+    }
+
+  private:
+    ProgramState state_;
+    std::unique_ptr<RecordingWindow> window_;
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
