@@ -1,0 +1,446 @@
+// HttpRequest and FetchUrl against real servers on 127.0.0.1.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "support/raw_server.h"
+#include "web/fetch.h"
+#include "web/http_request.h"
+
+namespace qoril::web {
+namespace {
+
+using qoril::testing::HttpReply;
+using qoril::testing::RawReply;
+using qoril::testing::RawRequest;
+using qoril::testing::RawServer;
+
+// Every request of this process keeps its cookies in a folder of its own,
+// never in the user's real cookie file.
+const std::string kDataHome = [] {
+    char pattern[] = "/tmp/qoril-web-test-XXXXXX";
+    const std::string folder = ::mkdtemp(pattern);
+    ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
+    return folder;
+}();
+
+RawServer::Handler Fixed(int status, std::vector<std::string> headers, std::string body) {
+    return [=](const RawRequest&) { return RawReply{HttpReply(status, headers, body)}; };
+}
+
+std::string Gzip(const std::string& data, int level = 6) {
+    z_stream stream{};
+    deflateInit2(&stream, level, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&stream, data.size()), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+TEST(HttpRequestTest, PlainGetCarriesTheDefaultLinesInOrder) {
+    RawServer server(Fixed(200, {"X-A: 1"}, "hello"));
+    const std::string url = server.Url("/Dir/Page.htm?x=1");
+    std::string headers;
+    Failure failure = Failure::kOther;
+    EXPECT_EQ(HttpRequest(url, {}, &headers, &failure), "hello");
+    EXPECT_EQ(failure, Failure::kNone);
+    EXPECT_EQ(headers.rfind("HTTP/1.1 200 Status\r\n", 0), 0u) << headers;
+    EXPECT_NE(headers.find("X-A: 1\r\n"), std::string::npos);
+
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const RawRequest& request = requests[0];
+    EXPECT_EQ(request.requestLine, "GET /Dir/Page.htm?x=1 HTTP/1.1");
+    EXPECT_EQ(request.HeaderNames(), (std::vector<std::string>{"Host", "User-Agent", "Accept",
+                                                               "Referer", "Accept-Language"}));
+    EXPECT_EQ(request.Header("Host"), "127.0.0.1:" + std::to_string(server.Port()));
+    EXPECT_EQ(request.Header("User-Agent"), kUserAgent);
+    EXPECT_EQ("Accept: " + request.Header("Accept") + "\r\n", kDefaultAccept);
+    EXPECT_EQ(request.Header("Referer"), url);
+    EXPECT_EQ(request.Header("Accept-Language"), "zh-cn");
+}
+
+struct MethodCase {
+    const char* name;
+    const char* method;
+    const char* extraHeaders;
+    const char* postData;
+    const char* requestLineStart;  // null: nothing is sent
+    std::vector<std::string> headerNames;
+    const char* body;
+};
+
+TEST(HttpRequestTest, MethodsAndExtraHeaders) {
+    const MethodCase cases[] = {
+        {"empty is GET",
+         "",
+         "",
+         "",
+         "GET /m ",
+         {"Host", "User-Agent", "Accept", "Referer", "Accept-Language"},
+         ""},
+        {"get is sent as given",
+         "get",
+         "",
+         "",
+         "get /m ",
+         {"Host", "User-Agent", "Accept", "Referer", "Accept-Language"},
+         ""},
+        {"POST with data",
+         "POST",
+         "",
+         "a=1&b=2",
+         "POST /m ",
+         {"Host", "User-Agent", "Accept", "Referer", "Accept-Language", "Content-Type",
+          "Content-Length"},
+         "a=1&b=2"},
+        {"post with data",
+         "post",
+         "",
+         "a=1&b=2",
+         "post /m ",
+         {"Host", "User-Agent", "Accept", "Referer", "Accept-Language", "Content-Type",
+          "Content-Length"},
+         "a=1&b=2"},
+        {"POST without data",
+         "POST",
+         "",
+         "",
+         "POST /m ",
+         {"Host", "User-Agent", "Accept", "Referer", "Accept-Language"},
+         ""},
+        {"own Accept, any case",
+         "",
+         "accept: text/html\r\n",
+         "",
+         "GET /m ",
+         {"Host", "User-Agent", "accept", "Referer", "Accept-Language"},
+         ""},
+        {"own Content-Type",
+         "POST",
+         "X-Mine: 1\r\nContent-Type: text/plain\r\n",
+         "data",
+         "POST /m ",
+         {"Host", "User-Agent", "X-Mine", "Content-Type", "Accept", "Referer", "Accept-Language",
+          "Content-Length"},
+         "data"},
+        {"PUT sends nothing", "PUT", "", "x", nullptr, {}, ""},
+    };
+    for (const MethodCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawServer server(Fixed(200, {}, "ok"));
+        HttpRequestOptions options;
+        options.method = c.method;
+        options.extraHeaders = c.extraHeaders;
+        options.postData = c.postData;
+        Failure failure = Failure::kNone;
+        const std::string body = HttpRequest(server.Url("/m"), options, nullptr, &failure);
+        const auto requests = server.Requests();
+        if (c.requestLineStart == nullptr) {
+            EXPECT_EQ(body, "");
+            EXPECT_TRUE(requests.empty());
+            EXPECT_EQ(failure, Failure::kBadMethod);
+            continue;
+        }
+        EXPECT_EQ(body, "ok");
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].requestLine.rfind(c.requestLineStart, 0), 0u)
+            << requests[0].requestLine;
+        EXPECT_EQ(requests[0].HeaderNames(), c.headerNames);
+        EXPECT_EQ(requests[0].body, c.body);
+        if (std::string(c.postData).size() > 0 && std::string(c.extraHeaders).empty()) {
+            EXPECT_EQ(requests[0].Header("Content-Type"), "application/x-www-form-urlencoded");
+            EXPECT_EQ(requests[0].Header("Content-Length"), "7");
+        }
+    }
+}
+
+TEST(HttpRequestTest, AProxySeesTheAbsoluteAddress) {
+    RawServer proxy(Fixed(200, {}, "via proxy"));
+    HttpRequestOptions options;
+    options.proxy = "127.0.0.1:" + std::to_string(proxy.Port());
+    EXPECT_EQ(HttpRequest("http://Example.invalid/x?y=1", options), "via proxy");
+    // Blanks around the proxy address do not stop it from being used.
+    options.proxy = " " + options.proxy + " ";
+    EXPECT_EQ(HttpRequest("http://example.invalid/z", options), "via proxy");
+    const auto requests = proxy.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].Method(), "GET");
+    EXPECT_EQ(requests[0].Target().rfind("http://example.invalid", 0), 0u) << requests[0].Target();
+    EXPECT_NE(requests[0].Target().find("/x?y=1"), std::string::npos);
+
+    // A proxy of blanks only means a direct connection.
+    RawServer direct(Fixed(200, {}, "direct"));
+    options.proxy = "  \xA1\xA1 ";
+    EXPECT_EQ(HttpRequest(direct.Url("/d"), options), "direct");
+    EXPECT_EQ(direct.Requests().at(0).Target(), "/d");
+}
+
+TEST(HttpRequestTest, LogsOnWithUserNameAndPassword) {
+    RawServer server([](const RawRequest& request) {
+        // "Basic " + base64("user:secret")
+        if (request.Header("Authorization") == "Basic dXNlcjpzZWNyZXQ=") {
+            return RawReply{HttpReply(200, {}, "welcome")};
+        }
+        return RawReply{HttpReply(401, {"WWW-Authenticate: Basic realm=\"r\""}, "denied")};
+    });
+    EXPECT_EQ(HttpRequest(server.Url("/private")), "denied");
+    HttpRequestOptions options;
+    options.userName = "user";
+    options.password = "secret";
+    EXPECT_EQ(HttpRequest(server.Url("/private"), options), "welcome");
+    options.userName = "  ";
+    options.password = "  ";
+    EXPECT_EQ(HttpRequest(server.Url("/private"), options), "denied");
+}
+
+TEST(HttpRequestTest, FollowsRedirectsAndReturnsTheFinalResponse) {
+    RawServer server([](const RawRequest& request) {
+        if (request.Target() == "/a") {
+            return RawReply{HttpReply(302, {"Location: /b", "Set-Cookie: hop=1"}, "moved")};
+        }
+        if (request.Target() == "/b") {
+            return RawReply{HttpReply(301, {"Location: /c"}, "moved again")};
+        }
+        return RawReply{HttpReply(200, {"X-Final: yes"}, "final")};
+    });
+    std::string headers;
+    EXPECT_EQ(HttpRequest(server.Url("/a"), {}, &headers), "final");
+    EXPECT_EQ(headers.rfind("HTTP/1.1 200", 0), 0u) << headers;
+    EXPECT_NE(headers.find("X-Final: yes"), std::string::npos);
+    EXPECT_EQ(headers.find("Location"), std::string::npos);
+    EXPECT_EQ(server.Requests().size(), 3u);
+}
+
+TEST(HttpRequestTest, ARedirectLoopEndsAfterTwentyRedirects) {
+    RawServer server([](const RawRequest& request) {
+        const std::string next = request.Target() == "/x" ? "/y" : "/x";
+        return RawReply{HttpReply(302, {"Location: " + next}, "loop")};
+    });
+    Failure failure = Failure::kNone;
+    EXPECT_EQ(HttpRequest(server.Url("/x"), {}, nullptr, &failure), "");
+    EXPECT_EQ(failure, Failure::kTooManyRedirects);
+    EXPECT_EQ(server.Requests().size(), 21u);
+}
+
+TEST(HttpRequestTest, RedirectsGoToHttpAndHttpsOnly) {
+    RawServer server(Fixed(302, {"Location: ftp://127.0.0.1/file"}, "no"));
+    Failure failure = Failure::kNone;
+    EXPECT_EQ(HttpRequest(server.Url("/"), {}, nullptr, &failure), "");
+    EXPECT_EQ(failure, Failure::kBadRedirect);
+}
+
+TEST(HttpRequestTest, CookiesAreStoredAndSentBack) {
+    RawServer server([](const RawRequest& request) {
+        if (request.Target() == "/set") {
+            return RawReply{
+                HttpReply(200, {"Set-Cookie: first=1; path=/", "Set-Cookie: second=two"}, "set")};
+        }
+        return RawReply{HttpReply(200, {}, request.Header("Cookie"))};
+    });
+    EXPECT_EQ(HttpRequest(server.Url("/set")), "set");
+    const std::string sent = HttpRequest(server.Url("/show"));
+    EXPECT_NE(sent.find("first=1"), std::string::npos) << sent;
+    EXPECT_NE(sent.find("second=two"), std::string::npos) << sent;
+    // Session cookies stay out of the cookie file.
+    std::ifstream file(CookieFilePath());
+    const std::string saved((std::istreambuf_iterator<char>(file)), {});
+    EXPECT_EQ(saved.find("second"), std::string::npos) << saved;
+}
+
+TEST(HttpRequestTest, PersistentCookiesGoToAPrivateFile) {
+    RawServer server(
+        Fixed(200, {"Set-Cookie: keep=yes; Expires=Wed, 01 Jan 2070 00:00:00 GMT"}, "set"));
+    EXPECT_EQ(HttpRequest(server.Url("/")), "set");
+    struct stat info {};
+    ASSERT_EQ(::stat(CookieFilePath().c_str(), &info), 0) << CookieFilePath();
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(CookieFilePath().rfind(kDataHome, 0), 0u);
+    std::ifstream file(CookieFilePath());
+    const std::string saved((std::istreambuf_iterator<char>(file)), {});
+    EXPECT_NE(saved.find("keep\tyes"), std::string::npos) << saved;
+}
+
+TEST(HttpRequestTest, AnErrorPageBodyIsReturned) {
+    RawServer server(Fixed(404, {}, "<h1>Not here</h1>"));
+    Failure failure = Failure::kOther;
+    EXPECT_EQ(HttpRequest(server.Url("/missing"), {}, nullptr, &failure), "<h1>Not here</h1>");
+    EXPECT_EQ(failure, Failure::kNone);
+}
+
+TEST(HttpRequestTest, AServerThatNeverAnswersTimesOutAndTheWorkerLetsGo) {
+    RawServer server([](const RawRequest&) {
+        RawReply reply;
+        reply.hang = true;
+        return reply;
+    });
+    std::string headers = "stale";
+    Failure failure = Failure::kNone;
+    HttpRequestOptions options;
+    options.timeoutSeconds = 1;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(HttpRequest(server.Url("/"), options, &headers, &failure), "");
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+    EXPECT_EQ(failure, Failure::kTimedOut);
+    EXPECT_EQ(headers, "");
+    // The abandoned worker cancels its exchange and closes the connection.
+    for (int i = 0; i < 100 && server.ClosedConnections() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(server.ClosedConnections(), 1);
+}
+
+TEST(HttpRequestTest, AConnectionDroppedMidBodyKeepsWhatCame) {
+    RawServer server([](const RawRequest&) {
+        RawReply reply;
+        reply.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nfirst part";
+        reply.close = true;
+        return reply;
+    });
+    Failure failure = Failure::kNone;
+    EXPECT_EQ(HttpRequest(server.Url("/"), {}, nullptr, &failure), "first part");
+    EXPECT_EQ(failure, Failure::kConnectionBroken);
+}
+
+TEST(HttpRequestTest, AnUnreachableServerGivesNothing) {
+    int port;
+    {
+        RawServer closed(Fixed(200, {}, ""));
+        port = closed.Port();
+    }
+    std::string headers = "stale";
+    Failure failure = Failure::kNone;
+    EXPECT_EQ(HttpRequest("http://127.0.0.1:" + std::to_string(port) + "/", {}, &headers, &failure),
+              "");
+    EXPECT_EQ(headers, "");
+    EXPECT_EQ(failure, Failure::kCannotConnect);
+}
+
+TEST(HttpRequestTest, AddressesAreTrimmedAndControlCharactersRefused) {
+    RawServer server(Fixed(200, {}, "page"));
+    const std::string url = server.Url("/p");
+    EXPECT_EQ(HttpRequest(" \t" + url + "\r\n "), "page");
+    EXPECT_EQ(server.Requests().at(0).Header("Referer"), url);
+    // Scheme in capitals.
+    EXPECT_EQ(HttpRequest("HTTP://127.0.0.1:" + std::to_string(server.Port()) + "/q"), "page");
+    EXPECT_EQ(server.Requests().at(1).Target(), "/q");
+    // A line break inside would write header lines of its own.
+    for (const std::string& bad :
+         {url + "\r\nX-Injected: 1", url + std::string(1, '\0') + "x", url + "\x01"}) {
+        Failure failure = Failure::kNone;
+        if (bad.find('\0') != std::string::npos) {
+            // A text ends at its first zero byte: what comes before is fetched.
+            EXPECT_EQ(HttpRequest(bad, {}, nullptr, &failure), "page");
+            continue;
+        }
+        EXPECT_EQ(HttpRequest(bad, {}, nullptr, &failure), "");
+        EXPECT_EQ(failure, Failure::kBadAddress);
+    }
+    EXPECT_EQ(server.Requests().size(), 3u);
+}
+
+TEST(HttpRequestTest, PathBytesThatCannotStandRawAreEscaped) {
+    RawServer server(Fixed(200, {}, "ok"));
+    EXPECT_EQ(HttpRequest(server.Url("/a b/\xD6\xD0.htm?q=\xCE\xC4")), "ok");
+    EXPECT_EQ(server.Requests().at(0).Target(), "/a%20b/%D6%D0.htm?q=%CE%C4");
+}
+
+TEST(HttpRequestTest, AHugeBodyIsCutAtTheLimit) {
+    RawServer server([](const RawRequest&) {
+        RawReply reply;
+        reply.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 600000000\r\n\r\n";
+        reply.endlessBytes = 600000000;
+        return reply;
+    });
+    Failure failure = Failure::kNone;
+    const std::string body = HttpRequest(server.Url("/big"), {}, nullptr, &failure);
+    EXPECT_EQ(body.size(), kMaxBodyBytes);
+    EXPECT_EQ(failure, Failure::kBodyCut);
+}
+
+// --- FetchUrl and gzip ----------------------------------------------------
+
+TEST(FetchUrlTest, GzipIsDecodedByTheHeaderWhateverItsCaseAndBlanks) {
+    const std::string page = "<html><body>" + std::string(5000, 'z') + "</body></html>";
+    const std::string packed = Gzip(page);
+    struct Case {
+        const char* header;
+        bool decoded;
+    };
+    const Case cases[] = {
+        {"Content-Encoding: gzip", true},
+        {"content-encoding:GZIP", true},
+        {"Content-Encoding:    gzip", true},
+        {"Content-Encoding: gzip, identity", true},
+        {"Content-Encoding: x-gzip", false},
+        {"Content-Encoding: deflate", false},
+        {"Content-Encoding: deflate, gzip", false},
+        {"X-Note: Content-Encoding: gzip", true},  // found anywhere in the text
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        RawServer server(Fixed(200, {c.header}, packed));
+        EXPECT_EQ(FetchUrl(server.Url("/")), c.decoded ? page : packed);
+    }
+    RawServer plain(Fixed(200, {}, packed));
+    EXPECT_EQ(FetchUrl(plain.Url("/")), packed);
+}
+
+TEST(FetchUrlTest, GzipBehindALongHeaderBlockIsStillSeen) {
+    std::vector<std::string> headers;
+    for (int i = 0; i < 40; ++i)
+        headers.push_back("X-Filler-" + std::to_string(i) + ": " + std::string(40, 'f'));
+    headers.push_back("Content-Encoding: gzip");
+    RawServer server(Fixed(200, headers, Gzip("compressed page")));
+    EXPECT_EQ(FetchUrl(server.Url("/")), "compressed page");
+}
+
+TEST(FetchUrlTest, BadGzipGivesEmptyOrShortenedText) {
+    const std::string page(100000, 'q');
+    const std::string packed = Gzip(page, 0);  // stored blocks: a prefix decodes
+    RawServer notGzip(Fixed(200, {"Content-Encoding: gzip"}, "plain text, not gzip"));
+    EXPECT_EQ(FetchUrl(notGzip.Url("/")), "");
+    RawServer truncated(Fixed(200, {"Content-Encoding: gzip"}, packed.substr(0, 50000)));
+    const std::string partial = FetchUrl(truncated.Url("/"));
+    EXPECT_GT(partial.size(), 0u);
+    EXPECT_LT(partial.size(), page.size());
+    EXPECT_EQ(partial, page.substr(0, partial.size()));
+}
+
+TEST(GunzipBytesTest, JoinedMembersAndEdgeCases) {
+    EXPECT_EQ(GunzipBytes(Gzip("one ") + Gzip("two")), "one two");
+    EXPECT_EQ(GunzipBytes(""), "");
+    EXPECT_EQ(GunzipBytes(Gzip("")), "");
+    std::string corrupt = Gzip(std::string(10000, 'a') + "tail");
+    corrupt[corrupt.size() - 6] ^= 0x55;  // the CRC no longer matches
+    const std::string out = GunzipBytes(corrupt);
+    EXPECT_LE(out.size(), 10004u);
+}
+
+TEST(GunzipBytesTest, ABombIsCutAtTheLimit) {
+    // 64 MiB of zeros pack into about 64 KiB; ten members make 640 MiB.
+    const std::string member = Gzip(std::string(64u << 20, '\0'), 9);
+    std::string bomb;
+    for (int i = 0; i < 10; ++i)
+        bomb += member;
+    bool cut = false;
+    const std::string out = GunzipBytes(bomb, &cut);
+    EXPECT_TRUE(cut);
+    EXPECT_EQ(out.size(), kMaxBodyBytes);
+    RawServer server(Fixed(200, {"Content-Encoding: gzip"}, bomb));
+    Failure failure = Failure::kNone;
+    EXPECT_EQ(FetchUrl(server.Url("/"), &failure).size(), kMaxBodyBytes);
+    EXPECT_EQ(failure, Failure::kBodyCut);
+}
+
+}  // namespace
+}  // namespace qoril::web

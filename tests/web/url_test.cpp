@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include "web/exchange_record.h"
+#include "web/url.h"
+
+namespace qoril::web {
+namespace {
+
+struct UrlCase {
+    const char* url;
+    const char* host;
+    const char* hostWithPort;
+    int port;
+    const char* path;
+};
+
+const UrlCase kUrlCases[] = {
+    {"http://Server1:8080/Dir/Page.htm?x=1", "server1", "server1:8080", 8080, "/Dir/Page.htm?x=1"},
+    {"http://Server1", "server1", "server1", 80, "/"},
+    {"Server1/a.htm", "server1", "server1", 80, "/a.htm"},
+    // Either scheme, in any letter case.
+    {"HTTP://Server1/a.htm", "server1", "server1", 80, "/a.htm"},
+    {"https://Server1/a.htm", "server1", "server1", 443, "/a.htm"},
+    {"HtTpS://Server1:8443", "server1", "server1:8443", 8443, "/"},
+    // The host part ends at "?" and "#" too.
+    {"http://Server1?x=1", "server1", "server1", 80, "/?x=1"},
+    {"http://Server1#top", "server1", "server1", 80, "/#top"},
+    {"http://Server1:81?x=/y", "server1", "server1:81", 81, "/?x=/y"},
+    // The port is read as a number as far as it goes.
+    {"http://Server1:/a.htm", "server1", "server1:", 0, "/a.htm"},
+    {"http://Server1:abc/a.htm", "server1", "server1:abc", 0, "/a.htm"},
+    {"http://Server1:81x/a.htm", "server1", "server1:81x", 81, "/a.htm"},
+    {"http://Server1:81.9/a.htm", "server1", "server1:81.9", 81, "/a.htm"},
+    {"http://Server1: 8e1/", "server1", "server1: 8e1", 80, "/"},
+    {"http://Server1:99999999999999/", "server1", "server1:99999999999999", 2147483647, "/"},
+    // No user name or password is recognised.
+    {"http://user:pw@Server1/a", "user", "user:pw@server1", 0, "/a"},
+    {"", "", "", 80, "/"},
+    // The path starts after the host part, not at the host's first
+    // occurrence in the address.
+    {"http://t/x.htm", "t", "t", 80, "/x.htm"},
+    {"http://h/H/x", "h", "h", 80, "/H/x"},
+    // Text before the scheme: the host follows the first "http://".
+    {"see http://Host2/p", "host2", "host2", 80, "/p"},
+    // Double-byte characters are kept; a second byte that looks like "/"
+    // or a capital does not end or change the host.
+    {"http://\xD6\xD0\xCE\xC4.cn/\xB1\xA8", "\xD6\xD0\xCE\xC4.cn", "\xD6\xD0\xCE\xC4.cn", 80,
+     "/\xB1\xA8"},
+    {"http://A\x81/B/c", "a\x81/b", "a\x81/b", 80, "/c"},
+    {"http://A\x81\x41/c", "a\x81\x41", "a\x81\x41", 80, "/c"},
+};
+
+TEST(UrlTest, SplitsHostPortAndPath) {
+    for (const UrlCase& c : kUrlCases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(GetUrlHost(c.url, false), c.host);
+        EXPECT_EQ(GetUrlHost(c.url, true), c.hostWithPort);
+        EXPECT_EQ(GetUrlPort(c.url), c.port);
+        EXPECT_EQ(GetUrlPath(c.url), c.path);
+    }
+}
+
+TEST(ExchangeRecordTest, ValuesComeBackInOrder) {
+    ExchangeRecord record;
+    record.WriteText(kRequestMarker);
+    record.WriteText("");
+    record.WriteBlock(std::string("a\0b", 3));
+    record.WriteText(std::string("cut\0here", 8));
+    record.Rewind();
+    EXPECT_EQ(record.ReadText(), "PipeTag");
+    EXPECT_EQ(record.ReadText(), "");
+    EXPECT_EQ(record.ReadBlock(), std::string("a\0b", 3));
+    EXPECT_EQ(record.ReadText(), "cut");
+    EXPECT_EQ(record.Size(), 8u + 1 + (4 + 3) + 4);
+}
+
+TEST(ExchangeRecordTest, ReadingPastTheEndEmptiesThatValueAndEveryLaterOne) {
+    ExchangeRecord record;
+    record.WriteText("one");
+    record.Rewind();
+    EXPECT_EQ(record.ReadText(), "one");
+    EXPECT_EQ(record.ReadText(), "");
+    EXPECT_EQ(record.ReadBlock(), "");
+
+    // A count that promises more bytes than follow fails, and so does the
+    // text after it, though its bytes are there.
+    ExchangeRecord truncated;
+    truncated.WriteText("\x06\x01\x01");  // as a count: 0x00010106
+    truncated.WriteText("next");
+    truncated.Rewind();
+    EXPECT_EQ(truncated.ReadBlock(), "");
+    EXPECT_EQ(truncated.ReadText(), "");
+    truncated.Rewind();
+    EXPECT_EQ(truncated.ReadText(), "\x06\x01\x01");
+}
+
+TEST(ExchangeRecordTest, ClearEmptiesTheStreamAndWritesStartOver) {
+    ExchangeRecord record;
+    record.WriteText("a long request text");
+    record.Clear();
+    record.WriteText(kReplyMarker);
+    record.Rewind();
+    EXPECT_EQ(record.ReadText(), "PipeTag_OK");
+    EXPECT_EQ(record.ReadText(), "");
+    EXPECT_EQ(record.Size(), 11u);
+}
+
+}  // namespace
+}  // namespace qoril::web

@@ -1,0 +1,70 @@
+#include "exchange_record.h"
+
+#include <cstring>
+
+#include "text/ansi_text.h"
+
+namespace qoril::web {
+
+void ExchangeRecord::Clear() {
+    bytes_.clear();
+    position_ = 0;
+    failed_ = false;
+}
+
+void ExchangeRecord::Write(std::string_view bytes) {
+    const std::size_t overlap = std::min(bytes.size(), bytes_.size() - position_);
+    bytes_.replace(position_, overlap, bytes);
+    position_ += bytes.size();
+}
+
+void ExchangeRecord::WriteText(std::string_view value) {
+    Write(text::UpToFirstZero(value));
+    Write(std::string_view("\0", 1));
+}
+
+void ExchangeRecord::WriteBlock(std::string_view bytes) {
+    const auto count = static_cast<std::uint32_t>(bytes.size());
+    const char prefix[4] = {static_cast<char>(count & 0xFF), static_cast<char>((count >> 8) & 0xFF),
+                            static_cast<char>((count >> 16) & 0xFF),
+                            static_cast<char>((count >> 24) & 0xFF)};
+    Write(std::string_view(prefix, 4));
+    Write(bytes.substr(0, count));
+}
+
+std::string ExchangeRecord::ReadText() {
+    if (failed_ || position_ >= bytes_.size()) {
+        failed_ = true;
+        return {};
+    }
+    const void* zero = std::memchr(bytes_.data() + position_, 0, bytes_.size() - position_);
+    if (zero == nullptr) {
+        failed_ = true;
+        return {};
+    }
+    const std::size_t end =
+        static_cast<std::size_t>(static_cast<const char*>(zero) - bytes_.data());
+    std::string value = bytes_.substr(position_, end - position_);
+    position_ = end + 1;
+    return value;
+}
+
+std::string ExchangeRecord::ReadBlock() {
+    if (failed_ || bytes_.size() - position_ < 4) {
+        failed_ = true;
+        return {};
+    }
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes_.data() + position_);
+    const std::size_t count = static_cast<std::size_t>(p[0]) | static_cast<std::size_t>(p[1]) << 8 |
+                              static_cast<std::size_t>(p[2]) << 16 |
+                              static_cast<std::size_t>(p[3]) << 24;
+    if (bytes_.size() - position_ - 4 < count) {
+        failed_ = true;
+        return {};
+    }
+    std::string value = bytes_.substr(position_ + 4, count);
+    position_ += 4 + count;
+    return value;
+}
+
+}  // namespace qoril::web

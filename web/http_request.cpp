@@ -1,0 +1,507 @@
+#include "http_request.h"
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "cookie_store.h"
+#include "url.h"
+
+namespace qoril::web {
+
+// ---------------------------------------------------------------------------
+// Waiting for a worker
+
+struct WorkerDone::State {
+    mutable std::mutex mutex;
+    std::condition_variable ended;
+    bool signalled = false;
+    std::function<void()> callback;
+};
+
+WorkerDone::WorkerDone() : state_(std::make_unique<State>()) {}
+WorkerDone::~WorkerDone() = default;
+
+void WorkerDone::Signal() {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->signalled = true;
+    state_->ended.notify_all();
+    // Called under the lock, so that ClearCallback can promise the callback
+    // is not running once it returns.
+    if (state_->callback) state_->callback();
+    state_->callback = nullptr;
+}
+
+bool WorkerDone::IsSignalled() const {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->signalled;
+}
+
+bool WorkerDone::WaitFor(std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(state_->mutex);
+    return state_->ended.wait_for(lock, limit, [this] { return state_->signalled; });
+}
+
+void WorkerDone::OnSignal(std::function<void()> callback) {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    if (state_->signalled) {
+        callback();
+        return;
+    }
+    state_->callback = std::move(callback);
+}
+
+void WorkerDone::ClearCallback() {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->callback = nullptr;
+}
+
+bool BlockingWait::Wait(WorkerDone& done, std::chrono::seconds quietSpell) {
+    return done.WaitFor(quietSpell);
+}
+
+namespace {
+
+BlockingWait gBlockingWait;
+std::atomic<WorkerWait*> gDefaultWait{&gBlockingWait};
+std::mutex gCaLock;
+std::string gCaFile;
+
+// ---------------------------------------------------------------------------
+// The exchange shared by the caller and its worker
+
+struct Exchange {
+    ExchangeRecord record;
+    WorkerDone done;
+    // Guards the record once the worker runs: the worker writes its reply,
+    // and the caller gives the worker up, under this lock.
+    std::mutex lock;
+    bool abandoned = false;              // under `lock`
+    std::atomic<bool> cancelled{false};  // read by the progress callback
+    Failure failure = Failure::kNone;    // written before `done`
+};
+
+struct RequestTexts {
+    std::string url, method, proxy, userName, password, extraHeaders, postData;
+};
+
+bool IsLineBreakOrBlank(unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The address with blanks (the ASCII space and A1 A1), tabs and line
+// breaks trimmed from both ends.
+std::string_view TrimAddress(std::string_view url) {
+    for (;;) {
+        if (!url.empty() && IsLineBreakOrBlank(static_cast<unsigned char>(url.front()))) {
+            url.remove_prefix(1);
+        } else if (url.size() >= 2 && url.substr(0, 2) == "\xA1\xA1") {
+            url.remove_prefix(2);
+        } else {
+            break;
+        }
+    }
+    for (;;) {
+        if (!url.empty() && IsLineBreakOrBlank(static_cast<unsigned char>(url.back()))) {
+            url.remove_suffix(1);
+        } else if (url.size() >= 2 && url.substr(url.size() - 2) == "\xA1\xA1" &&
+                   text::IsCharStart(url, url.size() - 2)) {
+            url.remove_suffix(2);
+        } else {
+            break;
+        }
+    }
+    return url;
+}
+
+bool HoldsControlCharacter(std::string_view text) {
+    for (unsigned char c : text) {
+        if (c < 0x20) return true;
+    }
+    return false;
+}
+
+// Bytes that may not stand raw in a request line are percent-escaped: blanks,
+// control bytes and the bytes of double-byte characters.
+std::string EscapePath(std::string_view path) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string escaped;
+    escaped.reserve(path.size());
+    for (unsigned char c : path) {
+        if (c <= 0x20 || c >= 0x7F) {
+            escaped += '%';
+            escaped += kHex[c >> 4];
+            escaped += kHex[c & 15];
+        } else {
+            escaped += static_cast<char>(c);
+        }
+    }
+    return escaped;
+}
+
+// Appends `line` unless `test` already occurs in the header text (any
+// case), as the request's default lines are added.
+void AddUnlessPresent(std::string& headers, std::string_view test, std::string_view line) {
+    if (text::FindIgnoreCase(headers, test) == text::npos) headers += line;
+}
+
+curl_slist* HeaderList(std::string_view headers) {
+    curl_slist* list = nullptr;
+    std::size_t start = 0;
+    while (start < headers.size()) {
+        std::size_t end = headers.find('\n', start);
+        if (end == std::string_view::npos) end = headers.size();
+        std::string line(headers.substr(start, end - start));
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) list = curl_slist_append(list, line.c_str());
+        start = end + 1;
+    }
+    return list;
+}
+
+struct Transfer {
+    Exchange* exchange = nullptr;  // null when run without a caller (tests)
+    std::string body;
+    std::string headers;        // the header block of the latest response
+    bool anySetCookie = false;  // some response of the exchange set cookies
+    bool bodyCut = false;
+};
+
+std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    const std::size_t length = size * count;
+    const std::size_t room = kMaxBodyBytes - transfer->body.size();
+    if (length > room) {
+        transfer->body.append(data, room);
+        transfer->bodyCut = true;
+        return 0;  // stops the transfer
+    }
+    transfer->body.append(data, length);
+    return length;
+}
+
+std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    const std::string_view line(data, size * count);
+    // Each response (a redirect, a 100 Continue, the final one) starts with
+    // its status line; only the last block is kept.
+    if (line.size() >= 5 && line.substr(0, 5) == "HTTP/") transfer->headers.clear();
+    if (line == "\r\n" || line == "\n") return line.size();
+    transfer->headers.append(line);
+    if (transfer->headers.back() != '\n') transfer->headers += "\r\n";
+    if (text::FindIgnoreCase(line, "set-cookie:") == 0) transfer->anySetCookie = true;
+    return line.size();
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* transfer = static_cast<Transfer*>(user);
+    return transfer->exchange != nullptr && transfer->exchange->cancelled.load() ? 1 : 0;
+}
+
+Failure FailureOf(CURLcode code, const Transfer& transfer) {
+    if (transfer.bodyCut) return Failure::kBodyCut;
+    switch (code) {
+        case CURLE_OK:
+            return Failure::kNone;
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_URL_MALFORMAT:
+        case CURLE_OPERATION_TIMEDOUT:
+            return Failure::kCannotConnect;
+        case CURLE_TOO_MANY_REDIRECTS:
+            return Failure::kTooManyRedirects;
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            return Failure::kBadRedirect;
+        case CURLE_ABORTED_BY_CALLBACK:
+            return Failure::kTimedOut;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+            return Failure::kTls;
+        case CURLE_PARTIAL_FILE:
+        case CURLE_RECV_ERROR:
+        case CURLE_GOT_NOTHING:
+        case CURLE_SEND_ERROR:
+            return Failure::kConnectionBroken;
+        default:
+            return Failure::kOther;
+    }
+}
+
+// Step 15 of the exchange: every header line holding "Set-Cookie: " (any
+// case, anywhere) is stored for the host, split at its first "=" after the
+// first 12 bytes. libcurl's engine has stored the cookies of every response
+// already; this stores them once more under the host itself, with path "/"
+// unless the cookie names one, as the tool always has.
+void StoreSetCookieLines(std::string_view headers, std::string_view host) {
+    if (text::FindIgnoreCase(headers, "Set-Cookie: ") == text::npos) return;
+    std::size_t start = 0;
+    while (start < headers.size()) {
+        std::size_t end = headers.find('\n', start);
+        if (end == std::string_view::npos) end = headers.size();
+        std::string_view line = headers.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        start = end + 1;
+        if (text::FindIgnoreCase(line, "Set-Cookie: ") == text::npos || line.size() < 12) continue;
+        const std::string_view rest = line.substr(12);
+        const std::size_t eq = rest.find('=');
+        if (eq == std::string_view::npos) {
+            detail::StoreCookie(host, {}, rest);
+        } else {
+            detail::StoreCookie(host, rest.substr(0, eq), rest.substr(eq + 1));
+        }
+    }
+}
+
+void EndWithoutReply(Exchange* exchange, Failure failure) {
+    if (exchange != nullptr) exchange->failure = failure;
+}
+
+// Reads the request record and empties the stream; false when the record
+// holds no request (or the caller has already given the worker up).
+bool TakeRequest(ExchangeRecord& record, Exchange* exchange, RequestTexts& request) {
+    std::unique_lock<std::mutex> lock;
+    if (exchange != nullptr) {
+        lock = std::unique_lock<std::mutex>(exchange->lock);
+        if (exchange->abandoned) return false;
+    }
+    record.Rewind();
+    if (record.ReadText() != kRequestMarker) return false;
+    request.url = record.ReadText();
+    request.method = record.ReadText();
+    request.proxy = record.ReadText();
+    request.userName = record.ReadText();
+    request.password = record.ReadText();
+    request.extraHeaders = record.ReadText();
+    request.postData = record.ReadText();
+    record.Clear();
+    return true;
+}
+
+void RunWorker(ExchangeRecord& record, Exchange* exchange) {
+    RequestTexts request;
+    if (!TakeRequest(record, exchange, request)) return;
+
+    const std::string_view url = TrimAddress(request.url);
+    if (HoldsControlCharacter(url)) return EndWithoutReply(exchange, Failure::kBadAddress);
+    const std::string verb = text::ToUpperAscii(request.method);
+    const bool isPost = verb == "POST";
+    if (!verb.empty() && verb != "GET" && !isPost) {
+        return EndWithoutReply(exchange, Failure::kBadMethod);
+    }
+
+    const std::string host = GetUrlHost(url, false);
+    const int port = GetUrlPort(url);
+    const bool https = IsHttpsUrl(url);
+    const std::string target = std::string(https ? "https://" : "http://") + host + ":" +
+                               std::to_string(port == 0 ? DefaultPort(url) : port) +
+                               EscapePath(GetUrlPath(url));
+
+    std::string headers = request.extraHeaders;
+    AddUnlessPresent(headers, "Accept: ", kDefaultAccept);
+    AddUnlessPresent(headers, "Referer: ", "Referer: " + std::string(url) + "\r\n");
+    AddUnlessPresent(headers, "Accept-Language: ", "Accept-Language: zh-cn\r\n");
+    if (isPost && !request.postData.empty()) {
+        AddUnlessPresent(headers,
+                         "Content-Type: ", "Content-Type: application/x-www-form-urlencoded\r\n");
+        headers += "Content-Length: " + std::to_string(request.postData.size()) + "\r\n";
+    }
+
+    CURL* handle = curl_easy_init();
+    if (handle == nullptr) return EndWithoutReply(exchange, Failure::kOther);
+    curl_slist* headerList = HeaderList(headers);
+    // libcurl adds none of its own: no Expect, and for a POST without data
+    // neither a Content-Type nor a Content-Length line.
+    headerList = curl_slist_append(headerList, "Expect:");
+    if (isPost && request.postData.empty()) {
+        headerList = curl_slist_append(headerList, "Content-Type:");
+        headerList = curl_slist_append(headerList, "Content-Length:");
+    }
+
+    Transfer transfer;
+    transfer.exchange = exchange;
+    curl_easy_setopt(handle, CURLOPT_URL, target.c_str());
+    curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, static_cast<long>(kMaxRedirects));
+    curl_easy_setopt(handle, CURLOPT_USERAGENT, kUserAgent);
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headerList);
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_SHARE, detail::SharedCookies());
+    curl_easy_setopt(handle, CURLOPT_COOKIEFILE, "");  // the engine on, no file
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, OnBody);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    {
+        std::lock_guard<std::mutex> lock(gCaLock);
+        if (!gCaFile.empty()) curl_easy_setopt(handle, CURLOPT_CAINFO, gCaFile.c_str());
+    }
+    // The method is sent as given ("get" stays "get").
+    if (!request.method.empty() && request.method != "GET" && request.method != "POST") {
+        curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    }
+    if (isPost) {
+        curl_easy_setopt(handle, CURLOPT_POST, 1L);
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.postData.c_str());
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(request.postData.size()));
+    }
+    // An HTTP proxy serves http addresses only; an empty proxy also keeps
+    // libcurl from taking one from the environment.
+    const std::string proxy(text::TrimBlanks(request.proxy));
+    curl_easy_setopt(handle, CURLOPT_PROXY, proxy.empty() || https ? "" : proxy.c_str());
+    if (!text::IsBlankText(request.userName) || !text::IsBlankText(request.password)) {
+        curl_easy_setopt(handle, CURLOPT_HTTPAUTH, CURLAUTH_BASIC | CURLAUTH_DIGEST);
+        if (!text::IsBlankText(request.userName)) {
+            curl_easy_setopt(handle, CURLOPT_USERNAME, request.userName.c_str());
+        }
+        if (!text::IsBlankText(request.password)) {
+            curl_easy_setopt(handle, CURLOPT_PASSWORD, request.password.c_str());
+        }
+    }
+
+    const CURLcode code = curl_easy_perform(handle);
+    curl_easy_cleanup(handle);
+    curl_slist_free_all(headerList);
+    const Failure failure = FailureOf(code, transfer);
+
+    // The reply: written only while the caller still waits for it.
+    {
+        std::unique_lock<std::mutex> lock;
+        if (exchange != nullptr) lock = std::unique_lock<std::mutex>(exchange->lock);
+        if (exchange == nullptr || !exchange->abandoned) {
+            record.Clear();
+            record.WriteText(kReplyMarker);
+            record.WriteText(transfer.headers);
+            record.WriteBlock(transfer.body);
+            if (exchange != nullptr) exchange->failure = failure;
+        }
+    }
+    transfer.body = std::string();
+    StoreSetCookieLines(transfer.headers, host);
+    if (transfer.anySetCookie) detail::SaveCookies();
+}
+
+}  // namespace
+
+const char* DescribeFailure(Failure failure) {
+    switch (failure) {
+        case Failure::kNone:
+            return "no failure";
+        case Failure::kBadAddress:
+            return "the address holds a control character";
+        case Failure::kBadMethod:
+            return "unsupported request method";
+        case Failure::kCannotConnect:
+            return "could not connect";
+        case Failure::kTimedOut:
+            return "timed out";
+        case Failure::kTooManyRedirects:
+            return "too many redirects";
+        case Failure::kBadRedirect:
+            return "redirected to an unsupported protocol";
+        case Failure::kTls:
+            return "TLS error";
+        case Failure::kConnectionBroken:
+            return "connection broken";
+        case Failure::kBodyCut:
+            return "body cut at the size limit";
+        case Failure::kNoThread:
+            return "could not start a worker thread";
+        case Failure::kOther:
+            break;
+    }
+    return "request failed";
+}
+
+void SetDefaultWait(WorkerWait* wait) {
+    gDefaultWait.store(wait != nullptr ? wait : &gBlockingWait);
+}
+
+WorkerWait& DefaultWait() {
+    return *gDefaultWait.load();
+}
+
+void SetCertificateAuthorityFile(std::string path) {
+    std::lock_guard<std::mutex> lock(gCaLock);
+    gCaFile = std::move(path);
+}
+
+void HttpWorker(ExchangeRecord& record) {
+    detail::SharedCookies();
+    RunWorker(record, nullptr);
+}
+
+text::ByteBlock HttpRequest(std::string_view url, const HttpRequestOptions& options,
+                            std::string* responseHeaders, Failure* failure) {
+    auto exchange = std::make_shared<Exchange>();
+    ExchangeRecord& record = exchange->record;
+    record.WriteText(kRequestMarker);
+    record.WriteText(url);
+    record.WriteText(options.method);
+    record.WriteText(options.proxy);
+    record.WriteText(options.userName);
+    record.WriteText(options.password);
+    record.WriteText(options.extraHeaders);
+    record.WriteText(options.postData);
+    const int seconds =
+        options.timeoutSeconds != 0 ? options.timeoutSeconds : kDefaultTimeoutSeconds;
+    // The cookie file is read here, on the caller's thread, before any
+    // worker runs.
+    detail::SharedCookies();
+
+    std::thread worker;
+    try {
+        worker = std::thread([exchange] {
+            RunWorker(exchange->record, exchange.get());
+            exchange->done.Signal();
+        });
+    } catch (const std::system_error&) {
+        if (responseHeaders != nullptr) responseHeaders->clear();
+        if (failure != nullptr) *failure = Failure::kNoThread;
+        return {};
+    }
+
+    WorkerWait& wait = options.wait != nullptr ? *options.wait : DefaultWait();
+    const bool ended = wait.Wait(exchange->done, std::chrono::seconds(seconds < 0 ? 0 : seconds));
+    if (ended) {
+        worker.join();
+    } else {
+        // Given up: the worker writes nothing more into the record and stops
+        // at its next progress report, releasing what it holds.
+        std::lock_guard<std::mutex> lock(exchange->lock);
+        exchange->abandoned = true;
+        exchange->cancelled = true;
+        worker.detach();
+    }
+
+    record.Rewind();
+    const std::string marker = record.ReadText();
+    std::string headers = record.ReadText();
+    text::ByteBlock body = record.ReadBlock();
+    record.Clear();
+    Failure why = ended ? exchange->failure : Failure::kTimedOut;
+    if (marker != kReplyMarker || !ended) {
+        body.clear();
+        if (why == Failure::kNone) why = Failure::kOther;
+    }
+    if (responseHeaders != nullptr) *responseHeaders = std::move(headers);
+    if (failure != nullptr) *failure = why;
+    return body;
+}
+
+}  // namespace qoril::web
