@@ -14,6 +14,7 @@
 #include "options.h"
 #include "source_file.h"
 #include "text/ansi_text.h"
+#include "web/fetch.h"
 
 #ifndef QORIL_VERSION
 #define QORIL_VERSION "0"
@@ -93,28 +94,60 @@ void WritePage(std::string_view bytes, const Options& options, TextWriter& write
     converter.Finish();
 }
 
-std::string OutputPathFor(const std::string& source, const Options& options) {
-    const std::filesystem::path path(source);
-    return (std::filesystem::path(options.outputDir) / path.stem()).string() + ".txt";
+// The name of a web page's text file: its address without the characters
+// that file names may not hold (\ / : * ? " < > |), double-byte characters
+// stepped over as units, as the window names a page entry.
+std::string WebOutputName(std::string_view address) {
+    static constexpr std::string_view kIllegal = "\\/:*?\"<>|";
+    std::string name;
+    for (std::size_t pos = 0; pos < address.size();) {
+        const std::size_t length = qoril::text::CharLengthAt(address, pos);
+        if (length != 1 || kIllegal.find(address[pos]) == std::string_view::npos) {
+            name.append(address.substr(pos, length));
+        }
+        pos += length;
+    }
+    return name;
+}
+
+std::string OutputPathFor(const std::string& source, bool web, const Options& options) {
+    const std::filesystem::path folder(options.outputDir);
+    if (web) return (folder / (WebOutputName(source) + ".txt")).string();
+    return (folder / std::filesystem::path(source).stem()).string() + ".txt";
 }
 
 int Run(const Options& options) {
     int status = 0;
     TextWriter out(stdout, options.encoding);
     for (const std::string& source : options.sources) {
-        qoril::cli::SourceBytes bytes;
-        std::string reason;
-        if (!bytes.Open(source, reason)) {
-            ReportError(source, reason);
-            status = 1;
-            // An unreadable source still yields its (empty) text.
+        const bool web = qoril::cli::IsWebSource(source, options);
+        qoril::cli::SourceBytes local;
+        std::string page;
+        std::string_view bytes;
+        if (web) {
+            qoril::web::Failure failure = qoril::web::Failure::kNone;
+            page = qoril::web::FetchUrl(source, &failure, options.timeoutSeconds);
+            if (failure != qoril::web::Failure::kNone) {
+                // What came before a failure (a cut or broken body) is kept.
+                ReportError(source, qoril::web::DescribeFailure(failure));
+                status = 1;
+            }
+            bytes = page;
+        } else {
+            std::string reason;
+            if (!local.Open(source, reason)) {
+                ReportError(source, reason);
+                status = 1;
+                // An unreadable source still yields its (empty) text.
+            }
+            bytes = local.Bytes();
         }
-        if (options.toStdout || source == "-") {
-            WritePage(bytes.Bytes(), options, out);
+        if (options.toStdout || (!web && source == "-")) {
+            WritePage(bytes, options, out);
             if (options.toStdout && options.sources.size() > 1) out.Write("\r\n");
             continue;
         }
-        const std::string target = OutputPathFor(source, options);
+        const std::string target = OutputPathFor(source, web, options);
         std::FILE* file = std::fopen(target.c_str(), "wb");
         if (!file) {
             ReportError(target, std::strerror(errno));
@@ -122,7 +155,7 @@ int Run(const Options& options) {
             continue;
         }
         TextWriter writer(file, options.encoding);
-        WritePage(bytes.Bytes(), options, writer);
+        WritePage(bytes, options, writer);
         writer.Finish();
         if (writer.Failed() | (std::fclose(file) != 0)) {
             ReportError(target, "could not write the file");

@@ -1,5 +1,9 @@
 #include "options.h"
 
+#include <charconv>
+
+#include "text/ansi_text.h"
+
 namespace qoril::cli {
 
 namespace {
@@ -61,11 +65,24 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         } else if (name == "-o" || name == "--output-dir") {
             if (!takeValue()) return result;
             options.outputDir = value;
+        } else if (name == "--web") {
+            options.allWeb = true;
+        } else if (name == "--timeout") {
+            if (!takeValue()) return result;
+            int seconds = 0;
+            const auto [end, error] =
+                std::from_chars(value.data(), value.data() + value.size(), seconds);
+            if (error != std::errc() || end != value.data() + value.size() || seconds <= 0) {
+                result.error =
+                    "--timeout needs a whole number of seconds above 0, not '" + value + "'";
+                return result;
+            }
+            options.timeoutSeconds = seconds;
         } else {
             result.error = "unknown option '" + arg + "'";
             return result;
         }
-        if (hasValue && name != "--encoding" && name != "--output-dir") {
+        if (hasValue && name != "--encoding" && name != "--output-dir" && name != "--timeout") {
             result.error = "option " + name + " takes no value";
             return result;
         }
@@ -76,17 +93,29 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     return result;
 }
 
+bool IsWebSource(const std::string& source, const Options& options) {
+    if (options.allWeb) return true;
+    auto startsWith = [&](std::string_view prefix) {
+        return source.size() >= prefix.size() &&
+               text::EqualsIgnoreAsciiCase(std::string_view(source).substr(0, prefix.size()),
+                                           prefix);
+    };
+    return startsWith("http://") || startsWith("https://");
+}
+
 std::string UsageText() {
     return "Usage: qoril-html2txt-cli [OPTIONS] SOURCE...\n"
            "Turn HTML pages into plain text.\n"
            "\n"
-           "SOURCE is an HTML file, or - for standard input. Each page is decoded\n"
+           "SOURCE is an HTML file, - for standard input, or a web address starting\n"
+           "with http:// or https:// (any letter case). Each page is decoded\n"
            "(UTF-16 and UTF-8 by byte-order mark or charset declaration, anything else\n"
            "taken as GBK) and converted to text with CR LF line breaks.\n"
            "\n"
            "Without --stdout, the text of each file goes to NAME.txt (the file name\n"
-           "without its extension) in the output folder; standard input goes to\n"
-           "standard output.\n"
+           "without its extension) in the output folder, the text of a web page to\n"
+           "ADDRESS.txt (the address without \\ / : * ? \" < > |); standard input goes\n"
+           "to standard output.\n"
            "\n"
            "Options:\n"
            "  --stdout             write the text to standard output; several sources\n"
@@ -94,11 +123,14 @@ std::string UsageText() {
            "  --decoded            write the decoded page instead of the converted text\n"
            "  --encoding ENC       encoding of what is written: gbk (default) or utf-8\n"
            "  -o, --output-dir DIR folder for the .txt files (default: current folder)\n"
+           "      --web            take every SOURCE as a web address (\"example.com/a\")\n"
+           "      --timeout SECS   give up a web page after SECS quiet seconds (default 90)\n"
            "  -h, --help           show this help and exit\n"
            "      --version        show the version and exit\n"
            "\n"
            "Exit status: 0 when every source was read, 1 when any could not be (its\n"
-           "text is then empty), 2 on a usage error.\n";
+           "text is then empty, or holds what came before a broken transfer), 2 on a\n"
+           "usage error.\n";
 }
 
 }  // namespace qoril::cli

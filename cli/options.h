@@ -14,9 +14,11 @@ struct Options {
     bool decodedOnly = false;  // --decoded: the decoded page, not the text
     OutputEncoding encoding = OutputEncoding::kGbk;
     std::string outputDir = ".";  // -o/--output-dir: where .txt files go
+    bool allWeb = false;          // --web: every source is a web address
+    int timeoutSeconds = 90;      // --timeout: quiet spell of a web request
     bool showHelp = false;
     bool showVersion = false;
-    std::vector<std::string> sources;  // files, or "-" for standard input
+    std::vector<std::string> sources;  // files, "-" for standard input, addresses
 };
 
 struct ParseResult {
@@ -25,6 +27,10 @@ struct ParseResult {
 };
 
 ParseResult ParseOptions(const std::vector<std::string>& args);
+
+// True when `source` is read from the web: it starts with "http://" or
+// "https://" in any letter case, or --web was given.
+bool IsWebSource(const std::string& source, const Options& options);
 
 std::string UsageText();
 

@@ -10,6 +10,7 @@
 
 #include "convert/convert.h"
 #include "options.h"
+#include "support/raw_server.h"
 
 namespace {
 
@@ -44,7 +45,9 @@ class CliTest : public ::testing::Test {
     // where needed) and optional standard input.
     Result Run(const std::string& args, const std::string& input = "") {
         WriteFile(dir_ / "stdin", input);
-        const std::string command = "cd \"" + dir_.string() + "\" && \"" QORIL_CLI "\" " + args +
+        // Cookies of web requests go to a data folder of the test's own.
+        const std::string command = "cd \"" + dir_.string() + "\" && XDG_DATA_HOME=\"" +
+                                    dir_.string() + "/data\" \"" QORIL_CLI "\" " + args +
                                     " <stdin >stdout 2>stderr";
         const int raw = std::system(command.c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(dir_ / "stdout"),
@@ -133,6 +136,117 @@ TEST(CliOptionsTest, DoubleDashEndsOptions) {
     EXPECT_TRUE(parsed.options.toStdout);
     EXPECT_FALSE(parsed.options.decodedOnly);
     EXPECT_EQ(parsed.options.sources, (std::vector<std::string>{"--decoded", "-"}));
+}
+
+}  // namespace
+
+namespace {
+
+using qoril::testing::HttpReply;
+using qoril::testing::RawReply;
+using qoril::testing::RawRequest;
+using qoril::testing::RawServer;
+
+std::string GzipOf(const std::string& data);
+
+// Serves a GBK page, a UTF-8 page (gzip-encoded), cookies, and a page that
+// never comes.
+RawReply Site(const RawRequest& request) {
+    const std::string target = request.Target();
+    if (target == "/gbk.htm") return {HttpReply(200, {}, kPage)};
+    if (target == "/utf8.htm") {
+        return {HttpReply(200, {"Content-Encoding: gzip"},
+                          GzipOf("<head><meta charset=\"utf-8\"></head>\xE4\xB8\xAD<br>x"))};
+    }
+    if (target == "/set") {
+        return {HttpReply(200,
+                          {"Set-Cookie: keep=1; Expires=Wed, 01 Jan 2070 00:00:00 GMT; Path=/",
+                           "Set-Cookie: session=2; Path=/"},
+                          "set")};
+    }
+    if (target == "/show") return {HttpReply(200, {}, "cookies: " + request.Header("Cookie"))};
+    RawReply never;
+    never.hang = true;
+    return never;
+}
+
+}  // namespace
+
+#include <zlib.h>
+
+namespace {
+
+std::string GzipOf(const std::string& data) {
+    z_stream stream{};
+    deflateInit2(&stream, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&stream, data.size()), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+TEST_F(CliTest, WebPagesAreFetchedDecodedAndConverted) {
+    RawServer server(Site);
+    const std::string hostPort = "127.0.0.1:" + std::to_string(server.Port());
+    Result r = Run("--stdout " + server.Url("/gbk.htm"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, kText);
+    // Scheme in capitals; a gzip-encoded UTF-8 page.
+    r = Run("--stdout HTTP://" + hostPort + "/utf8.htm");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "\xD6\xD0\r\n\r\nx");
+    // Without a scheme an address is a file name, unless --web says otherwise.
+    r = Run("--stdout " + hostPort + "/gbk.htm");
+    EXPECT_EQ(r.status, 1);
+    r = Run("--web --stdout " + hostPort + "/gbk.htm");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, kText);
+}
+
+TEST_F(CliTest, WebPageTextGoesToAFileNamedByItsAddress) {
+    RawServer server(Site);
+    fs::create_directories(dir_ / "out");
+    const Result r = Run("-o out " + server.Url("/gbk.htm"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string name = "http127.0.0.1" + std::to_string(server.Port()) + "gbk.htm.txt";
+    EXPECT_EQ(ReadFile(dir_ / "out" / name), kText);
+}
+
+TEST_F(CliTest, UnfetchablePagesGiveEmptyTextAReasonAndStatusOne) {
+    RawServer server(Site);
+    Result r = Run("--timeout 1 --stdout " + server.Url("/never"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("qoril-html2txt-cli: " + server.Url("/never") + ": timed out"),
+              std::string::npos)
+        << r.err;
+    int closedPort;
+    {
+        RawServer gone(Site);
+        closedPort = gone.Port();
+    }
+    r = Run("--stdout http://127.0.0.1:" + std::to_string(closedPort) + "/");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("could not connect"), std::string::npos) << r.err;
+    EXPECT_EQ(Run("--timeout 0 x").status, 2);
+    EXPECT_EQ(Run("--timeout 1.5 x").status, 2);
+}
+
+TEST_F(CliTest, CookiesWithAnExpiryOutliveTheProcess) {
+    RawServer server(Site);
+    EXPECT_EQ(Run("--stdout " + server.Url("/set")).out, "set");
+    const Result r = Run("--stdout " + server.Url("/show"));
+    EXPECT_NE(r.out.find("keep=1"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("session=2"), std::string::npos) << r.out;
+    const fs::path cookies = dir_ / "data" / "qoril-html2txt" / "cookies.txt";
+    ASSERT_TRUE(fs::exists(cookies));
+    EXPECT_EQ(fs::status(cookies).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
 }
 
 }  // namespace

@@ -1,0 +1,81 @@
+#include "event_loop_wait.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QTimer>
+
+namespace qoril::app {
+
+namespace {
+
+// Restarts the quiet-spell timer on every input event of the application.
+class ActivityWatch : public QObject {
+  public:
+    explicit ActivityWatch(QTimer* timer) : timer_(timer) {}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (IsInputEvent(event->type())) timer_->start();
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    QTimer* timer_;
+};
+
+}  // namespace
+
+bool IsInputEvent(int eventType) {
+    switch (eventType) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletMove:
+        case QEvent::TabletRelease:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool EventLoopWait::Wait(web::WorkerDone& done, std::chrono::seconds quietSpell) {
+    if (done.IsSignalled()) return true;
+    QEventLoop loop;
+    QTimer quiet;
+    quiet.setSingleShot(true);
+    quiet.setInterval(std::chrono::milliseconds(quietSpell));
+    bool timedOut = false;
+    QObject::connect(&quiet, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        loop.quit();
+    });
+    ActivityWatch watch(&quiet);
+    QCoreApplication::instance()->installEventFilter(&watch);
+    // The worker's thread only posts; the loop quits on its own thread. The
+    // callback is cleared before the loop goes away, and a posted call dies
+    // with its loop.
+    QEventLoop* target = &loop;
+    done.OnSignal([target] {
+        QMetaObject::invokeMethod(
+            target, [target] { target->quit(); }, Qt::QueuedConnection);
+    });
+    quiet.start();
+    // A handler run from here may start a request of its own; this loop
+    // goes on only after that inner wait has returned.
+    while (!done.IsSignalled() && !timedOut)
+        loop.exec();
+    done.ClearCallback();
+    QCoreApplication::instance()->removeEventFilter(&watch);
+    return done.IsSignalled();
+}
+
+}  // namespace qoril::app

@@ -1,0 +1,24 @@
+// The window's wait for an HTTP worker: a nested event loop, so the window
+// goes on handling its events (clicks, ticks, even another command) while a
+// page downloads. The time-out is a quiet spell: every input event to the
+// application starts it afresh, and it expires only after that many
+// seconds without the worker ending and without input.
+#pragma once
+
+#include <QObject>
+
+#include "web/http_request.h"
+
+namespace qoril::app {
+
+class EventLoopWait : public QObject, public web::WorkerWait {
+    Q_OBJECT
+
+  public:
+    bool Wait(web::WorkerDone& done, std::chrono::seconds quietSpell) override;
+};
+
+// True for the events that count as activity in the window.
+bool IsInputEvent(int eventType);
+
+}  // namespace qoril::app
