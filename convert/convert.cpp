@@ -254,15 +254,20 @@ char* StripTags(std::string_view in, char* out) {
                 const std::size_t i = base + static_cast<std::size_t>(__builtin_ctzll(lts));
                 out = CopyBytes(out, s + cursor, i - cursor, end);
                 const char* p = s + i;
-                if (std::size_t length = BreakTagLength(p, end)) {
+                // Most tags start with a letter other than b: one look at
+                // the next byte settles them.
+                const char next = i + 1 < n ? p[1] : '>';
+                const bool mayBreak = (next | 0x20) == 'b' || next == '/';
+                std::size_t length = 0;
+                if (mayBreak && (length = BreakTagLength(p, end)) != 0) {
                     *out++ = '\r';
                     *out++ = '\n';
                     cursor = i + length;
-                } else if (IsParagraphEnd(p, end)) {
+                } else if (mayBreak && IsParagraphEnd(p, end)) {
                     *out++ = '\r';
                     *out++ = '\n';
                     cursor = i + 4;
-                } else if (i + 1 == n || p[1] == '>') {
+                } else if (next == '>') {
                     // "<>" or a '<' that ends the text: no tag starts here.
                     *out++ = '<';
                     cursor = i + 1;
@@ -279,15 +284,20 @@ char* StripTags(std::string_view in, char* out) {
                 }
                 const std::size_t j = base + static_cast<std::size_t>(__builtin_ctzll(gts));
                 cursor = j + 1;
-                // A '>' of a "<br>" or "<br/>" inside the tag was taken by
-                // rule 3; the tag goes on.
-                if ((j >= tagStart + 4 && BreakTagLength(s + j - 3, end) == 4) ||
-                    (j >= tagStart + 5 && BreakTagLength(s + j - 4, end) == 5)) {
-                    continue;
-                }
-                if (j >= tagStart + 4 && IsParagraphEnd(s + j - 3, end)) {
-                    *out++ = '\r';
-                    *out++ = '\n';
+                // Only a tag that ends in "r>", "/>" or "p>" can hold the
+                // end of a "<br>", "<br/>" or "</p>".
+                const char last = static_cast<char>(s[j - 1] | 0x20);
+                if (last == 'r' || last == '/' || last == 'p') {
+                    // A '>' of a "<br>" or "<br/>" inside the tag was taken
+                    // by rule 3; the tag goes on.
+                    if ((j >= tagStart + 4 && BreakTagLength(s + j - 3, end) == 4) ||
+                        (j >= tagStart + 5 && BreakTagLength(s + j - 4, end) == 5)) {
+                        continue;
+                    }
+                    if (j >= tagStart + 4 && IsParagraphEnd(s + j - 3, end)) {
+                        *out++ = '\r';
+                        *out++ = '\n';
+                    }
                 }
                 inTag = false;
             }
