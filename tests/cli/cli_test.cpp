@@ -10,6 +10,7 @@
 
 #include "convert/convert.h"
 #include "options.h"
+#include "support/gzip.h"
 #include "support/raw_server.h"
 
 namespace {
@@ -142,12 +143,11 @@ TEST(CliOptionsTest, DoubleDashEndsOptions) {
 
 namespace {
 
+using qoril::testing::Gzip;
 using qoril::testing::HttpReply;
 using qoril::testing::RawReply;
 using qoril::testing::RawRequest;
 using qoril::testing::RawServer;
-
-std::string GzipOf(const std::string& data);
 
 // Serves a GBK page, a UTF-8 page (gzip-encoded), cookies, and a page that
 // never comes.
@@ -156,7 +156,7 @@ RawReply Site(const RawRequest& request) {
     if (target == "/gbk.htm") return {HttpReply(200, {}, kPage)};
     if (target == "/utf8.htm") {
         return {HttpReply(200, {"Content-Encoding: gzip"},
-                          GzipOf("<head><meta charset=\"utf-8\"></head>\xE4\xB8\xAD<br>x"))};
+                          Gzip("<head><meta charset=\"utf-8\"></head>\xE4\xB8\xAD<br>x"))};
     }
     if (target == "/set") {
         return {HttpReply(200,
@@ -168,26 +168,6 @@ RawReply Site(const RawRequest& request) {
     RawReply never;
     never.hang = true;
     return never;
-}
-
-}  // namespace
-
-#include <zlib.h>
-
-namespace {
-
-std::string GzipOf(const std::string& data) {
-    z_stream stream{};
-    deflateInit2(&stream, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&stream, data.size()), '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    stream.avail_in = static_cast<uInt>(data.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
 }
 
 TEST_F(CliTest, WebPagesAreFetchedDecodedAndConverted) {

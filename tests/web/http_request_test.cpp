@@ -1,13 +1,13 @@
 // HttpRequest and FetchUrl against real servers on 127.0.0.1.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <zlib.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
+#include "support/gzip.h"
 #include "support/raw_server.h"
 #include "web/fetch.h"
 #include "web/http_request.h"
@@ -15,6 +15,7 @@
 namespace qoril::web {
 namespace {
 
+using qoril::testing::Gzip;
 using qoril::testing::HttpReply;
 using qoril::testing::RawReply;
 using qoril::testing::RawRequest;
@@ -31,20 +32,6 @@ const std::string kDataHome = [] {
 
 RawServer::Handler Fixed(int status, std::vector<std::string> headers, std::string body) {
     return [=](const RawRequest&) { return RawReply{HttpReply(status, headers, body)}; };
-}
-
-std::string Gzip(const std::string& data, int level = 6) {
-    z_stream stream{};
-    deflateInit2(&stream, level, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&stream, data.size()), '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    stream.avail_in = static_cast<uInt>(data.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
 }
 
 TEST(HttpRequestTest, PlainGetCarriesTheDefaultLinesInOrder) {
