@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "corpus.h"
+#include "support/gzip.h"
 #include "web/fetch.h"
 #include "web/http_request.h"
 
@@ -63,21 +64,7 @@ const std::string& Page() {
 }
 
 const std::string& Packed() {
-    static const std::string packed = [] {
-        const std::string& page = Page();
-        uLongf size = compressBound(page.size()) + 64;
-        std::string out(size, '\0');
-        z_stream stream{};
-        deflateInit2(&stream, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(page.data()));
-        stream.avail_in = static_cast<uInt>(page.size());
-        stream.next_out = reinterpret_cast<Bytef*>(out.data());
-        stream.avail_out = static_cast<uInt>(out.size());
-        deflate(&stream, Z_FINISH);
-        out.resize(stream.total_out);
-        deflateEnd(&stream);
-        return out;
-    }();
+    static const std::string packed = qoril::testing::Gzip(Page());
     return packed;
 }
 
