@@ -34,7 +34,9 @@ namespace detail {
 namespace {
 
 // libcurl asks a share handle to lock each kind of shared data separately.
-std::mutex gShareLocks[CURL_LOCK_DATA_LAST];
+// The locks are never destroyed: a worker given up at a time-out may still
+// run while the process ends.
+std::mutex* const gShareLocks = new std::mutex[CURL_LOCK_DATA_LAST];
 
 void LockShare(CURL*, curl_lock_data data, curl_lock_access, void*) {
     gShareLocks[data].lock();
@@ -44,7 +46,10 @@ void UnlockShare(CURL*, curl_lock_data data, void*) {
     gShareLocks[data].unlock();
 }
 
-std::mutex gSaveLock;
+std::mutex& SaveLock() {
+    static std::mutex* const lock = new std::mutex;
+    return *lock;
+}
 
 // Fields of a cookie line in the Netscape cookie-file format.
 std::vector<std::string_view> CookieFields(std::string_view line) {
@@ -197,7 +202,7 @@ void SaveCookies() {
     curl_slist_free_all(cookies);
     curl_easy_cleanup(handle);
 
-    std::lock_guard<std::mutex> lock(gSaveLock);
+    std::lock_guard<std::mutex> lock(SaveLock());
     const std::string folder = path.substr(0, path.rfind('/'));
     const std::string parent = folder.substr(0, folder.rfind('/'));
     ::mkdir(parent.c_str(), 0700);

@@ -68,8 +68,16 @@ namespace {
 
 BlockingWait gBlockingWait;
 std::atomic<WorkerWait*> gDefaultWait{&gBlockingWait};
-std::mutex gCaLock;
-std::string gCaFile;
+// Never destroyed, like the cookie store: a worker given up at a time-out
+// may still read it while the process ends.
+struct CaSetting {
+    std::mutex lock;
+    std::string file;
+};
+CaSetting& Ca() {
+    static CaSetting* const setting = new CaSetting;
+    return *setting;
+}
 
 // ---------------------------------------------------------------------------
 // The exchange shared by the caller and its worker
@@ -346,10 +354,12 @@ void RunWorker(ExchangeRecord& record, Exchange* exchange) {
     curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, OnProgress);
     curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    std::string caFile;
     {
-        std::lock_guard<std::mutex> lock(gCaLock);
-        if (!gCaFile.empty()) curl_easy_setopt(handle, CURLOPT_CAINFO, gCaFile.c_str());
+        std::lock_guard<std::mutex> lock(Ca().lock);
+        caFile = Ca().file;
     }
+    if (!caFile.empty()) curl_easy_setopt(handle, CURLOPT_CAINFO, caFile.c_str());
     // The method is sent as given ("get" stays "get").
     if (!request.method.empty() && request.method != "GET" && request.method != "POST") {
         curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
@@ -437,8 +447,8 @@ WorkerWait& DefaultWait() {
 }
 
 void SetCertificateAuthorityFile(std::string path) {
-    std::lock_guard<std::mutex> lock(gCaLock);
-    gCaFile = std::move(path);
+    std::lock_guard<std::mutex> lock(Ca().lock);
+    Ca().file = std::move(path);
 }
 
 void HttpWorker(ExchangeRecord& record) {
