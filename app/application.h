@@ -4,8 +4,9 @@
 
 namespace qoril::app {
 
-// Names the application and sets a font that renders the Chinese captions.
-// Call once, after the QApplication exists.
+// Names the application, sets a font that renders the Chinese captions and
+// loads Qt's own Chinese translations. Call once, after the QApplication
+// exists.
 void ConfigureApplication();
 
 }  // namespace qoril::app

@@ -47,8 +47,15 @@ bool IsInputEvent(int eventType) {
     }
 }
 
+void EventLoopWait::Cancel() {
+    cancelled_ = true;
+    for (QEventLoop* loop : loops_)
+        loop->quit();
+}
+
 bool EventLoopWait::Wait(web::WorkerDone& done, std::chrono::seconds quietSpell) {
     if (done.IsSignalled()) return true;
+    if (cancelled_) return false;
     QEventLoop loop;
     QTimer quiet;
     quiet.setSingleShot(true);
@@ -71,8 +78,10 @@ bool EventLoopWait::Wait(web::WorkerDone& done, std::chrono::seconds quietSpell)
     quiet.start();
     // A handler run from here may start a request of its own; this loop
     // goes on only after that inner wait has returned.
-    while (!done.IsSignalled() && !timedOut)
+    loops_.append(&loop);
+    while (!done.IsSignalled() && !timedOut && !cancelled_)
         loop.exec();
+    loops_.removeOne(&loop);
     done.ClearCallback();
     QCoreApplication::instance()->removeEventFilter(&watch);
     return done.IsSignalled();

@@ -5,7 +5,10 @@
 // seconds without the worker ending and without input.
 #pragma once
 
+#include <QList>
 #include <QObject>
+
+class QEventLoop;
 
 #include "web/http_request.h"
 
@@ -16,6 +19,14 @@ class EventLoopWait : public QObject, public web::WorkerWait {
 
   public:
     bool Wait(web::WorkerDone& done, std::chrono::seconds quietSpell) override;
+
+    // Ends every wait in progress, as if its quiet spell had passed, and
+    // makes every later one return at once: the window is going away.
+    void Cancel();
+
+  private:
+    bool cancelled_ = false;
+    QList<QEventLoop*> loops_;  // the waits in progress, innermost last
 };
 
 // True for the events that count as activity in the window.

@@ -5,18 +5,16 @@
 #include <QApplication>
 
 #include "application.h"
-#include "event_loop_wait.h"
 #include "main_window.h"
 #include "program_state.h"
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     qoril::app::ConfigureApplication();
-    // Requests wait in a nested event loop, so the window stays alive.
-    qoril::app::EventLoopWait wait;
-    qoril::web::SetDefaultWait(&wait);
     qoril::app::ProgramState state;
     qoril::app::MainWindow window(state);
+    // Requests wait in a nested event loop, so the window stays alive.
+    qoril::web::SetDefaultWait(&window.FetchWait());
     window.show();
     const int status = QApplication::exec();
     qoril::web::SetDefaultWait(nullptr);

@@ -1,14 +1,20 @@
 #include "main_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDesktopServices>
+#include <QFile>
+#include <QFileDialog>
 #include <QGuiApplication>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QPlainTextEdit>
@@ -20,6 +26,7 @@
 #include <QToolButton>
 
 #include "ansi_qt.h"
+#include "sources/commands.h"
 
 namespace qoril::app {
 
@@ -40,6 +47,22 @@ class BannerLabel : public QLabel {
     MainWindow* window_;
 };
 
+QString FromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string ToUtf8(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+// A line break of a prompt is CR LF; a label wants LF alone.
+QString PromptText(const std::string& text) {
+    QString prompt = FromUtf8(text);
+    prompt.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return prompt;
+}
+
 QPlainTextEdit* MakePreviewBox(QWidget* parent, const QString& name) {
     auto* box = new QPlainTextEdit(parent);
     box->setObjectName(name);
@@ -48,7 +71,8 @@ QPlainTextEdit* MakePreviewBox(QWidget* parent, const QString& name) {
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     box->setReadOnly(false);
-    box->setMaximumBlockCount(0);  // no length limit
+    // No length limit. (Setting a maximum block count, even 0, would also
+    // switch the box's undo off.)
     // The selection shows only while the box has the focus.
     QPalette palette = box->palette();
     palette.setColor(QPalette::Inactive, QPalette::Highlight,
@@ -88,12 +112,13 @@ MainWindow::~MainWindow() = default;
 void MainWindow::BuildMenus() {
     QMenuBar* bar = menuBar();
     QMenu* file = bar->addMenu(QStringLiteral("文件"));
-    connect(file->addAction(QStringLiteral("网页链接...")), &QAction::triggered, this,
-            [this] { ImportWebLinks(); });
-    connect(file->addAction(QStringLiteral("本地文件...")), &QAction::triggered, this,
-            [this] { ImportLocalFiles(); });
-    connect(file->addAction(QStringLiteral("开始转换...")), &QAction::triggered, this,
-            [this] { RunConversion(); });
+    QAction* web = file->addAction(QStringLiteral("网页链接..."));
+    QAction* local = file->addAction(QStringLiteral("本地文件..."));
+    QAction* run = file->addAction(QStringLiteral("开始转换..."));
+    connect(web, &QAction::triggered, this, [this] { ImportWebLinks(); });
+    connect(local, &QAction::triggered, this, [this] { ImportLocalFiles(); });
+    connect(run, &QAction::triggered, this, [this] { RunConversion(); });
+    importAndRunActions_ = {web, local, run};
     file->addSeparator();
     connect(file->addAction(QStringLiteral("退出")), &QAction::triggered, this,
             [this] { ExitProgram(); });
@@ -122,8 +147,7 @@ void MainWindow::BuildControls(QWidget* client) {
     选择列表框1_->setObjectName(QStringLiteral("选择列表框1"));
     选择列表框1_->setGeometry(8, 70, 208, 432);
     选择列表框1_->setSortingEnabled(false);
-    connect(选择列表框1_, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem* item) { PreviewSource(选择列表框1_->row(item)); });
+    connect(选择列表框1_, &QListWidget::itemDoubleClicked, this, [this] { PreviewSource(); });
 
     工具条1_ = new QToolBar(client);
     工具条1_->setObjectName(QStringLiteral("工具条1"));
@@ -152,6 +176,7 @@ void MainWindow::BuildControls(QWidget* client) {
         button->setFixedSize(231 / 3, 20);
         connect(button, &QToolButton::clicked, this, [this, index] { OnToolbarClick(index); });
         工具条1_->addWidget(button);
+        importAndRunButtons_.append(button);
     }
 
     选择框1_ = new QCheckBox(QStringLiteral("合并"), client);
@@ -181,6 +206,11 @@ void MainWindow::BuildControls(QWidget* client) {
     connect(高级选择夹1_, &QTabWidget::currentChanged, this,
             [this](int index) { ShowPreviewPage(index); });
     ShowPreviewPage(高级选择夹1_->currentIndex());
+
+    // The toolbar and the "合并" box overlap the top of the tab control; they
+    // lie above it, so that every pixel of them takes clicks.
+    工具条1_->raise();
+    选择框1_->raise();
 
     进度条1_ = new QProgressBar(client);
     进度条1_->setObjectName(QStringLiteral("进度条1"));
@@ -232,31 +262,154 @@ void MainWindow::OnToolbarClick(int index) {
     }
 }
 
+void MainWindow::ImportWebLinks() {}
+
+void MainWindow::ImportLocalFiles() {
+    sources::ImportLocalFiles(*this);
+}
+
+void MainWindow::RunConversion() {
+    sources::RunConversion(*this);
+}
+
+void MainWindow::PreviewSource() {
+    sources::PreviewSource(*this);
+}
+
 void MainWindow::ExitProgram() {
     close();
 }
 
-// mode: 1 tick, 0 untick, -1 invert.
-void MainWindow::SetAllTicks(int mode) {
-    const int count = 选择列表框1_->count();
-    for (int i = 0; i < count; ++i) {
-        QListWidgetItem* item = 选择列表框1_->item(i);
-        bool ticked = mode == 1;
-        if (mode < 0) ticked = item->checkState() != Qt::Checked;
+void MainWindow::closeEvent(QCloseEvent* event) {
+    closing_ = true;
+    fetchWait_.Cancel();
+    QMainWindow::closeEvent(event);
+}
+
+void MainWindow::TickAllSources() {
+    sources::TickAllSources(*this);
+}
+
+void MainWindow::UntickAllSources() {
+    sources::UntickAllSources(*this);
+}
+
+void MainWindow::InvertSourceTicks() {
+    sources::InvertSourceTicks(*this);
+}
+
+int MainWindow::ItemCount() const {
+    return 选择列表框1_->count();
+}
+
+std::string MainWindow::ItemText(int index) const {
+    const QListWidgetItem* item = 选择列表框1_->item(index);
+    return item != nullptr ? ToUtf8(item->text()) : std::string();
+}
+
+bool MainWindow::ItemTicked(int index) const {
+    const QListWidgetItem* item = 选择列表框1_->item(index);
+    return item != nullptr && item->checkState() == Qt::Checked;
+}
+
+void MainWindow::SetItemTicked(int index, bool ticked) {
+    if (QListWidgetItem* item = 选择列表框1_->item(index)) {
         item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
     }
 }
 
-void MainWindow::TickAllSources() {
-    SetAllTicks(1);
+void MainWindow::AddItem(std::string_view text, bool ticked) {
+    auto* item = new QListWidgetItem(FromUtf8(text));
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+    选择列表框1_->addItem(item);
 }
 
-void MainWindow::UntickAllSources() {
-    SetAllTicks(0);
+void MainWindow::ClearItems() {
+    选择列表框1_->clear();
 }
 
-void MainWindow::InvertSourceTicks() {
-    SetAllTicks(-1);
+int MainWindow::CurrentItem() const {
+    return 选择列表框1_->currentRow();
+}
+
+void MainWindow::LockListDrawing(bool locked) {
+    选择列表框1_->setUpdatesEnabled(!locked);
+}
+
+void MainWindow::SetHtmlBoxText(std::string_view ansi) {
+    SetBoxText(编辑框1_, ansi);
+}
+
+void MainWindow::SetTextBoxText(std::string_view ansi) {
+    SetBoxText(编辑框2_, ansi);
+}
+
+void MainWindow::SetProgress(int maximum, int position) {
+    进度条1_->setRange(0, std::max(maximum, 1));
+    进度条1_->setValue(position);
+}
+
+bool MainWindow::MergeTicked() const {
+    return 选择框1_->isChecked();
+}
+
+void MainWindow::ProcessPendingEvents() {
+    QCoreApplication::processEvents();
+}
+
+void MainWindow::SetBusy(bool busy) {
+    busy_ = busy;
+    for (QAction* action : importAndRunActions_)
+        action->setEnabled(!busy);
+    for (QWidget* button : importAndRunButtons_)
+        button->setEnabled(!busy);
+}
+
+std::vector<std::string> MainWindow::AskOpenFiles(const OpenFilesRequest& request) {
+    QStringList patterns;
+    for (const std::string& pattern : request.filterPatterns)
+        patterns << FromUtf8(pattern);
+    QFileDialog dialog(this, FromUtf8(request.title));
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setNameFilter(FromUtf8(request.filterName) + QStringLiteral(" (") +
+                         patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
+    std::vector<std::string> paths;
+    if (dialog.exec() != QDialog::Accepted) return paths;
+    for (const QString& file : dialog.selectedFiles()) {
+        const QByteArray native = QFile::encodeName(file);
+        paths.emplace_back(native.constData(), static_cast<std::size_t>(native.size()));
+    }
+    return paths;
+}
+
+std::string MainWindow::AskFolder(const std::string& title) {
+    QFileDialog dialog(this, FromUtf8(title));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    const QByteArray native = QFile::encodeName(dialog.selectedFiles().constFirst());
+    return std::string(native.constData(), static_cast<std::size_t>(native.size()));
+}
+
+std::optional<std::string> MainWindow::AskText(const std::string& prompt, const std::string& title,
+                                               const std::string& initialText) {
+    QInputDialog dialog(this);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setWindowTitle(FromUtf8(title));
+    dialog.setLabelText(PromptText(prompt));
+    dialog.setTextValue(FromUtf8(initialText));
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return ToUtf8(dialog.textValue());
+}
+
+void MainWindow::ShowMessage(const std::string& text, const std::string& title,
+                             sources::MessageIcon icon) {
+    QMessageBox box(
+        icon == sources::MessageIcon::kError ? QMessageBox::Critical : QMessageBox::NoIcon,
+        FromUtf8(title), PromptText(text), QMessageBox::Ok, this);
+    box.exec();
 }
 
 void MainWindow::OpenHomePage() {

@@ -1,7 +1,8 @@
 // The main window: a fixed-size frame with the banner, the source list, the
 // toolbar, the "合并" box, the two preview tabs and the progress bar. The
-// class only builds the widgets and routes their events to the handlers
-// below; the work behind the handlers lives in the libraries.
+// class builds the widgets, routes their events to the handlers below and
+// serves the commands of the sources library as their host; the work behind
+// the commands lives in the libraries.
 #pragma once
 
 #include <QMainWindow>
@@ -9,8 +10,11 @@
 #include <string>
 #include <string_view>
 
+#include "event_loop_wait.h"
 #include "program_state.h"
+#include "sources/host.h"
 
+class QAction;
 class QCheckBox;
 class QLabel;
 class QListWidget;
@@ -41,7 +45,7 @@ inline constexpr int kModAlt = 4;
 // Virtual-key code of the A key.
 inline constexpr int kKeyA = 65;
 
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow, public sources::Host {
     Q_OBJECT
 
   public:
@@ -71,11 +75,12 @@ class MainWindow : public QMainWindow {
     // 2 conversion; any other index does nothing.
     void OnToolbarClick(int index);
 
-    // The commands of the menus and the toolbar.
-    virtual void ImportWebLinks() {}
-    virtual void ImportLocalFiles() {}
-    virtual void RunConversion() {}
-    virtual void PreviewSource(int /*index*/) {}
+    // The commands of the menus and the toolbar, run by the sources library
+    // with this window as their host.
+    void ImportWebLinks();
+    void ImportLocalFiles();
+    void RunConversion();
+    void PreviewSource();
     void ExitProgram();
     void TickAllSources();
     void UntickAllSources();
@@ -92,6 +97,35 @@ class MainWindow : public QMainWindow {
     // The edit box whose key event is being handled; null outside one.
     QPlainTextEdit* KeyEventBox() const { return keyEventBox_; }
 
+    // sources::Host
+    sources::SourceList& Sources() override { return state_.sourceList; }
+    int ItemCount() const override;
+    std::string ItemText(int index) const override;
+    bool ItemTicked(int index) const override;
+    void SetItemTicked(int index, bool ticked) override;
+    void AddItem(std::string_view text, bool ticked) override;
+    void ClearItems() override;
+    int CurrentItem() const override;
+    void LockListDrawing(bool locked) override;
+    void SetHtmlBoxText(std::string_view ansi) override;
+    void SetTextBoxText(std::string_view ansi) override;
+    void SetProgress(int maximum, int position) override;
+    bool MergeTicked() const override;
+    void ProcessPendingEvents() override;
+    web::WorkerWait& FetchWait() override { return fetchWait_; }
+    bool Closing() const override { return closing_; }
+    bool Busy() const override { return busy_; }
+    void SetBusy(bool busy) override;
+    std::vector<std::string> AskOpenFiles(const OpenFilesRequest& request) override;
+    std::string AskFolder(const std::string& title) override;
+    std::optional<std::string> AskText(const std::string& prompt, const std::string& title,
+                                       const std::string& initialText) override;
+    void ShowMessage(const std::string& text, const std::string& title,
+                     sources::MessageIcon icon) override;
+
+    // The menu items and toolbar buttons of the two imports and the run.
+    QList<QAction*> ImportAndRunActions() const { return importAndRunActions_; }
+
   signals:
     // Raised by OnEditBoxKey for every key, with the box that raised it.
     void EditBoxKeyHandled(QPlainTextEdit* box, int keyCode, int modifiers);
@@ -102,11 +136,13 @@ class MainWindow : public QMainWindow {
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Closing while a command waits ends the command: its waits return at
+    // once and it touches the window no more.
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     void BuildMenus();
     void BuildControls(QWidget* client);
-    void SetAllTicks(int mode);
     void ShowPreviewPage(int index);
 
     ProgramState& state_;
@@ -119,6 +155,11 @@ class MainWindow : public QMainWindow {
     QPlainTextEdit* 编辑框2_ = nullptr;
     QProgressBar* 进度条1_ = nullptr;
     QPlainTextEdit* keyEventBox_ = nullptr;
+    QList<QAction*> importAndRunActions_;
+    QList<QWidget*> importAndRunButtons_;
+    EventLoopWait fetchWait_;
+    bool busy_ = false;
+    bool closing_ = false;
 };
 
 // Virtual-key code of a Qt key (letters and digits map to their upper-case

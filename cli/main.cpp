@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,7 +11,8 @@
 #include "convert/convert.h"
 #include "decode/decode.h"
 #include "options.h"
-#include "source_file.h"
+#include "sources/chain.h"
+#include "sources/source.h"
 #include "text/ansi_text.h"
 #include "web/fetch.h"
 
@@ -36,7 +36,9 @@ void ReportError(const std::string& name, const std::string& reason) {
 // the next piece, so the UTF-8 output never splits one.
 class TextWriter {
   public:
-    TextWriter(std::FILE* file, OutputEncoding encoding) : file_(file), encoding_(encoding) {}
+    // Writes to `file`, or appends to `collected` when that is given.
+    TextWriter(std::FILE* file, OutputEncoding encoding, std::string* collected = nullptr)
+        : file_(file), encoding_(encoding), collected_(collected) {}
 
     void Write(std::string_view piece) {
         if (encoding_ == OutputEncoding::kGbk) {
@@ -71,6 +73,10 @@ class TextWriter {
 
   private:
     void Put(std::string_view bytes) {
+        if (collected_ != nullptr) {
+            collected_->append(bytes);
+            return;
+        }
         if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
             failed_ = true;
         }
@@ -78,6 +84,7 @@ class TextWriter {
 
     std::FILE* file_;
     OutputEncoding encoding_;
+    std::string* collected_;
     std::string pending_;
     bool failed_ = false;
 };
@@ -94,71 +101,83 @@ void WritePage(std::string_view bytes, const Options& options, TextWriter& write
     converter.Finish();
 }
 
-// The name of a web page's text file: its address without the characters
-// that file names may not hold (\ / : * ? " < > |), double-byte characters
-// stepped over as units, as the window names a page entry.
-std::string WebOutputName(std::string_view address) {
-    static constexpr std::string_view kIllegal = "\\/:*?\"<>|";
-    std::string name;
-    for (std::size_t pos = 0; pos < address.size();) {
-        const std::size_t length = qoril::text::CharLengthAt(address, pos);
-        if (length != 1 || kIllegal.find(address[pos]) == std::string_view::npos) {
-            name.append(address.substr(pos, length));
-        }
-        pos += length;
+std::string DescribeSourceFault(const qoril::sources::SourceFault& fault) {
+    switch (fault.kind) {
+        case qoril::sources::SourceFault::kCannotRead:
+            return std::strerror(fault.error);
+        case qoril::sources::SourceFault::kTooLarge:
+            return "too large";
+        case qoril::sources::SourceFault::kNotFetched:
+            return qoril::web::DescribeFailure(fault.web);
+        case qoril::sources::SourceFault::kNone:
+            break;
     }
-    return name;
+    return {};
 }
 
-std::string OutputPathFor(const std::string& source, bool web, const Options& options) {
-    const std::filesystem::path folder(options.outputDir);
-    if (web) return (folder / (WebOutputName(source) + ".txt")).string();
-    return (folder / std::filesystem::path(source).stem()).string() + ".txt";
+std::string DescribeWriteFault(const qoril::sources::WriteFault& fault) {
+    using qoril::sources::WriteFault;
+    switch (fault.kind) {
+        case WriteFault::kBadName:
+            return fault.name == qoril::sources::NameFault::kTooLong
+                       ? "file name too long"
+                       : "file name holds a control character";
+        case WriteFault::kOwnSource:
+            return "would write over one of its own sources";
+        case WriteFault::kSystem:
+            return std::strerror(fault.error);
+        case WriteFault::kExists:
+        case WriteFault::kNone:
+            break;
+    }
+    return {};
+}
+
+// The path of a source's text file: the window's output name in the output
+// folder.
+std::string OutputPathFor(const qoril::sources::Source& source, const Options& options) {
+    const bool local = !source.IsWeb();
+    const std::string name =
+        qoril::sources::DeriveOutputName(
+            local ? std::string(qoril::sources::FileNameOf(source.location)) : source.location,
+            local) +
+        ".txt";
+    const std::string& folder = options.outputDir;
+    if (folder.empty()) return name;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
 int Run(const Options& options) {
     int status = 0;
     TextWriter out(stdout, options.encoding);
-    for (const std::string& source : options.sources) {
-        const bool web = qoril::cli::IsWebSource(source, options);
-        qoril::cli::SourceBytes local;
-        std::string page;
-        std::string_view bytes;
-        if (web) {
-            qoril::web::Failure failure = qoril::web::Failure::kNone;
-            page = qoril::web::FetchUrl(source, &failure, options.timeoutSeconds);
-            if (failure != qoril::web::Failure::kNone) {
-                // What came before a failure (a cut or broken body) is kept.
-                ReportError(source, qoril::web::DescribeFailure(failure));
-                status = 1;
-            }
-            bytes = page;
-        } else {
-            std::string reason;
-            if (!local.Open(source, reason)) {
-                ReportError(source, reason);
-                status = 1;
-                // An unreadable source still yields its (empty) text.
-            }
-            bytes = local.Bytes();
+    qoril::sources::FetchSettings settings;
+    settings.timeoutSeconds = options.timeoutSeconds;
+    for (const std::string& argument : options.sources) {
+        const qoril::sources::Source source = qoril::cli::SourceFromArgument(argument, options);
+        qoril::sources::SourceFault fault;
+        // What came before a failure (a cut or broken body) is kept; an
+        // unreadable source still yields its (empty) text.
+        const qoril::text::ByteBlock bytes = qoril::sources::SourceBytes(source, settings, &fault);
+        if (fault) {
+            ReportError(argument, DescribeSourceFault(fault));
+            status = 1;
         }
-        if (options.toStdout || (!web && source == "-")) {
+        if (options.toStdout || (!source.IsWeb() && argument == "-")) {
             WritePage(bytes, options, out);
             if (options.toStdout && options.sources.size() > 1) out.Write("\r\n");
             continue;
         }
-        const std::string target = OutputPathFor(source, web, options);
-        std::FILE* file = std::fopen(target.c_str(), "wb");
-        if (!file) {
-            ReportError(target, std::strerror(errno));
-            status = 1;
-            continue;
-        }
-        TextWriter writer(file, options.encoding);
-        WritePage(bytes, options, writer);
-        writer.Finish();
-        if (writer.Failed() | (std::fclose(file) != 0)) {
-            ReportError(target, "could not write the file");
+        std::string text;
+        TextWriter collect(nullptr, options.encoding, &text);
+        WritePage(bytes, options, collect);
+        collect.Finish();
+        const std::string target = OutputPathFor(source, options);
+        // A source that failed never replaces an earlier good text.
+        const qoril::sources::WriteFault written = qoril::sources::WriteFileBytes(
+            target, text,
+            fault ? qoril::sources::WriteMode::kCreateNew : qoril::sources::WriteMode::kReplace);
+        if (written && written.kind != qoril::sources::WriteFault::kExists) {
+            ReportError(target, DescribeWriteFault(written));
             status = 1;
         }
     }

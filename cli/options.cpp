@@ -93,14 +93,14 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     return result;
 }
 
-bool IsWebSource(const std::string& source, const Options& options) {
-    if (options.allWeb) return true;
+sources::Source SourceFromArgument(const std::string& argument, const Options& options) {
     auto startsWith = [&](std::string_view prefix) {
-        return source.size() >= prefix.size() &&
-               text::EqualsIgnoreAsciiCase(std::string_view(source).substr(0, prefix.size()),
+        return argument.size() >= prefix.size() &&
+               text::EqualsIgnoreAsciiCase(std::string_view(argument).substr(0, prefix.size()),
                                            prefix);
     };
-    return startsWith("http://") || startsWith("https://");
+    const bool web = options.allWeb || startsWith("http://") || startsWith("https://");
+    return {web ? sources::SourceKind::kWebPage : sources::SourceKind::kLocalFile, argument};
 }
 
 std::string UsageText() {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "sources/source.h"
+
 namespace qoril::cli {
 
 enum class OutputEncoding { kGbk, kUtf8 };
@@ -28,9 +30,10 @@ struct ParseResult {
 
 ParseResult ParseOptions(const std::vector<std::string>& args);
 
-// True when `source` is read from the web: it starts with "http://" or
-// "https://" in any letter case, or --web was given.
-bool IsWebSource(const std::string& source, const Options& options);
+// The entry an argument names: a web page when it starts with "http://" or
+// "https://" in any letter case, or when --web was given; a local file
+// otherwise.
+sources::Source SourceFromArgument(const std::string& argument, const Options& options);
 
 std::string UsageText();
 

@@ -57,9 +57,11 @@ text::ByteBlock GunzipBytes(std::string_view gzipData, bool* cut) {
     return result;
 }
 
-text::ByteBlock FetchUrl(std::string_view url, Failure* failure, int timeoutSeconds) {
+text::ByteBlock FetchUrl(std::string_view url, Failure* failure, int timeoutSeconds,
+                         WorkerWait* wait) {
     HttpRequestOptions options;
     options.timeoutSeconds = timeoutSeconds;
+    options.wait = wait;
     std::string headers;
     Failure why = Failure::kNone;
     text::ByteBlock body = HttpRequest(url, options, &headers, &why);

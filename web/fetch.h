@@ -13,8 +13,11 @@ namespace qoril::web {
 // `timeoutSeconds` when not 0) and returns its body; empty when the fetch
 // fails. When the response headers, with every blank removed, hold
 // "Content-Encoding:gzip" in any letter case, the body is gunzipped.
-// `failure`, when given, says why the body is empty or cut.
-text::ByteBlock FetchUrl(std::string_view url, Failure* failure = nullptr, int timeoutSeconds = 0);
+// `failure`, when given, says why the body is empty or cut. `wait`, when
+// given, is how the calling thread waits (DefaultWait() otherwise): a thread
+// other than the window's passes one of its own.
+text::ByteBlock FetchUrl(std::string_view url, Failure* failure = nullptr, int timeoutSeconds = 0,
+                         WorkerWait* wait = nullptr);
 
 // Decompresses gzip data (RFC 1952; members that follow one another are
 // joined, as gunzip does). Data that cannot be decoded gives what was

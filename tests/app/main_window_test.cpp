@@ -22,24 +22,41 @@ using qoril::app::ProgramState;
 
 namespace {
 
-// Records the commands that come in later work instead of running them,
-// and the addresses it would hand to the browser.
+// Records the addresses it would hand to the browser, and the dialogs the
+// commands open (answered with cancel, the folder browser with nothing), so
+// that a test sees which command a control started.
 class RecordingWindow : public MainWindow {
   public:
     using MainWindow::MainWindow;
     QStringList calls;
     QList<QUrl> opened;
 
-    void ImportWebLinks() override { calls << QStringLiteral("ImportWebLinks"); }
-    void ImportLocalFiles() override { calls << QStringLiteral("ImportLocalFiles"); }
-    void RunConversion() override { calls << QStringLiteral("RunConversion"); }
-    void PreviewSource(int index) override {
-        calls << QStringLiteral("PreviewSource %1").arg(index);
+    std::vector<std::string> AskOpenFiles(const OpenFilesRequest& request) override {
+        calls << QStringLiteral("AskOpenFiles ") + QString::fromStdString(request.title);
+        return {};
+    }
+    std::string AskFolder(const std::string& title) override {
+        calls << QStringLiteral("AskFolder ") + QString::fromStdString(title);
+        return {};
+    }
+    std::optional<std::string> AskText(const std::string&, const std::string& title,
+                                       const std::string&) override {
+        calls << QStringLiteral("AskText ") + QString::fromStdString(title);
+        return std::nullopt;
+    }
+    void ShowMessage(const std::string& text, const std::string&,
+                     qoril::sources::MessageIcon) override {
+        calls << QStringLiteral("ShowMessage ") + QString::fromStdString(text);
     }
 
   protected:
     void OpenAddress(const QUrl& address) override { opened << address; }
 };
+
+// What each command asks first, with an empty list.
+const QString kAskedByImportLocal = QStringLiteral("AskOpenFiles 请选择要转换的HTML文件");
+const QString kAskedByRunOnEmptyList =
+    QStringLiteral("ShowMessage 请先选择需要转换的HTML文件或网页链接！");
 
 void AddItems(QListWidget* list, const QList<bool>& ticks) {
     for (bool ticked : ticks) {
@@ -112,7 +129,6 @@ class MainWindowTest : public QObject {
 
     void startStateIsEmpty() {
         QVERIFY(state_.sourceList.empty());
-        QCOMPARE(state_.sourceMode, qoril::app::SourceMode::kLocalFiles);
         QCOMPARE(window_->SourceListBox()->count(), 0);
         QCOMPARE(window_->SourceListBox()->currentRow(), -1);
         QVERIFY(window_->HtmlBox()->toPlainText().isEmpty());
@@ -174,12 +190,9 @@ class MainWindowTest : public QObject {
     void menuItemsReachTheirCommands() {
         const QList<QAction*> menus = window_->menuBar()->actions();
         const QList<QAction*> file = menus[0]->menu()->actions();
-        file[0]->trigger();
         file[1]->trigger();
         file[2]->trigger();
-        QCOMPARE(window_->calls,
-                 (QStringList{QStringLiteral("ImportWebLinks"), QStringLiteral("ImportLocalFiles"),
-                              QStringLiteral("RunConversion")}));
+        QCOMPARE(window_->calls, (QStringList{kAskedByImportLocal, kAskedByRunOnEmptyList}));
         menus[2]->menu()->actions()[0]->trigger();
         QCOMPARE(window_->opened, QList<QUrl>{QUrl(QStringLiteral("https://qoril.example"))});
         file[4]->trigger();  // 退出
@@ -198,25 +211,64 @@ class MainWindowTest : public QObject {
             QCOMPARE(button->iconSize(), QSize(16, 16));
             QVERIFY(!button->icon().isNull());
             QVERIFY2(button->isVisible(), qPrintable(button->text()));
-            QTest::mouseClick(button, Qt::LeftButton);
         }
         QCOMPARE(captions, (QStringList{QStringLiteral("网页链接"), QStringLiteral("本地文件"),
                                         QStringLiteral("开始转换")}));
-        QCOMPARE(window_->calls,
-                 (QStringList{QStringLiteral("ImportWebLinks"), QStringLiteral("ImportLocalFiles"),
-                              QStringLiteral("RunConversion")}));
+        window_->OnToolbarClick(1);
+        window_->OnToolbarClick(2);
+        QCOMPARE(window_->calls, (QStringList{kAskedByImportLocal, kAskedByRunOnEmptyList}));
         window_->OnToolbarClick(3);
         window_->OnToolbarClick(-1);
-        QCOMPARE(window_->calls.size(), 3);
+        QCOMPARE(window_->calls.size(), 2);
     }
 
-    void doubleClickPreviewsTheEntry() {
-        AddItems(window_->SourceListBox(), {true, false, true});
-        QListWidget* list = window_->SourceListBox();
-        const QPoint at = list->visualItemRect(list->item(2)).center();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
-        QCOMPARE(window_->calls, QStringList{QStringLiteral("PreviewSource 2")});
+    // The toolbar and the "合并" box overlap the tab control; every pixel of
+    // them must reach them, not the tab control below.
+    void toolbarAndMergeBoxTakeClicksEverywhere() {
+        QWidget* client = window_->centralWidget();
+        for (QWidget* control : {static_cast<QWidget*>(window_->Toolbar()),
+                                 static_cast<QWidget*>(window_->MergeBox())}) {
+            const QRect place = control->geometry();
+            for (int y = place.top(); y <= place.bottom(); ++y) {
+                for (int x = place.left(); x <= place.right(); x += 7) {
+                    QWidget* hit = client->childAt(x, y);
+                    QVERIFY2(hit == control || control->isAncestorOf(hit),
+                             qPrintable(QStringLiteral("%1 at %2,%3")
+                                            .arg(control->objectName())
+                                            .arg(x)
+                                            .arg(y)));
+                }
+            }
+        }
+        // A click low on the box, inside the tab control's place, ticks it.
+        const QRect box = window_->MergeBox()->rect();
+        QTest::mouseClick(window_->MergeBox(), Qt::LeftButton, {},
+                          QPoint(box.width() / 4, box.height() - 3));
+        QVERIFY(window_->MergeBox()->isChecked());
+        // And a click low on a toolbar button runs its command.
+        const QList<QToolButton*> buttons =
+            window_->Toolbar()->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly);
+        for (QToolButton* button : buttons) {
+            if (button->text() == QStringLiteral("开始转换")) {
+                QTest::mouseClick(button, Qt::LeftButton, {},
+                                  QPoint(button->width() / 2, button->height() - 3));
+            }
+        }
+        QCOMPARE(window_->calls, QStringList{kAskedByRunOnEmptyList});
+    }
+
+    void previewBoxesUndoTyping() {
+        for (QPlainTextEdit* box : {window_->HtmlBox(), window_->TextBox()}) {
+            window_->PreviewTabs()->setCurrentWidget(box);
+            MainWindow::SetBoxText(box, "start");
+            box->setFocus();
+            box->moveCursor(QTextCursor::End);
+            QTest::keyClicks(box, QStringLiteral("xyz"));
+            QCOMPARE(box->toPlainText(), QStringLiteral("startxyz"));
+            QVERIFY(box->document()->isUndoAvailable());
+            QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+            QCOMPARE(box->toPlainText(), QStringLiteral("start"));
+        }
     }
 
     void tickCommandsSetEveryItem_data() {

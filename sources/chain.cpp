@@ -1,0 +1,171 @@
+#include "chain.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "convert/convert.h"
+#include "decode/decode.h"
+#include "web/fetch.h"
+
+namespace qoril::sources {
+
+namespace {
+
+class FileDescriptor {
+  public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int Get() const { return fd_; }
+    // Closes now, reporting a failed close (a late write error on some file
+    // systems).
+    bool Close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+  private:
+    int fd_;
+};
+
+void SetFault(SourceFault* fault, SourceFault value) {
+    if (fault != nullptr) *fault = value;
+}
+
+// Reads `fd` to its end, at most `limit` bytes; false with errno on a read
+// error, false with `tooLarge` set when there was more.
+bool ReadAll(int fd, std::size_t sizeHint, std::size_t limit, std::string& bytes, bool& tooLarge) {
+    tooLarge = false;
+    bytes.clear();
+    // A regular file is read in one go into a buffer of its size; it may
+    // grow or shrink meanwhile, so the size is only a hint.
+    std::size_t capacity = sizeHint > 0 ? sizeHint + 1 : std::size_t{64} << 10;
+    std::size_t used = 0;
+    for (;;) {
+        if (used == capacity) capacity *= 2;
+        if (capacity > limit + 1) capacity = limit + 1;
+        bytes.resize(capacity);
+        const ssize_t got = ::read(fd, bytes.data() + used, capacity - used);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            bytes.clear();
+            return false;
+        }
+        if (got == 0) break;
+        used += static_cast<std::size_t>(got);
+        if (used > limit) {
+            tooLarge = true;
+            used = limit;
+            break;
+        }
+    }
+    bytes.resize(used);
+    return !tooLarge;
+}
+
+}  // namespace
+
+text::ByteBlock ReadLocalFile(const std::string& path, SourceFault* fault) {
+    SetFault(fault, {});
+    text::ByteBlock bytes;
+    if (path.empty()) {
+        SetFault(fault, {SourceFault::kCannotRead, ENOENT});
+        return bytes;
+    }
+    const bool standardInput = path == "-";
+    // O_NONBLOCK keeps a FIFO without a writer from blocking the open; it is
+    // cleared before reading.
+    FileDescriptor file(standardInput ? ::dup(STDIN_FILENO)
+                                      : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (file.Get() < 0) {
+        SetFault(fault, {SourceFault::kCannotRead, errno});
+        return bytes;
+    }
+    struct stat info {};
+    if (::fstat(file.Get(), &info) != 0) {
+        SetFault(fault, {SourceFault::kCannotRead, errno});
+        return bytes;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        SetFault(fault, {SourceFault::kCannotRead, EISDIR});
+        return bytes;
+    }
+    if (!standardInput) {
+        const int flags = ::fcntl(file.Get(), F_GETFL);
+        if (flags >= 0) ::fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK);
+    }
+    const bool regular = S_ISREG(info.st_mode);
+    // A regular file is read whole, whatever its size; anything else (a
+    // device, a FIFO) could be endless and stops at the cap.
+    const std::size_t limit = regular ? static_cast<std::size_t>(-1) / 2 : kMaxSourceBytes;
+    bool tooLarge = false;
+    const std::size_t hint = regular ? static_cast<std::size_t>(info.st_size) : 0;
+    if (!ReadAll(file.Get(), hint, limit, bytes, tooLarge)) {
+        SetFault(fault, tooLarge ? SourceFault{SourceFault::kTooLarge}
+                                 : SourceFault{SourceFault::kCannotRead, errno});
+    }
+    return bytes;
+}
+
+text::ByteBlock SourceBytes(const Source& source, const FetchSettings& settings,
+                            SourceFault* fault) {
+    if (!source.IsWeb()) return ReadLocalFile(source.location, fault);
+    web::Failure failure = web::Failure::kNone;
+    text::ByteBlock bytes =
+        web::FetchUrl(source.location, &failure, settings.timeoutSeconds, settings.wait);
+    SetFault(fault, failure == web::Failure::kNone
+                        ? SourceFault{}
+                        : SourceFault{SourceFault::kNotFetched, 0, failure});
+    return bytes;
+}
+
+text::AnsiText BytesToText(std::string_view bytes) {
+    text::AnsiText result;
+    convert::StreamConverter converter([&](std::string_view slice) { result.append(slice); });
+    decode::DecodeHtmlBytes(bytes, [&](std::string_view piece) { converter.Feed(piece); });
+    converter.Finish();
+    return result;
+}
+
+text::AnsiText SourceText(const Source& source, const FetchSettings& settings, SourceFault* fault) {
+    return BytesToText(SourceBytes(source, settings, fault));
+}
+
+std::string EncodeText(std::string_view text, TextEncoding encoding) {
+    if (encoding == TextEncoding::kUtf8) return decode::AnsiToUtf8(text);
+    return std::string(text);
+}
+
+WriteFault WriteFileBytes(const std::string& path, std::string_view bytes, WriteMode mode) {
+    const NameFault nameFault = CheckFileName(FileNameOf(path));
+    if (nameFault != NameFault::kNone) return {WriteFault::kBadName, 0, nameFault};
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
+    flags |= mode == WriteMode::kCreateNew ? O_EXCL : O_TRUNC;
+    FileDescriptor file(::open(path.c_str(), flags, 0666));
+    if (file.Get() < 0) {
+        if (errno == EEXIST && mode == WriteMode::kCreateNew) return {WriteFault::kExists};
+        return {WriteFault::kSystem, errno};
+    }
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = ::write(file.Get(), bytes.data() + done, bytes.size() - done);
+        if (wrote < 0) {
+            if (errno == EINTR) continue;
+            const int error = errno;
+            if (mode == WriteMode::kCreateNew) ::unlink(path.c_str());
+            return {WriteFault::kSystem, error};
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+    if (!file.Close()) return {WriteFault::kSystem, errno};
+    return {};
+}
+
+}  // namespace qoril::sources

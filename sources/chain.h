@@ -1,0 +1,89 @@
+// The one chain that serves every entry, in the preview, the run and the
+// command line alike: the bytes (a local file read whole, or FetchUrl of a
+// web address), then DecodeHtmlBytes, then ConvertHtmlToText. And the
+// writing of a text file in the output encoding.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "source.h"
+#include "text/ansi_text.h"
+#include "web/http_request.h"
+
+namespace qoril::sources {
+
+// Why a source gave no bytes, or not all of them. The fronts word it.
+struct SourceFault {
+    enum Kind {
+        kNone,
+        kCannotRead,  // a local file could not be opened or read: `error` is errno
+        kTooLarge,    // a local stream went past kMaxSourceBytes
+        kNotFetched,  // a web page failed: `web` says how
+    };
+    Kind kind = kNone;
+    int error = 0;
+    web::Failure web = web::Failure::kNone;
+
+    explicit operator bool() const { return kind != kNone; }
+};
+
+// A file that is not a regular file (a FIFO, a device) is read up to this
+// many bytes, as a web body is.
+inline constexpr std::size_t kMaxSourceBytes = web::kMaxBodyBytes;
+
+// Reads a whole local file ("-" is standard input). On failure the bytes
+// are empty, or what was read before a stream went past kMaxSourceBytes.
+text::ByteBlock ReadLocalFile(const std::string& path, SourceFault* fault = nullptr);
+
+struct FetchSettings {
+    int timeoutSeconds = 0;           // 0: web::kDefaultTimeoutSeconds
+    web::WorkerWait* wait = nullptr;  // null: web::DefaultWait()
+};
+
+// The bytes of one source. Never fails: a fault gives an empty block (or
+// the part of a web body that came before a cut).
+text::ByteBlock SourceBytes(const Source& source, const FetchSettings& settings,
+                            SourceFault* fault = nullptr);
+
+// Decode then convert, streaming: the decoded page is never held whole.
+text::AnsiText BytesToText(std::string_view bytes);
+
+// The text of one source, as a run writes it.
+text::AnsiText SourceText(const Source& source, const FetchSettings& settings,
+                          SourceFault* fault = nullptr);
+
+enum class TextEncoding { kGbk, kUtf8 };
+
+// The bytes a file holds for `text`: the code page 936 bytes as they are,
+// or UTF-8. No byte-order mark.
+std::string EncodeText(std::string_view text, TextEncoding encoding);
+
+// How a file may be written.
+enum class WriteMode {
+    kReplace,    // create it or replace what it holds
+    kCreateNew,  // create it only where no file of that name exists yet
+};
+
+// Why a text file was not written.
+struct WriteFault {
+    enum Kind {
+        kNone,
+        kBadName,    // `name` says how
+        kExists,     // kCreateNew and the file was there
+        kOwnSource,  // the file is one of the run's sources
+        kSystem,     // `error` is errno
+    };
+    Kind kind = kNone;
+    int error = 0;
+    NameFault name = NameFault::kNone;
+
+    explicit operator bool() const { return kind != kNone; }
+};
+
+// Writes `bytes` into `path` (created with mode 0666 less the umask). On
+// failure returns the fault; a file cut short by a failed write is removed
+// only when this call created it.
+WriteFault WriteFileBytes(const std::string& path, std::string_view bytes, WriteMode mode);
+
+}  // namespace qoril::sources

@@ -1,0 +1,85 @@
+// The window's commands, free of any toolkit: each talks to the window
+// through a Host. The command line runs the same conversion run through a
+// host of its own.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "chain.h"
+#include "host.h"
+#include "pipeline.h"
+
+namespace qoril::sources {
+
+// The open-file dialog of the local import: title, filter name, patterns.
+inline constexpr char kOpenFilesTitle[] = "请选择要转换的HTML文件";
+inline constexpr char kHtmlFilterName[] = "HTML文件";
+inline const std::vector<std::string> kHtmlFilterPatterns = {"*.html", "*.htm", "*.shtml",
+                                                             "*.shtm"};
+
+// Replaces the list with the files picked in the open-file dialog, sorted
+// with SortPaths, all ticked; empties the preview boxes. Cancel changes
+// nothing.
+void ImportLocalFiles(Host& host);
+
+// Shows the current item in the preview boxes: the decoded page in the HTML
+// box, its text in the TXT box. No current item: nothing changes. A source
+// that cannot be read or fetched shows as empty text. When a newer preview
+// starts while this one still fetches, this one shows nothing.
+void PreviewSource(Host& host);
+
+// The tick commands of the "选择" menu.
+void TickAllSources(Host& host);
+void UntickAllSources(Host& host);
+void InvertSourceTicks(Host& host);
+
+struct RunOptions {
+    PipelineOptions pipeline;
+    TextEncoding encoding = TextEncoding::kGbk;  // of the files written
+};
+
+// What went wrong with one source or one file of a run.
+struct RunProblem {
+    enum Kind { kNotRead, kNotWritten };
+    Kind kind = kNotRead;
+    int index = -1;      // the entry; -1 for the merged file
+    std::string name;    // UTF-8: the item text of a source, the name of a file
+    SourceFault source;  // kNotRead
+    WriteFault write;    // kNotWritten
+};
+
+struct RunReport {
+    bool ran = false;  // got past the folder choice and check
+    std::string folder;
+    int filesWritten = 0;
+    int sourcesFailed = 0;             // could not be read or fetched
+    int filesFailed = 0;               // could not be written
+    std::vector<RunProblem> problems;  // in the order they happened
+    // A file of this run replaced by a later entry of the same name:
+    // (earlier entry, later entry, file name).
+    struct Replacement {
+        int earlier = -1;
+        int later = -1;
+        std::string fileName;
+    };
+    std::vector<Replacement> replaced;
+    std::string mergedPath;  // the merged file written, if any
+};
+
+// The conversion run: asks for the output folder, converts every ticked
+// entry in list order into "<name>.txt" there (or into one merged file while
+// "合并" is ticked), and ends with a message that says what failed. A
+// source that failed writes its empty text only where no file of that name
+// exists; no file of the run's own local sources is ever written over.
+RunReport RunConversion(Host& host, const RunOptions& options = {});
+
+// The folder is one a run can write into.
+bool IsUsableFolder(const std::string& folder);
+
+// Texts for the closing message, in the window's language.
+std::string DescribeSourceFault(const SourceFault& fault);
+std::string DescribeWriteFault(const WriteFault& fault);
+std::string ClosingMessage(const RunReport& report);
+
+}  // namespace qoril::sources

@@ -1,0 +1,193 @@
+#include "pipeline.h"
+
+#include <algorithm>
+
+#include "web/url.h"
+
+namespace qoril::sources {
+
+bool CancellableWait::Wait(web::WorkerDone& done, std::chrono::seconds quietSpell) {
+    // The callback runs under the WorkerDone's own lock and takes ours; the
+    // wait below therefore never asks the WorkerDone anything while holding
+    // ours, only the flag the callback sets.
+    bool ended = false;
+    done.OnSignal([&] {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ended = true;
+        wake_.notify_all();
+    });
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait_for(lock, quietSpell, [&] { return ended || cancelled_; });
+    }
+    done.ClearCallback();
+    return done.IsSignalled();
+}
+
+void CancellableWait::Cancel() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    cancelled_ = true;
+    wake_.notify_all();
+}
+
+bool CancellableWait::Cancelled() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return cancelled_;
+}
+
+struct Pipeline::Job {
+    int index = 0;
+    bool web = false;
+    std::string host;
+    web::WorkerDone done;
+    EntryResult result;
+    bool finished = false;  // the worker no longer touches the job
+};
+
+Pipeline::Pipeline(SourceList sources, PipelineOptions options)
+    : sources_(std::move(sources)), options_(options) {
+    const int threads = std::max(1, options_.threads);
+    workers_.reserve(static_cast<std::size_t>(threads));
+    for (int i = 0; i < threads; ++i)
+        workers_.emplace_back([this] { WorkerLoop(); });
+}
+
+Pipeline::~Pipeline() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+        queue_.clear();
+    }
+    wait_.Cancel();
+    changed_.notify_all();
+    for (std::thread& worker : workers_)
+        worker.join();
+}
+
+void Pipeline::WorkerLoop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        if (stopping_) return;
+        Job* job = queue_.front();
+        queue_.pop_front();
+        lock.unlock();
+        FetchSettings settings;
+        settings.timeoutSeconds = options_.timeoutSeconds;
+        settings.wait = &wait_;
+        SourceFault fault;
+        text::AnsiText text =
+            SourceText(sources_[static_cast<std::size_t>(job->index)], settings, &fault);
+        lock.lock();
+        job->result = {std::move(text), fault};
+        lock.unlock();
+        job->done.Signal();
+        lock.lock();
+        job->finished = true;
+        changed_.notify_all();
+    }
+}
+
+void Pipeline::StartLocked(int index, bool urgent) {
+    auto job = std::make_unique<Job>();
+    job->index = index;
+    const Source& source = sources_[static_cast<std::size_t>(index)];
+    job->web = source.IsWeb();
+    if (job->web) {
+        job->host = web::GetUrlHost(source.location, false);
+        ++webHeld_;
+        ++perHost_[job->host];
+    } else {
+        ++localHeld_;
+    }
+    Job* raw = job.get();
+    jobs_.emplace(index, std::move(job));
+    if (urgent) {
+        queue_.push_front(raw);
+    } else {
+        queue_.push_back(raw);
+    }
+    changed_.notify_all();
+}
+
+void Pipeline::DropFinishedLocked(int before) {
+    for (auto it = jobs_.begin(); it != jobs_.end() && it->first < before;) {
+        Job& job = *it->second;
+        const auto queued = std::find(queue_.begin(), queue_.end(), &job);
+        if (queued != queue_.end()) {
+            queue_.erase(queued);  // never started: nothing to wait for
+        } else if (!job.finished) {
+            ++it;  // still running; dropped once it ends
+            continue;
+        }
+        if (job.web) {
+            --webHeld_;
+            if (--perHost_[job.host] == 0) perHost_.erase(job.host);
+        } else {
+            --localHeld_;
+        }
+        it = jobs_.erase(it);
+    }
+}
+
+void Pipeline::Prefetch(int position, const std::function<bool(int)>& ticked) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    DropFinishedLocked(position);
+    const int count = static_cast<int>(sources_.size());
+    // Entries far ahead would wait in memory for long; the look-ahead is
+    // bounded so that a run over many unticked entries stays linear.
+    const int scanEnd = std::min(count, position + 256);
+    for (int index = position; index < scanEnd; ++index) {
+        const bool webFull = webHeld_ >= options_.maxWebAhead;
+        const bool localFull = localHeld_ >= options_.maxLocalAhead;
+        if (webFull && localFull) break;
+        if (jobs_.count(index) != 0 || !ticked(index)) continue;
+        const Source& source = sources_[static_cast<std::size_t>(index)];
+        if (source.IsWeb()) {
+            if (webFull) continue;
+            if (options_.maxPerHost > 0) {
+                const auto held = perHost_.find(web::GetUrlHost(source.location, false));
+                if (held != perHost_.end() && held->second >= options_.maxPerHost) continue;
+            }
+        } else if (localFull) {
+            continue;
+        }
+        StartLocked(index, false);
+    }
+}
+
+web::WorkerDone& Pipeline::Start(int index) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = jobs_.find(index);
+    if (it == jobs_.end()) {
+        StartLocked(index, true);
+        it = jobs_.find(index);
+    } else if (const auto queued = std::find(queue_.begin(), queue_.end(), it->second.get());
+               queued != queue_.end() && queued != queue_.begin()) {
+        // The run waits for this one: it goes first.
+        queue_.erase(queued);
+        queue_.push_front(it->second.get());
+    }
+    return it->second->done;
+}
+
+EntryResult Pipeline::Take(int index) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    auto it = jobs_.find(index);
+    if (it == jobs_.end()) return {};
+    Job& job = *it->second;
+    // Signalled means the result is in; the worker lets go of the job a
+    // moment later.
+    changed_.wait(lock, [&] { return job.finished; });
+    EntryResult result = std::move(job.result);
+    if (job.web) {
+        --webHeld_;
+        if (--perHost_[job.host] == 0) perHost_.erase(job.host);
+    } else {
+        --localHeld_;
+    }
+    jobs_.erase(it);
+    return result;
+}
+
+}  // namespace qoril::sources

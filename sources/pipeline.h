@@ -1,0 +1,94 @@
+// Converts the entries of a run ahead of the position the run has reached,
+// on worker threads, while the run itself takes the results strictly in list
+// order. Web entries are fetched a few at once (a few per host), local ones
+// are read and converted a few ahead; what a run no longer wants (an entry
+// unticked before the run reached it) is dropped unwritten.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "chain.h"
+#include "source.h"
+#include "web/http_request.h"
+
+namespace qoril::sources {
+
+// A wait for workers on a thread without a window: blocks until the worker
+// ends, its quiet spell passes, or Cancel() is called, whichever is first.
+class CancellableWait : public web::WorkerWait {
+  public:
+    bool Wait(web::WorkerDone& done, std::chrono::seconds quietSpell) override;
+    // Every wait, now and later, returns at once.
+    void Cancel();
+    bool Cancelled() const;
+
+  private:
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    bool cancelled_ = false;
+};
+
+struct PipelineOptions {
+    int threads = 4;         // worker threads
+    int maxWebAhead = 4;     // web entries fetched or waiting to be taken at once
+    int maxPerHost = 2;      // of those, for one host; 0 means no limit
+    int maxLocalAhead = 4;   // local entries read or waiting to be taken at once
+    int timeoutSeconds = 0;  // a web request's quiet spell; 0: the default
+};
+
+struct EntryResult {
+    text::AnsiText text;  // the converted text
+    SourceFault fault;
+};
+
+class Pipeline {
+  public:
+    // Works on a copy of `sources`; indices are those of the list.
+    Pipeline(SourceList sources, PipelineOptions options);
+    // Cancels what still runs (a fetch in progress gives up at once) and
+    // waits for the workers to end.
+    ~Pipeline();
+    Pipeline(const Pipeline&) = delete;
+    Pipeline& operator=(const Pipeline&) = delete;
+
+    // Drops the work of entries before `position` that was never taken, and
+    // starts ticked entries from `position` on, within the limits.
+    void Prefetch(int position, const std::function<bool(int)>& ticked);
+
+    // Starts entry `index` now if it is not started yet, whatever the
+    // limits, and returns what signals its end. Valid until Take(index).
+    web::WorkerDone& Start(int index);
+
+    // The result of an entry whose end has been signalled; the pipeline
+    // forgets the entry.
+    EntryResult Take(int index);
+
+  private:
+    struct Job;
+    void StartLocked(int index, bool urgent);
+    void WorkerLoop();
+    void DropFinishedLocked(int before);
+
+    const SourceList sources_;
+    const PipelineOptions options_;
+    CancellableWait wait_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::map<int, std::unique_ptr<Job>> jobs_;  // started and not yet taken
+    std::deque<Job*> queue_;                    // started, waiting for a worker
+    std::map<std::string, int> perHost_;        // web jobs held, by host
+    int webHeld_ = 0;
+    int localHeld_ = 0;
+    bool stopping_ = false;
+    std::vector<std::thread> workers_;
+};
+
+}  // namespace qoril::sources

@@ -1,0 +1,66 @@
+#include "source.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "decode/decode.h"
+
+namespace qoril::sources {
+
+std::string_view FileNameOf(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+void SortPaths(std::vector<std::string>& paths) {
+    struct Keyed {
+        std::string key;  // the path in code page 936
+        std::string path;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(paths.size());
+    for (std::string& path : paths)
+        keyed.push_back({decode::Utf8ToAnsi(path), std::move(path)});
+    // std::string compares its bytes as unsigned char, as the order wants.
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (a.key != b.key) return a.key < b.key;
+        return a.path < b.path;
+    });
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        paths[i] = std::move(keyed[i].path);
+}
+
+std::string RemoveIllegalNameChars(std::string_view name) {
+    std::string kept;
+    kept.reserve(name.size());
+    for (char c : name) {
+        if (std::find(std::begin(kIllegalNameChars), std::end(kIllegalNameChars), c) ==
+            std::end(kIllegalNameChars)) {
+            kept.push_back(c);
+        }
+    }
+    return kept;
+}
+
+std::string DeriveOutputName(std::string_view itemText, bool local) {
+    if (local) {
+        const std::size_t dot = itemText.rfind('.');
+        if (dot != std::string_view::npos) itemText = itemText.substr(0, dot);
+    }
+    return RemoveIllegalNameChars(itemText);
+}
+
+NameFault CheckFileName(std::string_view fileName) {
+    for (char c : fileName) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) return NameFault::kControlCharacter;
+    }
+#ifdef NAME_MAX
+    if (fileName.size() > NAME_MAX) return NameFault::kTooLong;
+#else
+    if (fileName.size() > 255) return NameFault::kTooLong;
+#endif
+    return NameFault::kNone;
+}
+
+}  // namespace qoril::sources

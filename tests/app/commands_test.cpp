@@ -1,0 +1,594 @@
+// The tool's main job through the real window on the offscreen platform:
+// local import, preview, the conversion run with its mends, the state of
+// the commands while one runs, and closing during a wait. The dialogs are
+// answered by the test (ScriptedWindow); RealDialogs shows the real ones.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <atomic>
+#include <deque>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <sstream>
+
+#include "ansi_qt.h"
+#include "convert/convert.h"
+#include "main_window.h"
+#include "sources/commands.h"
+#include "support/raw_server.h"
+
+using qoril::app::MainWindow;
+using qoril::app::ProgramState;
+using qoril::sources::Source;
+using qoril::sources::SourceKind;
+
+namespace {
+
+// "中文" and "第一页" in code page 936.
+const std::string kZhongWen = "\xD6\xD0\xCE\xC4";
+const std::string kDiYiYe = "\xB5\xDA\xD2\xBB\xD2\xB3";
+
+std::string ReadBytes(const QString& path) {
+    std::ifstream file(path.toStdString(), std::ios::binary);
+    std::stringstream buffer;
+    buffer << file.rdbuf();
+    return buffer.str();
+}
+
+void WriteBytes(const QString& path, const std::string& bytes) {
+    std::ofstream(path.toStdString(), std::ios::binary) << bytes;
+}
+
+// Where texts differ, the first differing offset and a few bytes around it.
+QString Difference(const std::string& got, const std::string& wanted) {
+    std::size_t at = 0;
+    while (at < got.size() && at < wanted.size() && got[at] == wanted[at])
+        ++at;
+    auto around = [at](const std::string& text) {
+        const std::size_t from = at < 8 ? 0 : at - 8;
+        return QString::fromLatin1(QByteArray::fromStdString(text.substr(from, 24)).toHex(' '));
+    };
+    return QStringLiteral("differ at %1 (sizes %2, %3): got [%4] wanted [%5]")
+        .arg(at)
+        .arg(got.size())
+        .arg(wanted.size())
+        .arg(around(got), around(wanted));
+}
+
+#define COMPARE_BYTES(got, wanted)                                        \
+    do {                                                                  \
+        const std::string got_ = (got), wanted_ = (wanted);               \
+        QVERIFY2(got_ == wanted_, qPrintable(Difference(got_, wanted_))); \
+    } while (false)
+
+struct Message {
+    std::string text;
+    std::string title;
+    qoril::sources::MessageIcon icon;
+};
+
+// The window with its dialogs answered from scripts, and every dialog and
+// message recorded. A hook runs inside the message box, as a user would act
+// while it shows.
+class ScriptedWindow : public MainWindow {
+  public:
+    using MainWindow::MainWindow;
+
+    std::vector<std::string> filesToPick;
+    std::string folderToPick;
+    std::optional<std::string> textToType;
+    std::vector<Message> messages;
+    std::vector<std::string> asked;  // titles, in order
+    std::string offeredText;         // the initial text of the last input box
+
+    std::vector<std::string> AskOpenFiles(const OpenFilesRequest& request) override {
+        asked.push_back(request.title);
+        return filesToPick;
+    }
+    std::string AskFolder(const std::string& title) override {
+        asked.push_back(title);
+        return folderToPick;
+    }
+    std::optional<std::string> AskText(const std::string&, const std::string& title,
+                                       const std::string& initialText) override {
+        asked.push_back(title);
+        offeredText = initialText;
+        return textToType;
+    }
+    void ShowMessage(const std::string& text, const std::string& title,
+                     qoril::sources::MessageIcon icon) override {
+        asked.push_back(title);
+        messages.push_back({text, title, icon});
+    }
+
+  protected:
+    void OpenAddress(const QUrl&) override {}
+};
+
+QStringList ItemTexts(const QListWidget* list) {
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts << list->item(i)->text();
+    return texts;
+}
+
+QList<bool> Ticks(const QListWidget* list) {
+    QList<bool> ticks;
+    for (int i = 0; i < list->count(); ++i)
+        ticks << (list->item(i)->checkState() == Qt::Checked);
+    return ticks;
+}
+
+// A loopback server whose pages answer after a delay, counting how many
+// requests it holds at once, in all and per Host header.
+class SlowPages {
+  public:
+    explicit SlowPages(std::chrono::milliseconds delay)
+        : server_([this, delay](const qoril::testing::RawRequest& request) {
+              const std::string host = request.Header("Host");
+              {
+                  std::lock_guard<std::mutex> lock(mutex_);
+                  const int now = ++inFlight_;
+                  const int forHost = ++perHost_[host];
+                  maxInFlight_ = std::max(maxInFlight_, now);
+                  maxPerHost_ = std::max(maxPerHost_, forHost);
+              }
+              std::this_thread::sleep_for(delay);
+              {
+                  std::lock_guard<std::mutex> lock(mutex_);
+                  --inFlight_;
+                  --perHost_[host];
+              }
+              qoril::testing::RawReply reply;
+              reply.bytes = qoril::testing::HttpReply(200, {"Content-Type: text/html"},
+                                                      "<p>page " + request.Target() + "</p>");
+              reply.close = true;
+              return reply;
+          }) {}
+
+    std::string Url(const std::string& host, const std::string& path) const {
+        std::string url = "http://";
+        url.append(host).append(":").append(std::to_string(server_.Port())).append(path);
+        return url;
+    }
+    int MaxInFlight() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return maxInFlight_;
+    }
+    int MaxPerHost() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return maxPerHost_;
+    }
+
+  private:
+    std::mutex mutex_;
+    int inFlight_ = 0;
+    int maxInFlight_ = 0;
+    int maxPerHost_ = 0;
+    std::map<std::string, int> perHost_;
+    qoril::testing::RawServer server_;
+};
+
+}  // namespace
+
+class CommandsTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() {
+        QVERIFY(sourceDir_.isValid() && outputDir_.isValid());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dataDir_.path()));
+        state_ = ProgramState{};
+        window_ = std::make_unique<ScriptedWindow>(state_);
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        window_->folderToPick = Native(outputDir_.path());
+    }
+    void cleanup() {
+        window_.reset();
+        QDir(outputDir_.path()).removeRecursively();
+        QDir().mkpath(outputDir_.path());
+        QDir(sourceDir_.path()).removeRecursively();
+        QDir().mkpath(sourceDir_.path());
+    }
+
+    void importListsFilesSortedAndTicked() {
+        const QStringList names{QStringLiteral("b.htm"),    QStringLiteral("新闻.html"),
+                                QStringLiteral("x.html"),   QStringLiteral("A.html"),
+                                QStringLiteral("a.html"),   QStringLiteral("x.htm"),
+                                QStringLiteral("p10.html"), QStringLiteral("p2.html")};
+        for (const QString& name : names)
+            window_->filesToPick.push_back(Source(name, "<p>x</p>"));
+        MainWindow::SetBoxText(window_->HtmlBox(), "old");
+        MainWindow::SetBoxText(window_->TextBox(), "old");
+        window_->ImportLocalFiles();
+        QCOMPARE(window_->asked, std::vector<std::string>{"请选择要转换的HTML文件"});
+        const QStringList wanted{QStringLiteral("A.html"),  QStringLiteral("a.html"),
+                                 QStringLiteral("b.htm"),   QStringLiteral("p10.html"),
+                                 QStringLiteral("p2.html"), QStringLiteral("x.htm"),
+                                 QStringLiteral("x.html"),  QStringLiteral("新闻.html")};
+        QCOMPARE(ItemTexts(window_->SourceListBox()), wanted);
+        QCOMPARE(Ticks(window_->SourceListBox()), QList<bool>(8, true));
+        QCOMPARE(state_.sourceList.size(), std::size_t{8});
+        for (int i = 0; i < 8; ++i) {
+            const qoril::sources::Source& source = state_.sourceList[static_cast<std::size_t>(i)];
+            QCOMPARE(source.kind, SourceKind::kLocalFile);
+            QCOMPARE(source.location, Native(sourceDir_.filePath(wanted[i])));
+        }
+        QVERIFY(window_->HtmlBox()->toPlainText().isEmpty());
+        QVERIFY(window_->TextBox()->toPlainText().isEmpty());
+        QCOMPARE(window_->Progress()->value(), 0);
+
+        // Cancel leaves everything as it was.
+        window_->filesToPick.clear();
+        window_->SourceListBox()->item(1)->setCheckState(Qt::Unchecked);
+        window_->ImportLocalFiles();
+        QCOMPARE(ItemTexts(window_->SourceListBox()), wanted);
+        QCOMPARE(Ticks(window_->SourceListBox())[1], false);
+        QCOMPARE(state_.sourceList.size(), std::size_t{8});
+    }
+
+    void importReplacesWebEntries() {
+        AddWebEntry("http://127.0.0.1:1/a", true);
+        window_->filesToPick = {Source(QStringLiteral("one.html"), "<b>1</b>")};
+        window_->ImportLocalFiles();
+        QCOMPARE(ItemTexts(window_->SourceListBox()), QStringList{QStringLiteral("one.html")});
+        QCOMPARE(state_.sourceList.front().kind, SourceKind::kLocalFile);
+    }
+
+    void runWritesEachTickedEntryWithItsBytes() {
+        const std::string page1 = "<html><head><title>t</title></head><body><p>" + kZhongWen +
+                                  "</p>a&amp;b<br>c</body></html>";
+        const std::string page2 = "<p>second</p>";
+        const std::string page3 = "\xEF\xBB\xBF<p>utf-8 \xE4\xB8\xAD</p>";  // UTF-8 with its mark
+        window_->filesToPick = {Source(QStringLiteral("报告.2011.html"), page1),
+                                Source(QStringLiteral("readme"), page2),
+                                Source(QStringLiteral("skip.html"), page3),
+                                Source(QStringLiteral(".html"), page3)};
+        window_->ImportLocalFiles();
+        // Sorted: .html, readme, skip.html, 报告.2011.html.
+        window_->SourceListBox()->item(2)->setCheckState(Qt::Unchecked);
+        window_->RunConversion();
+        QCOMPARE(window_->asked, (std::vector<std::string>{"请选择要转换的HTML文件",
+                                                           "请选择保存转换文件的文件夹", "完成"}));
+        QCOMPARE(window_->messages.back().text, std::string("转换完成！"));
+        QCOMPARE(window_->Progress()->value(), 0);
+        const QDir out(outputDir_.path());
+        QCOMPARE(out.entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 (QStringList{QStringLiteral(".txt"), QStringLiteral("readme.txt"),
+                              QStringLiteral("报告.2011.txt")}));
+        COMPARE_BYTES(ReadBytes(out.filePath(QStringLiteral("报告.2011.txt"))),
+                      kZhongWen + "\r\n\r\na&b\r\n\r\nc");
+        COMPARE_BYTES(ReadBytes(out.filePath(QStringLiteral("readme.txt"))), "second\r\n\r\n");
+        COMPARE_BYTES(ReadBytes(out.filePath(QStringLiteral(".txt"))),
+                      "utf-8 " + kZhongWen.substr(0, 2) + "\r\n\r\n");
+    }
+
+    void laterEntryOfTheSameNameWins() {
+        window_->filesToPick = {Source(QStringLiteral("a.html"), "first"),
+                                Source(QStringLiteral("a.htm"), "second")};
+        window_->ImportLocalFiles();
+        QCOMPARE(ItemTexts(window_->SourceListBox()),
+                 (QStringList{QStringLiteral("a.htm"), QStringLiteral("a.html")}));
+        const auto report = qoril::sources::RunConversion(*window_);
+        QCOMPARE(ReadBytes(QDir(outputDir_.path()).filePath(QStringLiteral("a.txt"))),
+                 std::string("first"));
+        QCOMPARE(report.replaced.size(), std::size_t{1});
+        QCOMPARE(window_->messages.back().text, std::string("转换完成！"));
+    }
+
+    void mergedFileHoldsTickedTextsInOrder_data() {
+        QTest::addColumn<std::optional<std::string>>("typed");
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("name confirmed empty")
+            << std::optional<std::string>("") << QStringLiteral("1.html__合并.txt");
+        QTest::newRow("typed name")
+            << std::optional<std::string>("全部") << QStringLiteral("全部.txt");
+        QTest::newRow("typed name is cleaned")
+            << std::optional<std::string>("../a:b*c") << QStringLiteral("..abc.txt");
+        QTest::newRow("name that cleans to nothing")
+            << std::optional<std::string>("//") << QStringLiteral("1.html__合并.txt");
+        QTest::newRow("cancelled") << std::optional<std::string>() << QString();
+    }
+    void mergedFileHoldsTickedTextsInOrder() {
+        QFETCH(std::optional<std::string>, typed);
+        QFETCH(QString, fileName);
+        window_->filesToPick = {Source(QStringLiteral("1.html"), "<p>one</p>"),
+                                Source(QStringLiteral("2.html"), "two"),
+                                Source(QStringLiteral("3.html"), "three")};
+        window_->ImportLocalFiles();
+        window_->SourceListBox()->item(1)->setCheckState(Qt::Unchecked);
+        window_->MergeBox()->setChecked(true);
+        window_->textToType = typed;
+        window_->RunConversion();
+        QCOMPARE(window_->offeredText, std::string("1.html__合并"));
+        QCOMPARE(window_->asked[2], std::string("输入文件名称"));
+        QCOMPARE(window_->messages.back().text, std::string("转换完成！"));
+        const QDir out(outputDir_.path());
+        if (fileName.isEmpty()) {
+            QVERIFY(out.entryList(QDir::Files | QDir::Hidden).isEmpty());
+            return;
+        }
+        QCOMPARE(out.entryList(QDir::Files | QDir::Hidden), QStringList{fileName});
+        COMPARE_BYTES(ReadBytes(out.filePath(fileName)), "one\r\n\r\n\r\nthree\r\n");
+    }
+
+    void mergedFileIsWrittenForSingleEntry() {
+        window_->filesToPick = {Source(QStringLiteral("only.html"), "alone")};
+        window_->ImportLocalFiles();
+        window_->MergeBox()->setChecked(true);
+        window_->textToType = "";
+        window_->RunConversion();
+        COMPARE_BYTES(
+            ReadBytes(QDir(outputDir_.path()).filePath(QStringLiteral("only.html__合并.txt"))),
+            "alone\r\n");
+    }
+
+    void mergedDefaultNameOfWebEntriesIsWritable() {
+        qoril::testing::RawServer server([](const qoril::testing::RawRequest&) {
+            qoril::testing::RawReply reply;
+            reply.bytes = qoril::testing::HttpReply(200, {}, "<b>web</b>");
+            return reply;
+        });
+        AddWebEntry(server.Url("/a.htm"), true);
+        window_->MergeBox()->setChecked(true);
+        window_->textToType = "";
+        window_->RunConversion();
+        const QString name = QString::fromStdString(
+            qoril::sources::RemoveIllegalNameChars(server.Url("/a.htm")) + "__合并.txt");
+        COMPARE_BYTES(ReadBytes(QDir(outputDir_.path()).filePath(name)), "web\r\n");
+        QCOMPARE(window_->messages.back().text, std::string("转换完成！"));
+    }
+
+    void webEntriesAreNamedByTheirItemText() {
+        qoril::testing::RawServer server([](const qoril::testing::RawRequest& request) {
+            qoril::testing::RawReply reply;
+            reply.bytes = qoril::testing::HttpReply(200, {}, "<p>" + request.Target() + "</p>");
+            return reply;
+        });
+        AddWebEntry(server.Url("/a/b.htm"), true);
+        // A link entry's item text is its converted link text.
+        state_.sourceList.push_back({SourceKind::kWebLink, server.Url("/next")});
+        window_->AddItem("下一页 >>", true);
+        window_->RunConversion();
+        const QDir out(outputDir_.path());
+        const QString pageName = QString::fromStdString(
+            qoril::sources::RemoveIllegalNameChars(server.Url("/a/b.htm")) + ".txt");
+        COMPARE_BYTES(ReadBytes(out.filePath(pageName)), "/a/b.htm\r\n\r\n");
+        COMPARE_BYTES(ReadBytes(out.filePath(QStringLiteral("下一页 .txt"))), "/next\r\n\r\n");
+    }
+
+    // A source that fails is reported, and its empty text never replaces a
+    // good one; a name the file system refuses and an output that would be
+    // one of the run's own sources are reported as files not written.
+    void failuresAreReportedAndLoseNothing() {
+        window_->filesToPick = {Source(QStringLiteral("gone.html"), "<p>old</p>"),
+                                Source(QStringLiteral("new.html"), "<p>fresh</p>"),
+                                Source(QStringLiteral("notes.txt"), "my notes"),
+                                Source(QStringLiteral("line\nbreak.html"), "x")};
+        window_->ImportLocalFiles();
+        QFile::remove(sourceDir_.filePath(QStringLiteral("gone.html")));
+        QFile::remove(sourceDir_.filePath(QStringLiteral("new.html")));
+        const QDir out(outputDir_.path());
+        WriteBytes(out.filePath(QStringLiteral("gone.txt")), "good earlier text");
+        // The run writes into the sources' own folder.
+        window_->folderToPick = Native(sourceDir_.path());
+        WriteBytes(sourceDir_.filePath(QStringLiteral("gone.txt")), "good earlier text");
+        const auto report = qoril::sources::RunConversion(*window_);
+        QCOMPARE(report.sourcesFailed, 2);
+        QCOMPARE(report.filesFailed, 2);
+        const QDir in(sourceDir_.path());
+        COMPARE_BYTES(ReadBytes(in.filePath(QStringLiteral("gone.txt"))), "good earlier text");
+        // A failed source with no earlier text still leaves its empty file.
+        QVERIFY(QFileInfo::exists(in.filePath(QStringLiteral("new.txt"))));
+        QCOMPARE(QFileInfo(in.filePath(QStringLiteral("new.txt"))).size(), 0);
+        COMPARE_BYTES(ReadBytes(in.filePath(QStringLiteral("notes.txt"))), "my notes");
+        QVERIFY(!QFileInfo::exists(in.filePath(QStringLiteral("line\nbreak.txt"))));
+        const std::string& message = window_->messages.back().text;
+        QVERIFY2(message.rfind("转换完成！\r\n", 0) == 0, message.c_str());
+        QVERIFY2(message.find("2 个源无法读取或下载。") != std::string::npos, message.c_str());
+        QVERIFY2(message.find("2 个文件无法写入。") != std::string::npos, message.c_str());
+        QVERIFY2(message.find("gone.html：文件不存在") != std::string::npos, message.c_str());
+        QVERIFY2(message.find("notes.txt：会覆盖要转换的源文件") != std::string::npos,
+                 message.c_str());
+        QVERIFY2(message.find("文件名含有控制字符") != std::string::npos, message.c_str());
+    }
+
+    void webPageThatCannotBeFetchedCountsAsFailed() {
+        int port = 0;
+        {
+            qoril::testing::RawServer closed(
+                [](const qoril::testing::RawRequest&) { return qoril::testing::RawReply{}; });
+            port = closed.Port();
+        }
+        AddWebEntry("http://127.0.0.1:" + std::to_string(port) + "/x", true);
+        const auto report = qoril::sources::RunConversion(*window_);
+        QCOMPARE(report.sourcesFailed, 1);
+        QCOMPARE(report.filesWritten, 1);  // its empty text, no earlier file
+        QVERIFY(window_->messages.back().text.find("无法连接服务器") != std::string::npos);
+    }
+
+    void runStopsEarlyWithItsMessages() {
+        window_->RunConversion();
+        QCOMPARE(window_->asked, std::vector<std::string>{"提示"});
+        QCOMPARE(window_->messages.back().text,
+                 std::string("请先选择需要转换的HTML文件或网页链接！"));
+
+        window_->filesToPick = {Source(QStringLiteral("a.html"), "a")};
+        window_->ImportLocalFiles();
+        for (const std::string& folder : {Native(outputDir_.filePath(QStringLiteral("missing"))),
+                                          Native(sourceDir_.filePath(QStringLiteral("a.html")))}) {
+            window_->folderToPick = folder;
+            window_->RunConversion();
+            QCOMPARE(window_->messages.back().text, std::string("所选文件夹不可用！"));
+            QCOMPARE(window_->messages.back().title, std::string("错误"));
+            QCOMPARE(window_->messages.back().icon, qoril::sources::MessageIcon::kError);
+        }
+        window_->folderToPick.clear();
+        const std::size_t messages = window_->messages.size();
+        window_->RunConversion();  // cancelled: no message
+        QCOMPARE(window_->messages.size(), messages);
+        QVERIFY(QDir(outputDir_.path()).entryList(QDir::Files).isEmpty());
+    }
+
+    void previewShowsPageAndText() {
+        const std::string page = "<head>h</head><p>" + kDiYiYe + "</p>x&lt;y";
+        window_->filesToPick = {Source(QStringLiteral("p.html"), page),
+                                Source(QStringLiteral("q.html"), "<b>q</b>")};
+        window_->ImportLocalFiles();
+        window_->PreviewTabs()->setCurrentIndex(1);
+        QListWidget* list = window_->SourceListBox();
+        const QPoint at = list->visualItemRect(list->item(0)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(MainWindow::BoxText(window_->HtmlBox()),
+                 std::string("<head>h</head><p>" + kDiYiYe + "</p>x&lt;y"));
+        // The text box shows what a run writes for the entry.
+        const std::string text = qoril::convert::ConvertHtmlToText(page);
+        QCOMPARE(
+            window_->TextBox()->toPlainText(),
+            qoril::app::AnsiToQString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        QCOMPARE(window_->PreviewTabs()->currentIndex(), 1);
+        QCOMPARE(Ticks(list), (QList<bool>{true, true}));
+
+        // A vanished file empties both boxes.
+        QFile::remove(sourceDir_.filePath(QStringLiteral("p.html")));
+        window_->PreviewSource();
+        QVERIFY(window_->HtmlBox()->toPlainText().isEmpty());
+        QVERIFY(window_->TextBox()->toPlainText().isEmpty());
+    }
+
+    void previewWithoutCurrentItemDoesNothing() {
+        MainWindow::SetBoxText(window_->HtmlBox(), "kept");
+        window_->PreviewSource();
+        QCOMPARE(MainWindow::BoxText(window_->HtmlBox()), std::string("kept"));
+    }
+
+    void previewOfWebEntryKeepsTheWindowAlive() {
+        qoril::testing::RawServer server([](const qoril::testing::RawRequest&) {
+            qoril::testing::RawReply reply;
+            reply.bytes = qoril::testing::HttpReply(200, {}, "<p>from the web</p>");
+            reply.delay = std::chrono::milliseconds(300);
+            return reply;
+        });
+        AddWebEntry(server.Url("/p"), true);
+        window_->SourceListBox()->setCurrentRow(0);
+        bool windowAnswered = false;
+        QTimer::singleShot(100, [&] {
+            window_->SourceListBox()->item(0)->setCheckState(Qt::Unchecked);
+            windowAnswered = true;
+        });
+        window_->PreviewSource();
+        QVERIFY(windowAnswered);
+        QCOMPARE(MainWindow::BoxText(window_->HtmlBox()), std::string("<p>from the web</p>"));
+        QCOMPARE(MainWindow::BoxText(window_->TextBox()), std::string("from the web\n\n"));
+    }
+
+    // Web entries are fetched a few at once, at most two per host, and
+    // written in list order; an entry unticked before the run reaches it is
+    // not written. Meanwhile the imports and the run are disabled, the rest
+    // stays live.
+    void webRunFetchesAheadAndHonoursLateUnticks() {
+        SlowPages pages(std::chrono::milliseconds(150));
+        for (int i = 0; i < 8; ++i) {
+            const std::string host = i % 2 == 0 ? "127.0.0.1" : "localhost";
+            AddWebEntry(pages.Url(host, std::string("/").append(std::to_string(i))), true);
+        }
+        bool checked = false;
+        QTimer::singleShot(50, [&] {
+            checked = true;
+            for (QAction* action : window_->ImportAndRunActions())
+                QVERIFY(!action->isEnabled());
+            QVERIFY(window_->MergeBox()->isEnabled());
+            window_->SourceListBox()->item(7)->setCheckState(Qt::Unchecked);
+        });
+        const auto report = qoril::sources::RunConversion(*window_);
+        QVERIFY(checked);
+        for (QAction* action : window_->ImportAndRunActions())
+            QVERIFY(action->isEnabled());
+        QCOMPARE(report.filesWritten, 7);
+        QVERIFY2(pages.MaxInFlight() >= 3 && pages.MaxInFlight() <= 4,
+                 qPrintable(QString::number(pages.MaxInFlight())));
+        QVERIFY(pages.MaxPerHost() <= 2);
+        const QDir out(outputDir_.path());
+        QCOMPARE(out.entryList(QDir::Files).size(), 7);
+        const QString last = QString::fromStdString(
+            qoril::sources::RemoveIllegalNameChars(pages.Url("localhost", "/7")) + ".txt");
+        QVERIFY(!QFileInfo::exists(out.filePath(last)));
+    }
+
+    void closingDuringAWaitEndsTheRun() {
+        qoril::testing::RawServer server([](const qoril::testing::RawRequest&) {
+            qoril::testing::RawReply reply;
+            reply.hang = true;
+            return reply;
+        });
+        AddWebEntry(server.Url("/hangs"), true);
+        state_.sourceList.push_back(
+            {SourceKind::kLocalFile, Source(QStringLiteral("l.html"), "x")});
+        window_->AddItem("l.html", true);
+        QTimer::singleShot(100, window_.get(), [&] { window_->close(); });
+        QElapsedTimer clock;
+        clock.start();
+        const auto report = qoril::sources::RunConversion(*window_);
+        QVERIFY(clock.elapsed() < 30000);
+        QCOMPARE(report.filesWritten, 0);
+        QVERIFY(QDir(outputDir_.path()).entryList(QDir::Files).isEmpty());
+        QVERIFY(window_->messages.empty());
+        QVERIFY(!window_->isVisible());
+    }
+
+    void closingDuringAPreviewEndsIt() {
+        qoril::testing::RawServer server([](const qoril::testing::RawRequest&) {
+            qoril::testing::RawReply reply;
+            reply.hang = true;
+            return reply;
+        });
+        AddWebEntry(server.Url("/hangs"), true);
+        window_->SourceListBox()->setCurrentRow(0);
+        MainWindow::SetBoxText(window_->HtmlBox(), "before");
+        QTimer::singleShot(100, window_.get(), [&] { window_->close(); });
+        window_->PreviewSource();
+        QCOMPARE(MainWindow::BoxText(window_->HtmlBox()), std::string("before"));
+    }
+
+  private:
+    static std::string Native(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+    // Writes a source file and returns its native path.
+    std::string Source(const QString& name, const std::string& bytes) {
+        const QString path = sourceDir_.filePath(name);
+        WriteBytes(path, bytes);
+        return Native(path);
+    }
+
+    void AddWebEntry(const std::string& address, bool ticked) {
+        state_.sourceList.push_back({SourceKind::kWebPage, address});
+        window_->AddItem(address, ticked);
+    }
+
+    QTemporaryDir sourceDir_;
+    QTemporaryDir outputDir_;
+    QTemporaryDir dataDir_;
+    ProgramState state_;
+    std::unique_ptr<ScriptedWindow> window_;
+};
+
+QTEST_MAIN(CommandsTest)
+#include "commands_test.moc"
