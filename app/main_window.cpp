@@ -22,11 +22,13 @@
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
 
 #include "ansi_qt.h"
 #include "sources/commands.h"
+#include "text/ansi_text.h"
 
 namespace qoril::app {
 
@@ -337,12 +339,57 @@ void MainWindow::LockListDrawing(bool locked) {
     选择列表框1_->setUpdatesEnabled(!locked);
 }
 
+void MainWindow::FillBox(QPlainTextEdit* box, std::string_view ansi) {
+    // Up to this size the box is filled at once: it takes a few
+    // milliseconds.
+    constexpr std::size_t kPiece = std::size_t{256} << 10;
+    unsigned& current = fillNumber_[box == 编辑框1_ ? 0 : 1];
+    const unsigned number = ++current;
+    // A line is laid out as a whole each time text is added to it: a text
+    // with very long lines (a minified page) goes in at once, or each piece
+    // would lay its line out again.
+    std::size_t longestLine = 0;
+    for (std::size_t start = 0; start < ansi.size() && longestLine <= kPiece / 4;) {
+        const std::size_t end = std::min(ansi.find('\n', start), ansi.size());
+        longestLine = std::max(longestLine, end - start);
+        start = end + 1;
+    }
+    if (ansi.size() <= kPiece || longestLine > kPiece / 4) {
+        SetBoxText(box, ansi);
+        return;
+    }
+    QTextDocument* document = box->document();
+    // Like setPlainText, the fill is not a step the user can undo.
+    document->setUndoRedoEnabled(false);
+    box->clear();
+    QTextCursor end(document);
+    std::size_t pos = 0;
+    while (pos < ansi.size()) {
+        // A piece ends where a character ends, and never between the CR and
+        // the LF of one line break, which would count as two.
+        std::size_t stop = pos;
+        const std::size_t wanted = std::min(ansi.size(), pos + kPiece);
+        while (stop < wanted)
+            stop += text::CharLengthAt(ansi, stop);
+        if (stop < ansi.size() && ansi[stop - 1] == '\r' && ansi[stop] == '\n') ++stop;
+        end.movePosition(QTextCursor::End);
+        end.insertText(AnsiToQString(ansi.substr(pos, stop - pos)));
+        if (pos == 0) box->moveCursor(QTextCursor::Start);
+        pos = stop;
+        if (pos < ansi.size()) {
+            QCoreApplication::processEvents();
+            if (closing_ || current != number) return;
+        }
+    }
+    document->setUndoRedoEnabled(true);
+}
+
 void MainWindow::SetHtmlBoxText(std::string_view ansi) {
-    SetBoxText(编辑框1_, ansi);
+    FillBox(编辑框1_, ansi);
 }
 
 void MainWindow::SetTextBoxText(std::string_view ansi) {
-    SetBoxText(编辑框2_, ansi);
+    FillBox(编辑框2_, ansi);
 }
 
 void MainWindow::SetProgress(int maximum, int position) {

@@ -65,6 +65,11 @@ class MainWindow : public QMainWindow, public sources::Host {
 
     // Shows ANSI text in an edit box, and reads it back as ANSI text.
     static void SetBoxText(QPlainTextEdit* box, std::string_view ansi);
+    // Shows ANSI text in an edit box a piece at a time, letting the window
+    // handle its events between the pieces, so that a page of many
+    // megabytes does not freeze it. Stops early, leaving the box to the
+    // newer text, when the box is set again meanwhile or the window closes.
+    void FillBox(QPlainTextEdit* box, std::string_view ansi);
     static std::string BoxText(const QPlainTextEdit* box);
 
     // Runs once, after every control exists: lays out the preview boxes and
@@ -160,6 +165,7 @@ class MainWindow : public QMainWindow, public sources::Host {
     EventLoopWait fetchWait_;
     bool busy_ = false;
     bool closing_ = false;
+    unsigned fillNumber_[2] = {0, 0};  // fills of the two boxes begun so far
 };
 
 // Virtual-key code of a Qt key (letters and digits map to their upper-case

@@ -92,6 +92,7 @@ void ImportLocalFiles(Host& host) {
     for (const std::string& path : paths)
         sources.push_back({SourceKind::kLocalFile, path});
     host.ClearItems();
+    ++gPreviewNumber;  // a preview still filling the boxes stops
     host.SetHtmlBoxText({});
     host.SetTextBoxText({});
     const int count = static_cast<int>(paths.size());
@@ -115,8 +116,12 @@ void PreviewSource(Host& host) {
     const text::ByteBlock bytes = SourceBytes(source, settings);
     if (host.Closing() || number != gPreviewNumber) return;
     const text::AnsiText page = decode::DecodeHtmlBytes(bytes);
+    const text::AnsiText text = convert::ConvertHtmlToText(page);
+    // A large page fills the boxes a piece at a time, letting events
+    // through: a newer preview, an import or closing may come meanwhile.
     host.SetHtmlBoxText(page);
-    host.SetTextBoxText(convert::ConvertHtmlToText(page));
+    if (host.Closing() || number != gPreviewNumber) return;
+    host.SetTextBoxText(text);
 }
 
 void TickAllSources(Host& host) {

@@ -474,6 +474,63 @@ class CommandsTest : public QObject {
         QVERIFY(window_->TextBox()->toPlainText().isEmpty());
     }
 
+    // A page of megabytes fills the boxes a piece at a time; pieces end
+    // neither inside a double-byte character nor between CR and LF.
+    void previewOfLargePageShowsItWhole_data() {
+        QTest::addColumn<QByteArray>("pattern");
+        // The first piece would end between CR and LF (at 256 KiB)...
+        QTest::newRow("line break at the cut") << QByteArray("\nabc<br>\r");
+        // ... or inside a double-byte character.
+        QTest::newRow("character at the cut") << QByteArray(
+            "\xD6\xD0"
+            "a");
+        QTest::newRow("odd run") << QByteArray("\xB5\xDA\xD2\xBB\xD2\xB3\r\n\r\n.");
+    }
+    void previewOfLargePageShowsItWhole() {
+        QFETCH(QByteArray, pattern);
+        std::string page;
+        while (page.size() < (std::size_t{600} << 10))
+            page += pattern.toStdString();
+        window_->filesToPick = {Source(QStringLiteral("big.html"), page)};
+        window_->ImportLocalFiles();
+        window_->SourceListBox()->setCurrentRow(0);
+        window_->PreviewSource();
+        auto shown = [](std::string text) {
+            std::string lf;
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                if (text[i] != '\r') {
+                    lf += text[i];
+                } else if (i + 1 == text.size() || text[i + 1] != '\n') {
+                    lf += '\n';  // a lone CR breaks the line too
+                }
+            }
+            return lf;
+        };
+        COMPARE_BYTES(MainWindow::BoxText(window_->HtmlBox()), shown(page));
+        COMPARE_BYTES(MainWindow::BoxText(window_->TextBox()),
+                      shown(qoril::convert::ConvertHtmlToText(page)));
+        QCOMPARE(window_->HtmlBox()->textCursor().position(), 0);
+        QVERIFY(!window_->HtmlBox()->document()->isUndoAvailable());
+    }
+
+    // A preview started while a large one still fills the boxes wins.
+    void newerPreviewWinsOverOneStillFilling() {
+        std::string page;
+        while (page.size() < (std::size_t{1} << 20))
+            page += "<p>big page line</p>\r\n";
+        window_->filesToPick = {Source(QStringLiteral("a-big.html"), page),
+                                Source(QStringLiteral("b-small.html"), "<b>small</b>")};
+        window_->ImportLocalFiles();
+        window_->SourceListBox()->setCurrentRow(0);
+        QTimer::singleShot(0, window_.get(), [&] {
+            window_->SourceListBox()->setCurrentRow(1);
+            window_->PreviewSource();
+        });
+        window_->PreviewSource();
+        QCOMPARE(MainWindow::BoxText(window_->HtmlBox()), std::string("<b>small</b>"));
+        QCOMPARE(MainWindow::BoxText(window_->TextBox()), std::string("small"));
+    }
+
     void previewWithoutCurrentItemDoesNothing() {
         MainWindow::SetBoxText(window_->HtmlBox(), "kept");
         window_->PreviewSource();

@@ -1,0 +1,189 @@
+// The window's main job, measured on the offscreen platform with real
+// widgets and real files:
+//   qoril-window-run local [COUNT]   run over COUNT local pages of ~50 KB
+//   qoril-window-run web [COUNT]     run over COUNT pages from a loopback
+//                                    server answering each after 50 ms, with
+//                                    the window's look-ahead and one at a time
+//   qoril-window-run preview [MB]    preview of one page of MB megabytes
+// Besides the time, each prints the longest spell in which the window's
+// event loop did not turn (a 5 ms timer that notes its longest gap), which
+// tells whether the window repainted throughout.
+#include <httplib.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "application.h"
+#include "corpus.h"
+#include "main_window.h"
+#include "program_state.h"
+#include "sources/commands.h"
+
+namespace {
+
+// The window with its dialogs answered by the benchmark.
+class BenchWindow : public qoril::app::MainWindow {
+  public:
+    using MainWindow::MainWindow;
+    std::vector<std::string> files;
+    std::string folder;
+    std::vector<std::string> AskOpenFiles(const OpenFilesRequest&) override { return files; }
+    std::string AskFolder(const std::string&) override { return folder; }
+    std::optional<std::string> AskText(const std::string&, const std::string&,
+                                       const std::string&) override {
+        return std::string();
+    }
+    void ShowMessage(const std::string& text, const std::string&,
+                     qoril::sources::MessageIcon) override {
+        if (text != "转换完成！") std::fprintf(stderr, "message: %s\n", text.c_str());
+    }
+};
+
+// The longest time between two turns of the event loop while it is armed.
+class LoopWatch {
+  public:
+    LoopWatch() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const qint64 now = clock_.nsecsElapsed();
+            longest_ = std::max(longest_, now - last_);
+            last_ = now;
+        });
+        timer_.setInterval(5);
+    }
+    void Start() {
+        longest_ = 0;
+        clock_.start();
+        last_ = 0;
+        timer_.start();
+    }
+    double Stop() {
+        timer_.stop();
+        longest_ = std::max(longest_, clock_.nsecsElapsed() - last_);
+        return static_cast<double>(longest_) / 1e6;
+    }
+
+  private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0;
+    qint64 longest_ = 0;
+};
+
+double Seconds(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+int RunLocal(BenchWindow& window, int count) {
+    QTemporaryDir in;
+    QTemporaryDir out;
+    for (int i = 0; i < count; ++i) {
+        const std::string path = in.filePath(QStringLiteral("page%1.html").arg(i)).toStdString();
+        std::ofstream(path, std::ios::binary)
+            << (i % 2 == 0 ? qoril::bench::EnglishPage(50000) : qoril::bench::ChinesePage(50000));
+        window.files.push_back(path);
+    }
+    window.folder = out.path().toStdString();
+    window.ImportLocalFiles();
+    LoopWatch watch;
+    watch.Start();
+    qoril::sources::RunReport report;
+    const double seconds = Seconds([&] { report = qoril::sources::RunConversion(window); });
+    const double gap = watch.Stop();
+    std::printf(
+        "local run: %d pages of ~50 KB in %.3f s = %.0f files/s; longest event-loop gap "
+        "%.1f ms; written %d, failed %d\n",
+        count, seconds, count / seconds, gap, report.filesWritten,
+        report.sourcesFailed + report.filesFailed);
+    return report.filesWritten == count ? 0 : 1;
+}
+
+int RunWeb(BenchWindow& window, qoril::app::ProgramState& state, int count) {
+    httplib::Server server;
+    server.Get(R"(/page/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        response.set_content("<p>page " + request.matches[1].str() + "</p>", "text/html");
+    });
+    server.new_task_queue = [] { return new httplib::ThreadPool(16); };
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { server.listen_after_bind(); });
+    // Two host names for the one server, so that the per-host limit of two
+    // still lets four pages come at once.
+    state.sourceList.clear();
+    window.ClearItems();
+    for (int i = 0; i < count; ++i) {
+        const std::string url = std::string("http://") + (i % 2 == 0 ? "127.0.0.1" : "localhost") +
+                                ":" + std::to_string(port) + "/page/" + std::to_string(i);
+        state.sourceList.push_back({qoril::sources::SourceKind::kWebPage, url});
+        window.AddItem(url, true);
+    }
+    QTemporaryDir out;
+    window.folder = out.path().toStdString();
+    qoril::sources::RunOptions sequential;
+    sequential.pipeline.threads = 1;
+    sequential.pipeline.maxWebAhead = 1;
+    sequential.pipeline.maxLocalAhead = 1;
+    double times[2] = {0, 0};
+    int status = 0;
+    for (int round = 0; round < 2; ++round) {
+        const qoril::sources::RunOptions options =
+            round == 0 ? sequential : qoril::sources::RunOptions{};
+        qoril::sources::RunReport report;
+        times[round] = Seconds([&] { report = qoril::sources::RunConversion(window, options); });
+        if (report.filesWritten != count) status = 1;
+    }
+    std::printf(
+        "web run: %d pages answered after 50 ms: one at a time %.3f s, window look-ahead "
+        "%.3f s, %.2fx\n",
+        count, times[0], times[1], times[0] / times[1]);
+    server.stop();
+    serving.join();
+    return status;
+}
+
+int RunPreview(BenchWindow& window, int megabytes) {
+    QTemporaryDir in;
+    const std::string path = in.filePath(QStringLiteral("big.html")).toStdString();
+    std::ofstream(path, std::ios::binary)
+        << qoril::bench::ChinesePage(static_cast<std::size_t>(megabytes) << 20);
+    window.files = {path};
+    window.ImportLocalFiles();
+    window.SourceListBox()->setCurrentRow(0);
+    LoopWatch watch;
+    watch.Start();
+    const double seconds = Seconds([&] { window.PreviewSource(); });
+    QApplication::processEvents();
+    const double gap = watch.Stop();
+    std::printf("preview of a %d MB page: %.3f s; longest event-loop gap %.1f ms\n", megabytes,
+                seconds, gap);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    char dataHome[] = "/tmp/qoril-window-run-XXXXXX";
+    ::setenv("XDG_DATA_HOME", ::mkdtemp(dataHome), 1);
+    QApplication application(argc, argv);
+    qoril::app::ConfigureApplication();
+    qoril::app::ProgramState state;
+    BenchWindow window(state);
+    window.show();
+    const std::string mode = argc > 1 ? argv[1] : "local";
+    const int amount = argc > 2 ? std::atoi(argv[2]) : 0;
+    if (mode == "local") return RunLocal(window, amount > 0 ? amount : 2000);
+    if (mode == "web") return RunWeb(window, state, amount > 0 ? amount : 200);
+    if (mode == "preview") return RunPreview(window, amount > 0 ? amount : 10);
+    std::fprintf(stderr, "usage: qoril-window-run local|web|preview [AMOUNT]\n");
+    return 2;
+}
