@@ -1,0 +1,163 @@
+// The real dialogs the commands open, answered as a user would: their
+// titles, filter and buttons, all in Chinese like the rest of the window.
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <fstream>
+#include <functional>
+
+#include "application.h"
+#include "main_window.h"
+
+using qoril::app::MainWindow;
+using qoril::app::ProgramState;
+
+namespace {
+
+// Runs `answer` on the next modal dialog once it shows.
+void AnswerNextDialog(std::function<void(QWidget*)> answer) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (dialog == nullptr || !dialog->isVisible()) return;
+        poll->stop();
+        poll->deleteLater();
+        answer(dialog);
+    });
+    poll->start(10);
+}
+
+QStringList ButtonTexts(QWidget* dialog) {
+    QStringList texts;
+    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+        if (button->isVisible()) texts << button->text();
+    }
+    return texts;
+}
+
+}  // namespace
+
+class DialogsTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase() { qoril::app::ConfigureApplication(); }
+    void init() {
+        state_ = ProgramState{};
+        window_ = std::make_unique<MainWindow>(state_);
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    }
+    void cleanup() { window_.reset(); }
+
+    void openDialogPicksSeveralHtmlFiles() {
+        QTemporaryDir dir;
+        for (const char* name : {"a.html", "b.shtm", "c.txt"})
+            std::ofstream(dir.filePath(QString::fromLatin1(name)).toStdString()) << "x";
+        QString title;
+        QStringList filters;
+        QStringList buttons;
+        AnswerNextDialog([&](QWidget* widget) {
+            auto* dialog = qobject_cast<QFileDialog*>(widget);
+            QVERIFY(dialog != nullptr);
+            title = dialog->windowTitle();
+            filters = dialog->nameFilters();
+            buttons = ButtonTexts(dialog);
+            QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFiles);
+            dialog->setDirectory(dir.path());
+            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+                ->setText(QStringLiteral("\"a.html\" \"b.shtm\""));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        window_->ImportLocalFiles();
+        QCOMPARE(title, QStringLiteral("请选择要转换的HTML文件"));
+        QCOMPARE(filters, QStringList{QStringLiteral("HTML文件 (*.html *.htm *.shtml *.shtm)")});
+        QVERIFY2(buttons.contains(QStringLiteral("取消")), qPrintable(buttons.join(u',')));
+        QCOMPARE(window_->ItemCount(), 2);
+        QCOMPARE(window_->ItemText(0), std::string("a.html"));
+        QCOMPARE(window_->ItemText(1), std::string("b.shtm"));
+    }
+
+    void runAsksForAFolderThenReports() {
+        QTemporaryDir in;
+        QTemporaryDir out;
+        const QString page = in.filePath(QStringLiteral("p.html"));
+        std::ofstream(page.toStdString()) << "<b>text</b>";
+        state_.sourceList.push_back(
+            {qoril::sources::SourceKind::kLocalFile, QFile::encodeName(page).toStdString()});
+        window_->AddItem("p.html", true);
+        QString folderTitle;
+        QString messageTitle;
+        QString messageText;
+        QStringList messageButtons;
+        AnswerNextDialog([&](QWidget* widget) {
+            auto* dialog = qobject_cast<QFileDialog*>(widget);
+            QVERIFY(dialog != nullptr);
+            folderTitle = dialog->windowTitle();
+            dialog->setDirectory(out.path());
+            static_cast<QDialog*>(dialog)->accept();
+            AnswerNextDialog([&](QWidget* next) {
+                auto* box = qobject_cast<QMessageBox*>(next);
+                QVERIFY(box != nullptr);
+                messageTitle = box->windowTitle();
+                messageText = box->text();
+                messageButtons = ButtonTexts(box);
+                box->accept();
+            });
+        });
+        window_->RunConversion();
+        QCOMPARE(folderTitle, QStringLiteral("请选择保存转换文件的文件夹"));
+        QCOMPARE(messageTitle, QStringLiteral("完成"));
+        QCOMPARE(messageText, QStringLiteral("转换完成！"));
+        QCOMPARE(messageButtons, QStringList{QStringLiteral("确定")});
+        QVERIFY(QFileInfo::exists(out.filePath(QStringLiteral("p.txt"))));
+    }
+
+    void inputBoxShowsPromptAndInitialText() {
+        QString title;
+        QString label;
+        QStringList buttons;
+        AnswerNextDialog([&](QWidget* widget) {
+            auto* dialog = qobject_cast<QInputDialog*>(widget);
+            QVERIFY(dialog != nullptr);
+            title = dialog->windowTitle();
+            label = dialog->labelText();
+            buttons = ButtonTexts(dialog);
+            QCOMPARE(dialog->textValue(), QStringLiteral("x.html__合并"));
+            dialog->setTextValue(QStringLiteral("新名"));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        const auto typed = window_->AskText("第一行\r\n第二行", "输入文件名称", "x.html__合并");
+        QCOMPARE(title, QStringLiteral("输入文件名称"));
+        QCOMPARE(label, QStringLiteral("第一行\n第二行"));
+        QVERIFY2(buttons.contains(QStringLiteral("取消")), qPrintable(buttons.join(u',')));
+        QCOMPARE(typed, std::optional<std::string>("新名"));
+    }
+
+    void contextMenuOfPreviewBoxSpeaksChinese() {
+        std::unique_ptr<QMenu> menu(window_->HtmlBox()->createStandardContextMenu());
+        QStringList texts;
+        for (QAction* action : menu->actions())
+            texts << action->text();
+        const QString joined = texts.join(u',');
+        QVERIFY2(joined.contains(QStringLiteral("撤消")), qPrintable(joined));
+        QVERIFY2(joined.contains(QStringLiteral("粘贴")), qPrintable(joined));
+    }
+
+  private:
+    ProgramState state_;
+    std::unique_ptr<MainWindow> window_;
+};
+
+QTEST_MAIN(DialogsTest)
+#include "dialogs_test.moc"

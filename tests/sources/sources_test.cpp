@@ -1,0 +1,264 @@
+// The sources library without a window: output names, the order of paths,
+// reading and writing files, and the look-ahead of the run's pipeline
+// against a real server on 127.0.0.1.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "sources/chain.h"
+#include "sources/commands.h"
+#include "sources/pipeline.h"
+#include "sources/source.h"
+#include "support/raw_server.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qoril::sources::Source;
+using qoril::sources::SourceKind;
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream buffer;
+    buffer << file.rdbuf();
+    return buffer.str();
+}
+
+class TempDir {
+  public:
+    TempDir()
+        : path_(fs::temp_directory_path() /
+                ("qoril-sources-" + std::to_string(std::random_device{}()))) {
+        fs::create_directories(path_);
+    }
+    ~TempDir() { fs::remove_all(path_); }
+    const fs::path& Path() const { return path_; }
+    std::string File(const std::string& name, const std::string& bytes) const {
+        std::ofstream(path_ / name, std::ios::binary) << bytes;
+        return (path_ / name).string();
+    }
+
+  private:
+    fs::path path_;
+};
+
+struct NameCase {
+    const char* itemText;
+    bool local;
+    const char* wanted;
+};
+
+TEST(OutputNameTest, FollowsTheItemText) {
+    const NameCase cases[] = {
+        {"报告.2011.html", true, "报告.2011"},
+        {"readme", true, "readme"},
+        {".html", true, ""},
+        {"a.b.c", true, "a.b"},
+        {"a:b|c.html", true, "abc"},
+        {"http://host/a/b.htm", false, "httphostab.htm"},
+        {"下一页 >>", false, "下一页 "},
+        {"", false, ""},
+        {"x.html", false, "x.html"},  // a web entry keeps its "."
+        {"\\/:*?\"<>|", false, ""},
+        // UTF-8 characters whose bytes lie near the illegal ones stay whole.
+        {"\xE4\xBD\x9C\xE2\x80\x9C.html", true, "\xE4\xBD\x9C\xE2\x80\x9C"},
+    };
+    for (const NameCase& c : cases) {
+        EXPECT_EQ(qoril::sources::DeriveOutputName(c.itemText, c.local), c.wanted)
+            << "item text [" << c.itemText << "] local " << c.local;
+    }
+}
+
+TEST(OutputNameTest, NamesTheFileSystemRefuses) {
+    using qoril::sources::NameFault;
+    EXPECT_EQ(qoril::sources::CheckFileName("a b.txt"), NameFault::kNone);
+    EXPECT_EQ(qoril::sources::CheckFileName("a\nb.txt"), NameFault::kControlCharacter);
+    EXPECT_EQ(qoril::sources::CheckFileName("a\x7F.txt"), NameFault::kControlCharacter);
+    EXPECT_EQ(qoril::sources::CheckFileName(std::string(251, 'x') + ".txt"), NameFault::kNone);
+    EXPECT_EQ(qoril::sources::CheckFileName(std::string(252, 'x') + ".txt"), NameFault::kTooLong);
+}
+
+struct SortCase {
+    std::vector<std::string> paths;
+    std::vector<std::string> wanted;
+};
+
+TEST(SortPathsTest, OrdersByCodePageBytes) {
+    const SortCase cases[] = {
+        {{"/d/b.htm", "/d/A.html", "/d/a.html"}, {"/d/A.html", "/d/a.html", "/d/b.htm"}},
+        {{"/d/x.html", "/d/x.htm"}, {"/d/x.htm", "/d/x.html"}},
+        {{"/d/p2.html", "/d/p10.html"}, {"/d/p10.html", "/d/p2.html"}},
+        // 新 is D0 C2 and 中 is D6 D0 in code page 936, so 新 comes first,
+        // although its UTF-8 bytes (E6 96 B0) sort after 中's (E4 B8 AD).
+        {{"/d/中.html", "/d/新.html", "/d/z.html"}, {"/d/z.html", "/d/新.html", "/d/中.html"}},
+        // Characters the code page lacks compare equal there ("?"); the
+        // native bytes decide.
+        {{"/d/\xE0\xB8\x82.html", "/d/\xE0\xB8\x81.html"},
+         {"/d/\xE0\xB8\x81.html", "/d/\xE0\xB8\x82.html"}},
+        {{}, {}},
+    };
+    for (const SortCase& c : cases) {
+        std::vector<std::string> paths = c.paths;
+        qoril::sources::SortPaths(paths);
+        EXPECT_EQ(paths, c.wanted);
+    }
+}
+
+TEST(ReadLocalFileTest, ReadsFilesAndNamesWhatFails) {
+    TempDir dir;
+    using Fault = qoril::sources::SourceFault;
+    Fault fault;
+    EXPECT_EQ(qoril::sources::ReadLocalFile(dir.File("a.html", std::string("x\0y", 3)), &fault),
+              std::string("x\0y", 3));
+    EXPECT_FALSE(fault);
+    EXPECT_EQ(qoril::sources::ReadLocalFile((dir.Path() / "missing").string(), &fault), "");
+    EXPECT_EQ(fault.kind, Fault::kCannotRead);
+    EXPECT_EQ(fault.error, ENOENT);
+    EXPECT_EQ(qoril::sources::ReadLocalFile(dir.Path().string(), &fault), "");
+    EXPECT_EQ(fault.error, EISDIR);
+    EXPECT_EQ(qoril::sources::ReadLocalFile("", &fault), "");
+    EXPECT_EQ(fault.kind, Fault::kCannotRead);
+}
+
+TEST(ReadLocalFileTest, FifoIsReadToItsEnd) {
+    TempDir dir;
+    const std::string fifo = (dir.Path() / "pipe.html").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] {
+        const int fd = ::open(fifo.c_str(), O_WRONLY);
+        const std::string bytes(200000, 'f');
+        ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        ::close(fd);
+    });
+    // The reader may open before the writer; the read waits for the data.
+    qoril::sources::SourceFault fault;
+    std::string got;
+    for (int attempt = 0; attempt < 100 && got.empty(); ++attempt) {
+        got = qoril::sources::ReadLocalFile(fifo, &fault);
+        if (got.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    writer.join();
+    EXPECT_EQ(got.size(), 200000u);
+    EXPECT_FALSE(fault);
+}
+
+TEST(WriteFileBytesTest, ReplacesOrCreatesOnlyNew) {
+    TempDir dir;
+    using qoril::sources::WriteFault;
+    using qoril::sources::WriteMode;
+    const std::string path = (dir.Path() / "t.txt").string();
+    EXPECT_FALSE(qoril::sources::WriteFileBytes(path, "one", WriteMode::kReplace));
+    EXPECT_FALSE(qoril::sources::WriteFileBytes(path, "two", WriteMode::kReplace));
+    EXPECT_EQ(ReadAll(path), "two");
+    EXPECT_EQ(qoril::sources::WriteFileBytes(path, "", WriteMode::kCreateNew).kind,
+              WriteFault::kExists);
+    EXPECT_EQ(ReadAll(path), "two");
+    EXPECT_EQ(
+        qoril::sources::WriteFileBytes((dir.Path() / "a\rb.txt").string(), "x", WriteMode::kReplace)
+            .kind,
+        WriteFault::kBadName);
+    const WriteFault noFolder = qoril::sources::WriteFileBytes(
+        (dir.Path() / "none" / "x.txt").string(), "x", WriteMode::kReplace);
+    EXPECT_EQ(noFolder.kind, WriteFault::kSystem);
+    EXPECT_EQ(noFolder.error, ENOENT);
+}
+
+TEST(EncodeTextTest, GbkStaysUtf8Converts) {
+    const std::string zhongwen = "\xD6\xD0\xCE\xC4\r\n";
+    EXPECT_EQ(qoril::sources::EncodeText(zhongwen, qoril::sources::TextEncoding::kGbk), zhongwen);
+    EXPECT_EQ(qoril::sources::EncodeText(zhongwen, qoril::sources::TextEncoding::kUtf8),
+              "中文\r\n");
+}
+
+TEST(UsableFolderTest, OnlyWritableFolders) {
+    TempDir dir;
+    EXPECT_TRUE(qoril::sources::IsUsableFolder(dir.Path().string()));
+    EXPECT_FALSE(qoril::sources::IsUsableFolder((dir.Path() / "missing").string()));
+    EXPECT_FALSE(qoril::sources::IsUsableFolder(dir.File("f", "x")));
+    EXPECT_FALSE(qoril::sources::IsUsableFolder(""));
+}
+
+// Takes every entry in order, as a run does, with the given ticks.
+std::vector<qoril::sources::EntryResult> TakeAll(qoril::sources::Pipeline& pipeline, int count,
+                                                 const std::vector<bool>& ticks) {
+    std::vector<qoril::sources::EntryResult> results(static_cast<std::size_t>(count));
+    auto ticked = [&](int i) { return ticks[static_cast<std::size_t>(i)]; };
+    for (int i = 0; i < count; ++i) {
+        pipeline.Prefetch(i, ticked);
+        if (!ticked(i)) continue;
+        qoril::web::WorkerDone& done = pipeline.Start(i);
+        done.WaitFor(std::chrono::seconds(30));
+        results[static_cast<std::size_t>(i)] = pipeline.Take(i);
+    }
+    return results;
+}
+
+TEST(PipelineTest, ResultsMatchOneAtATime) {
+    TempDir dir;
+    qoril::testing::RawServer server([](const qoril::testing::RawRequest& request) {
+        qoril::testing::RawReply reply;
+        reply.bytes = qoril::testing::HttpReply(200, {}, "<p>" + request.Target() + "</p>");
+        reply.delay = std::chrono::milliseconds(5);
+        return reply;
+    });
+    qoril::sources::SourceList list;
+    std::vector<bool> ticks;
+    for (int i = 0; i < 40; ++i) {
+        const std::string number = std::to_string(i);
+        if (i % 3 == 0) {
+            list.push_back({SourceKind::kWebPage, server.Url(std::string("/").append(number))});
+        } else {
+            list.push_back(
+                {SourceKind::kLocalFile,
+                 dir.File(number + ".html", std::string("<b>").append(number) + "</b>")});
+        }
+        ticks.push_back(i % 7 != 3);
+    }
+    list.push_back({SourceKind::kLocalFile, (dir.Path() / "missing.html").string()});
+    ticks.push_back(true);
+    const int count = static_cast<int>(list.size());
+    qoril::sources::PipelineOptions one;
+    one.threads = one.maxWebAhead = one.maxLocalAhead = 1;
+    qoril::sources::Pipeline sequential(list, one);
+    qoril::sources::Pipeline ahead(list, {});
+    const auto wanted = TakeAll(sequential, count, ticks);
+    const auto got = TakeAll(ahead, count, ticks);
+    for (int i = 0; i < count; ++i) {
+        const auto& w = wanted[static_cast<std::size_t>(i)];
+        const auto& g = got[static_cast<std::size_t>(i)];
+        EXPECT_EQ(g.text, w.text) << "entry " << i;
+        EXPECT_EQ(g.fault.kind, w.fault.kind) << "entry " << i;
+    }
+    EXPECT_EQ(wanted[0].text, "/0\r\n\r\n");
+    EXPECT_EQ(wanted[1].text, "1");
+    EXPECT_EQ(wanted.back().fault.kind, qoril::sources::SourceFault::kCannotRead);
+}
+
+TEST(PipelineTest, EndingWhileAFetchHangsReturnsPromptly) {
+    qoril::testing::RawServer server([](const qoril::testing::RawRequest&) {
+        qoril::testing::RawReply reply;
+        reply.hang = true;
+        return reply;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    {
+        qoril::sources::Pipeline pipeline(
+            {{SourceKind::kWebPage, server.Url("/a")}, {SourceKind::kWebPage, server.Url("/b")}},
+            {});
+        pipeline.Prefetch(0, [](int) { return true; });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    // Well below the 90-second quiet spell of a request.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+}
+
+}  // namespace
