@@ -28,6 +28,7 @@
 
 #include "ansi_qt.h"
 #include "sources/commands.h"
+#include "sources/links.h"
 #include "text/ansi_text.h"
 
 namespace qoril::app {
@@ -264,7 +265,9 @@ void MainWindow::OnToolbarClick(int index) {
     }
 }
 
-void MainWindow::ImportWebLinks() {}
+void MainWindow::ImportWebLinks() {
+    sources::ImportWebLinks(*this);
+}
 
 void MainWindow::ImportLocalFiles() {
     sources::ImportLocalFiles(*this);

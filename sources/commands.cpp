@@ -18,31 +18,6 @@ namespace qoril::sources {
 
 namespace {
 
-// Marks the host busy for the life of a command.
-class BusyScope {
-  public:
-    explicit BusyScope(Host& host) : host_(host) { host_.SetBusy(true); }
-    ~BusyScope() {
-        if (!host_.Closing()) host_.SetBusy(false);
-    }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-
-  private:
-    Host& host_;
-};
-
-// Waits on the window's thread until `done` is signalled; false when the
-// window is going away first.
-bool WaitForWorker(Host& host, web::WorkerDone& done) {
-    while (!done.IsSignalled()) {
-        if (host.Closing()) return false;
-        // The worker keeps its own time-out; this only lets events through.
-        host.FetchWait().Wait(done, std::chrono::hours(1));
-    }
-    return !host.Closing();
-}
-
 // Identity of a file, so that another name of the same file is known too.
 struct FileId {
     dev_t device;
@@ -79,6 +54,19 @@ int gPreviewNumber = 0;
 
 }  // namespace
 
+bool WaitForWorker(Host& host, web::WorkerDone& done) {
+    while (!done.IsSignalled()) {
+        if (host.Closing()) return false;
+        // The worker keeps its own time-out; this only lets events through.
+        host.FetchWait().Wait(done, std::chrono::hours(1));
+    }
+    return !host.Closing();
+}
+
+void StopPreviews() {
+    ++gPreviewNumber;
+}
+
 void ImportLocalFiles(Host& host) {
     if (host.Busy()) return;
     BusyScope busy(host);
@@ -92,7 +80,7 @@ void ImportLocalFiles(Host& host) {
     for (const std::string& path : paths)
         sources.push_back({SourceKind::kLocalFile, path});
     host.ClearItems();
-    ++gPreviewNumber;  // a preview still filling the boxes stops
+    StopPreviews();
     host.SetHtmlBoxText({});
     host.SetTextBoxText({});
     const int count = static_cast<int>(paths.size());

@@ -29,6 +29,28 @@ void ImportLocalFiles(Host& host);
 // starts while this one still fetches, this one shows nothing.
 void PreviewSource(Host& host);
 
+// Makes a preview that still fills the boxes stop: the boxes are about to
+// be emptied.
+void StopPreviews();
+
+// Waits on the window's thread until `done` is signalled, letting the
+// window's events through; false when the window is going away first.
+bool WaitForWorker(Host& host, web::WorkerDone& done);
+
+// Marks the host busy for the life of an import or a run.
+class BusyScope {
+  public:
+    explicit BusyScope(Host& host) : host_(host) { host_.SetBusy(true); }
+    ~BusyScope() {
+        if (!host_.Closing()) host_.SetBusy(false);
+    }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+  private:
+    Host& host_;
+};
+
 // The tick commands of the "选择" menu.
 void TickAllSources(Host& host);
 void UntickAllSources(Host& host);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "decode/decode.h"
 #include "web/url.h"
 
 namespace qoril::sources {

@@ -42,10 +42,11 @@ struct PipelineOptions {
     int maxPerHost = 2;      // of those, for one host; 0 means no limit
     int maxLocalAhead = 4;   // local entries read or waiting to be taken at once
     int timeoutSeconds = 0;  // a web request's quiet spell; 0: the default
+    bool convert = true;     // false: the result is the decoded page, not its text
 };
 
 struct EntryResult {
-    text::AnsiText text;  // the converted text
+    text::AnsiText text;  // the converted text (or the decoded page)
     SourceFault fault;
 };
 

@@ -1,0 +1,94 @@
+// The web page link import: each page entered, then every link found on it.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host.h"
+#include "pipeline.h"
+#include "source.h"
+
+namespace qoril::sources {
+
+// The pattern that finds a page's links, character for character. Sub-match
+// 1 is the href value, 2 the rest of the start tag, 3 the anchor's inner
+// HTML. Matched case-sensitively, "." matching line breaks, one byte one
+// character.
+inline constexpr char kLinkPattern[] = R"(<a.*?\shref=["']?(.*?)(["'\s].*?)?>(.*?)<\/a>)";
+
+struct LinkMatch {
+    std::string_view href;   // sub-match 1
+    std::string_view inner;  // sub-match 3
+};
+
+// Every non-overlapping match of kLinkPattern in `page`, left to right, as
+// Boost.Regex finds them. A start that has no match proves that no later one
+// has either (the lazy ".*?" after "<a" could have stretched over it), so
+// the search stops there instead of trying each later "<a" in vain, and the
+// engine is only run where a match is known to start. An engine error (its
+// complexity or memory limit) ends the search with the matches found so far.
+std::vector<LinkMatch> FindLinks(std::string_view page);
+
+// The same search done plainly, one regex_search after another; for tests
+// and benchmarks, as the reference.
+std::vector<LinkMatch> FindLinksPlainly(std::string_view page);
+
+// An href with its character references decoded: &amp; &lt; &gt; &quot;
+// &apos; and the numeric forms &#NN; and &#xHH; (a code point beyond the
+// code page becomes "?").
+std::string DecodeCharacterReferences(std::string_view href);
+
+// RFC 3986 reference resolution of `reference` against the absolute
+// address `base`; dot segments are removed. The base should have a scheme.
+std::string ResolveReference(std::string_view base, std::string_view reference);
+
+// The location a link enters the list with: hrefs with a scheme other than
+// http and https (javascript:, mailto:) as written; all others with their
+// character references decoded and resolved against the page's address
+// (trimmed of blanks; one without a scheme counts as http).
+std::string LinkLocation(std::string_view pageAddress, std::string_view href);
+
+// One entry of the list an import builds.
+struct ImportedEntry {
+    SourceKind kind = SourceKind::kWebPage;
+    std::string location;  // code page 936
+    std::string itemText;  // code page 936
+    bool ticked = false;
+};
+
+// A page of the import that could not be fetched.
+struct PageFailure {
+    std::string address;  // the piece as entered, code page 936
+    SourceFault fault;
+};
+
+// The typed text split into address pieces: full-width semicolons read as
+// ";", split at ";" (no empty piece after a final one), pieces untrimmed.
+// Blank pieces stay; the import skips them.
+std::vector<std::string> SplitAddresses(std::string_view typedAnsi);
+
+// The list of one page: the page entry (ticked) and its links (unticked).
+// `page` is the decoded page text.
+std::vector<ImportedEntry> PageEntries(std::string_view address, std::string_view page);
+
+struct LinkImportOptions {
+    PipelineOptions pipeline;  // the pages are fetched a few at once
+};
+
+// Fills the host's list from address pieces: for each non-blank piece in
+// order, the page and its links, while later pages are already fetched. The
+// list is replaced; the preview boxes are emptied; the list is not
+// repainted while it fills. Returns the pages that could not be fetched
+// (they stay in the list, ticked, with the links their text held).
+std::vector<PageFailure> FillWebLinks(Host& host, const std::vector<std::string>& pieces,
+                                      const LinkImportOptions& options = {});
+
+// The command: asks for addresses, fills the list, and says which pages
+// could not be fetched.
+void ImportWebLinks(Host& host);
+
+// The example address of the input box.
+inline constexpr char kHomePage[] = "https://qoril.example";
+
+}  // namespace qoril::sources
