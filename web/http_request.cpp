@@ -432,6 +432,10 @@ const char* DescribeFailure(Failure failure) {
             return "body cut at the size limit";
         case Failure::kNoThread:
             return "could not start a worker thread";
+        case Failure::kHttpError:
+            return "the server answered with an error status";
+        case Failure::kBadGzip:
+            return "the gzip body could not be decoded";
         case Failure::kOther:
             break;
     }

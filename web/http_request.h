@@ -54,6 +54,8 @@ enum class Failure {
     kBodyCut,           // the body reached kMaxBodyBytes and was cut
     kNoThread,          // the worker thread could not be started
     kOther,
+    kHttpError,  // the final response's status was 400 or more
+    kBadGzip,    // a gzip body that could not be decoded, or cut short
 };
 
 // A short English text naming the failure, for messages.

@@ -391,26 +391,107 @@ TEST(FetchUrlTest, GzipBehindALongHeaderBlockIsStillSeen) {
     EXPECT_EQ(FetchUrl(server.Url("/")), "compressed page");
 }
 
-TEST(FetchUrlTest, BadGzipGivesEmptyOrShortenedText) {
+TEST(FetchUrlTest, BadGzipGivesEmptyOrShortenedTextAndIsAFailure) {
     const std::string page(100000, 'q');
     const std::string packed = Gzip(page, 0);  // stored blocks: a prefix decodes
     RawServer notGzip(Fixed(200, {"Content-Encoding: gzip"}, "plain text, not gzip"));
-    EXPECT_EQ(FetchUrl(notGzip.Url("/")), "");
+    Failure failure = Failure::kNone;
+    EXPECT_EQ(FetchUrl(notGzip.Url("/"), &failure), "");
+    EXPECT_EQ(failure, Failure::kBadGzip);
     RawServer truncated(Fixed(200, {"Content-Encoding: gzip"}, packed.substr(0, 50000)));
-    const std::string partial = FetchUrl(truncated.Url("/"));
+    const std::string partial = FetchUrl(truncated.Url("/"), &failure);
+    EXPECT_EQ(failure, Failure::kBadGzip);
     EXPECT_GT(partial.size(), 0u);
     EXPECT_LT(partial.size(), page.size());
     EXPECT_EQ(partial, page.substr(0, partial.size()));
+    RawServer whole(Fixed(200, {"Content-Encoding: gzip"}, packed));
+    EXPECT_EQ(FetchUrl(whole.Url("/"), &failure), page);
+    EXPECT_EQ(failure, Failure::kNone);
+}
+
+TEST(FetchUrlTest, AnErrorStatusIsAFailedFetchThatKeepsItsBody) {
+    struct Case {
+        int status;
+        Failure failure;
+    };
+    const Case cases[] = {
+        {200, Failure::kNone},      {204, Failure::kNone},      {399, Failure::kNone},
+        {400, Failure::kHttpError}, {404, Failure::kHttpError}, {500, Failure::kHttpError},
+        {599, Failure::kHttpError},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        const std::string body = c.status == 204 ? "" : "page " + std::to_string(c.status);
+        RawServer server(Fixed(c.status, {}, body));
+        Failure failure = Failure::kOther;
+        int status = -1;
+        EXPECT_EQ(FetchUrl(server.Url("/"), &failure, 0, &status), body);
+        EXPECT_EQ(failure, c.failure);
+        EXPECT_EQ(status, c.status);
+    }
+    // The final response counts, after redirects, and an error page sent
+    // gzip-encoded is still decoded.
+    RawServer redirected([](const RawRequest& request) {
+        if (request.Target() == "/old") return RawReply{HttpReply(301, {"Location: /gone"}, "")};
+        return RawReply{HttpReply(410, {"Content-Encoding: gzip"}, Gzip("gone"))};
+    });
+    Failure failure = Failure::kNone;
+    int status = 0;
+    EXPECT_EQ(FetchUrl(redirected.Url("/old"), &failure, 0, &status), "gone");
+    EXPECT_EQ(failure, Failure::kHttpError);
+    EXPECT_EQ(status, 410);
+    // No response at all: no status.
+    int port;
+    {
+        RawServer closed(Fixed(200, {}, ""));
+        port = closed.Port();
+    }
+    EXPECT_EQ(FetchUrl("http://127.0.0.1:" + std::to_string(port) + "/", &failure, 0, &status), "");
+    EXPECT_EQ(failure, Failure::kCannotConnect);
+    EXPECT_EQ(status, 0);
+}
+
+TEST(FetchUrlTest, StatusOfReadsTheStatusLine) {
+    EXPECT_EQ(StatusOf("HTTP/1.1 404 Not Found\r\n"), 404);
+    EXPECT_EQ(StatusOf("HTTP/1.0 200\r\n"), 200);
+    EXPECT_EQ(StatusOf("HTTP/2 503 \r\n"), 503);
+    EXPECT_EQ(StatusOf(""), 0);
+    EXPECT_EQ(StatusOf("HTTP/1.1 4x4\r\n"), 0);
+    EXPECT_EQ(StatusOf("X-A: HTTP/1.1 404\r\n"), 0);
 }
 
 TEST(GunzipBytesTest, JoinedMembersAndEdgeCases) {
-    EXPECT_EQ(GunzipBytes(Gzip("one ") + Gzip("two")), "one two");
-    EXPECT_EQ(GunzipBytes(""), "");
-    EXPECT_EQ(GunzipBytes(Gzip("")), "");
     std::string corrupt = Gzip(std::string(10000, 'a') + "tail");
     corrupt[corrupt.size() - 6] ^= 0x55;  // the CRC no longer matches
-    const std::string out = GunzipBytes(corrupt);
-    EXPECT_LE(out.size(), 10004u);
+    const std::string two = Gzip("one ") + Gzip("two");
+    struct Case {
+        const char* name;
+        std::string data;
+        const char* wanted;  // null: only a prefix of the data is checked
+        bool bad;
+    };
+    const Case cases[] = {
+        {"joined members", two, "one two", false},
+        {"empty data", "", "", false},
+        {"empty member", Gzip(""), "", false},
+        {"trailing bytes ignored", Gzip("abc") + std::string("\n\0\0", 3), "abc", false},
+        {"second member cut", two.substr(0, two.size() - 3), nullptr, true},
+        {"header only", Gzip("abc").substr(0, 10), "", true},
+        {"not gzip", "plain text", "", true},
+        {"bad CRC", corrupt, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool bad = !c.bad;
+        bool cut = true;
+        const std::string out = GunzipBytes(c.data, &cut, &bad);
+        if (c.wanted != nullptr) {
+            EXPECT_EQ(out, c.wanted);
+        }
+        EXPECT_LE(out.size(), 10004u);
+        EXPECT_EQ(bad, c.bad);
+        EXPECT_FALSE(cut);
+    }
 }
 
 TEST(GunzipBytesTest, ABombIsCutAtTheLimit) {
