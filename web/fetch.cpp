@@ -6,7 +6,7 @@
 
 namespace qoril::web {
 
-text::ByteBlock GunzipBytes(std::string_view gzipData, bool* cut, bool* bad) {
+text::ByteBlock GunzipBytes(std::string_view gzipData, bool* cut, bool* bad, std::size_t maxBytes) {
     if (cut != nullptr) *cut = false;
     if (bad != nullptr) *bad = !gzipData.empty();
     text::ByteBlock result;
@@ -21,7 +21,7 @@ text::ByteBlock GunzipBytes(std::string_view gzipData, bool* cut, bool* bad) {
     bool complete = false;  // the last member ended with its CRC and length
     bool wasCut = false;
     result.resize(
-        std::min<std::size_t>(kMaxBodyBytes, std::max<std::size_t>(gzipData.size() * 4, 1 << 16)));
+        std::min<std::size_t>(maxBytes, std::max<std::size_t>(gzipData.size() * 4, 1 << 16)));
     for (;;) {
         if (stream.avail_in == 0 && used < gzipData.size()) {
             const std::size_t piece = std::min(kInputPiece, gzipData.size() - used);
@@ -30,11 +30,11 @@ text::ByteBlock GunzipBytes(std::string_view gzipData, bool* cut, bool* bad) {
             used += piece;
         }
         if (produced == result.size()) {
-            if (result.size() >= kMaxBodyBytes) {
+            if (result.size() >= maxBytes) {
                 wasCut = true;
                 break;
             }
-            result.resize(std::min(kMaxBodyBytes, result.size() * 2));
+            result.resize(std::min(maxBytes, result.size() * 2));
         }
         const std::size_t room = std::min<std::size_t>(result.size() - produced, kInputPiece);
         stream.next_out = reinterpret_cast<Bytef*>(result.data() + produced);
@@ -83,8 +83,17 @@ int StatusOf(std::string_view headers) {
 
 text::ByteBlock FetchUrl(std::string_view url, Failure* failure, int timeoutSeconds,
                          int* httpStatus) {
-    HttpRequestOptions options;
+    FetchOptions options;
     options.timeoutSeconds = timeoutSeconds;
+    return FetchUrl(url, options, failure, httpStatus);
+}
+
+text::ByteBlock FetchUrl(std::string_view url, const FetchOptions& fetchOptions, Failure* failure,
+                         int* httpStatus) {
+    HttpRequestOptions options;
+    options.timeoutSeconds = fetchOptions.timeoutSeconds;
+    options.wait = fetchOptions.wait;
+    options.maxBodyBytes = fetchOptions.maxBodyBytes;
     std::string headers;
     Failure why = Failure::kNone;
     text::ByteBlock body = HttpRequest(url, options, &headers, &why);
@@ -95,7 +104,7 @@ text::ByteBlock FetchUrl(std::string_view url, Failure* failure, int timeoutSeco
     if (text::FindIgnoreCase(text::RemoveBlanks(headers), "Content-Encoding:gzip") != text::npos) {
         bool cut = false;
         bool bad = false;
-        body = GunzipBytes(body, &cut, &bad);
+        body = GunzipBytes(body, &cut, &bad, fetchOptions.maxBodyBytes);
         if (cut && why == Failure::kNone) why = Failure::kBodyCut;
         if (bad && why == Failure::kNone) why = Failure::kBadGzip;
     }

@@ -23,14 +23,27 @@ namespace qoril::web {
 text::ByteBlock FetchUrl(std::string_view url, Failure* failure = nullptr, int timeoutSeconds = 0,
                          int* httpStatus = nullptr);
 
+struct FetchOptions {
+    int timeoutSeconds = 0;      // 0 means kDefaultTimeoutSeconds
+    WorkerWait* wait = nullptr;  // null means DefaultWait()
+    // The body, as received and after gzip decoding, stops growing here and
+    // is cut (Failure::kBodyCut).
+    std::size_t maxBodyBytes = kMaxBodyBytes;
+};
+
+// The same, with every setting passed in.
+text::ByteBlock FetchUrl(std::string_view url, const FetchOptions& options,
+                         Failure* failure = nullptr, int* httpStatus = nullptr);
+
 // Decompresses gzip data (RFC 1952; members that follow one another are
 // joined, as gunzip does). Data that cannot be decoded gives what was
 // decoded before the fault, often nothing; truncated data gives what it
-// held. The result stops growing at kMaxBodyBytes; `cut`, when given, tells
+// held. The result stops growing at `maxBytes`; `cut`, when given, tells
 // whether it was cut there. `bad`, when given, tells whether the data held
 // an error or ended inside a member (empty data is not bad: there was
 // nothing to decode).
-text::ByteBlock GunzipBytes(std::string_view gzipData, bool* cut = nullptr, bool* bad = nullptr);
+text::ByteBlock GunzipBytes(std::string_view gzipData, bool* cut = nullptr, bool* bad = nullptr,
+                            std::size_t maxBytes = kMaxBodyBytes);
 
 // The status code of the status line that starts `headers` ("HTTP/1.1 404
 // Not Found"); 0 when there is none.

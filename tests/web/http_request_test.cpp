@@ -342,16 +342,60 @@ TEST(HttpRequestTest, PathBytesThatCannotStandRawAreEscaped) {
 }
 
 TEST(HttpRequestTest, AHugeBodyIsCutAtTheLimit) {
-    RawServer server([](const RawRequest&) {
+    EXPECT_EQ(HttpRequestOptions().maxBodyBytes, kMaxBodyBytes);
+    constexpr std::size_t kLimit = std::size_t{1} << 20;
+    struct Case {
+        const char* name;
+        std::string head;
+    };
+    const Case cases[] = {
+        {"with a length", "HTTP/1.1 200 OK\r\nContent-Length: 3145728\r\n\r\n"},
+        {"without a length", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawServer server([&](const RawRequest&) {
+            RawReply reply;
+            reply.bytes = c.head;
+            reply.endlessBytes = 3 * kLimit;
+            reply.close = true;
+            return reply;
+        });
+        HttpRequestOptions options;
+        options.maxBodyBytes = kLimit;
+        Failure failure = Failure::kNone;
+        const std::string body = HttpRequest(server.Url("/big"), options, nullptr, &failure);
+        EXPECT_EQ(body, std::string(kLimit, 'x'));
+        EXPECT_EQ(failure, Failure::kBodyCut);
+    }
+}
+
+// The time-out is a quiet spell: a page still arriving, a byte every 400 ms
+// for 2.4 s, is not cut by a 1 s time-out; one that stops arriving is cut
+// one spell after its last byte.
+TEST(HttpRequestTest, APageStillArrivingIsNotCutByTheTimeOut) {
+    RawServer server([](const RawRequest& request) {
         RawReply reply;
-        reply.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 600000000\r\n\r\n";
-        reply.endlessBytes = 600000000;
+        reply.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\n";
+        reply.endlessBytes = request.Target() == "/drip" ? 6 : 2;
+        reply.drip = std::chrono::milliseconds(400);
+        reply.hang = request.Target() != "/drip";
         return reply;
     });
-    Failure failure = Failure::kNone;
-    const std::string body = HttpRequest(server.Url("/big"), {}, nullptr, &failure);
-    EXPECT_EQ(body.size(), kMaxBodyBytes);
-    EXPECT_EQ(failure, Failure::kBodyCut);
+    HttpRequestOptions options;
+    options.timeoutSeconds = 1;
+    Failure failure = Failure::kOther;
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(HttpRequest(server.Url("/drip"), options, nullptr, &failure), "xxxxxx");
+    EXPECT_EQ(failure, Failure::kNone);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2300));
+
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(FetchUrl(server.Url("/stops"), &failure, 1), "");
+    EXPECT_EQ(failure, Failure::kTimedOut);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(elapsed, std::chrono::milliseconds(1700));
+    EXPECT_LT(elapsed, std::chrono::milliseconds(3500));
 }
 
 // --- FetchUrl and gzip ----------------------------------------------------
@@ -495,18 +539,23 @@ TEST(GunzipBytesTest, JoinedMembersAndEdgeCases) {
 }
 
 TEST(GunzipBytesTest, ABombIsCutAtTheLimit) {
-    // 64 MiB of zeros pack into about 64 KiB; ten members make 640 MiB.
-    const std::string member = Gzip(std::string(64u << 20, '\0'), 9);
-    std::string bomb;
-    for (int i = 0; i < 10; ++i)
-        bomb += member;
+    // 4 MiB of zeros pack into about 4 KiB; three members make 12 MiB.
+    constexpr std::size_t kLimit = std::size_t{5} << 20;
+    const std::string member = Gzip(std::string(4u << 20, '\0'), 9);
+    const std::string bomb = member + member + member;
     bool cut = false;
-    const std::string out = GunzipBytes(bomb, &cut);
+    bool bad = true;
+    const std::string out = GunzipBytes(bomb, &cut, &bad, kLimit);
     EXPECT_TRUE(cut);
-    EXPECT_EQ(out.size(), kMaxBodyBytes);
+    EXPECT_FALSE(bad);
+    EXPECT_EQ(out.size(), kLimit);
+    EXPECT_EQ(GunzipBytes(bomb, &cut).size(), std::size_t{12} << 20);
+    EXPECT_FALSE(cut);
     RawServer server(Fixed(200, {"Content-Encoding: gzip"}, bomb));
+    FetchOptions options;
+    options.maxBodyBytes = kLimit;
     Failure failure = Failure::kNone;
-    EXPECT_EQ(FetchUrl(server.Url("/"), &failure).size(), kMaxBodyBytes);
+    EXPECT_EQ(FetchUrl(server.Url("/"), options, &failure).size(), kLimit);
     EXPECT_EQ(failure, Failure::kBodyCut);
 }
 
