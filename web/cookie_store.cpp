@@ -145,12 +145,20 @@ long long Now() {
 std::vector<Cookie> Bound(std::vector<Cookie> cookies, std::vector<Cookie>* dropped = nullptr) {
     std::unordered_set<std::string> keys;
     std::unordered_map<std::string, std::size_t> perSite;
+    std::unordered_map<std::string_view, std::string> siteOfDomain;  // a cache
     std::vector<bool> keep(cookies.size(), false);
     std::size_t total = 0;
     for (std::size_t i = cookies.size(); i-- > 0;) {
         Cookie& cookie = cookies[i];
         if (!keys.insert(cookie.key).second) continue;  // an older duplicate
-        if (cookie.site.empty()) cookie.site = SiteOf(CookieFields(cookie.key)[0]);
+        if (cookie.site.empty()) {
+            const std::string_view domain = CookieFields(cookie.key)[0];
+            auto found = siteOfDomain.find(domain);
+            if (found == siteOfDomain.end()) {
+                found = siteOfDomain.emplace(domain, SiteOf(domain)).first;
+            }
+            cookie.site = found->second;
+        }
         std::size_t& count = perSite[cookie.site];
         if (count >= kMaxCookiesPerSite || total >= kMaxCookies) continue;
         ++count;
@@ -207,17 +215,20 @@ std::optional<std::string> ReadCookieFile(int fd, const std::string& path) {
         Warn(path, "larger than its limit");
         return std::nullopt;
     }
-    std::string contents(static_cast<std::size_t>(info.st_size), '\0');
+    // Room for the size the file has, and one byte more to see it grow; it
+    // may grow up to one byte beyond the limit, which shows it too large.
+    std::string contents(static_cast<std::size_t>(info.st_size) + 1, '\0');
     std::size_t got = 0;
-    // One byte more than the limit allows shows a file that grew meanwhile.
-    contents.resize(kMaxCookieFileBytes + 1);
     for (;;) {
+        if (got == contents.size()) {
+            if (contents.size() > kMaxCookieFileBytes) break;
+            contents.resize(std::min(contents.size() * 2, kMaxCookieFileBytes + 1));
+        }
         const ssize_t n =
             ::pread(fd, contents.data() + got, contents.size() - got, static_cast<off_t>(got));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         got += static_cast<std::size_t>(n);
-        if (got == contents.size()) break;
     }
     if (got > kMaxCookieFileBytes) {
         Warn(path, "larger than its limit");
@@ -386,17 +397,16 @@ void LoadCookieFile(CURLSH* share) {
         lines.push_back(cookie.line);
     AddLines(share, lines);
 
-    // What the engine now holds is this process's view of the file; the
-    // file's order is the order of arrival.
+    // What went to the engine is this process's view of the file, in the
+    // file's order of arrival. The lines are taken as they stand rather than
+    // listed back from the engine, which builds its list in quadratic time;
+    // the engine writes a line as this store saved it, so a later save sees
+    // the same text for an unchanged cookie.
     StoreState& state = State();
     std::lock_guard<std::mutex> lock(state.lock);
-    std::unordered_map<std::string, std::uint64_t> order;
-    for (const Cookie& cookie : cookies)
-        order[cookie.key] = ++state.arrivals;
-    for (Cookie& cookie : EngineCookies(share)) {
-        const auto found = order.find(cookie.key);
-        cookie.arrival = found != order.end() ? found->second : 0;
-        if (IsPersistent(cookie)) state.baseline[cookie.key] = cookie.line;
+    for (Cookie& cookie : cookies) {
+        cookie.arrival = ++state.arrivals;
+        state.baseline[cookie.key] = cookie.line;
         state.known[cookie.key] = std::move(cookie);
     }
 }
