@@ -559,31 +559,57 @@ void StoreSetCookieLines(std::string_view headers, std::string_view host) {
     AddLines(SharedCookies(), lines);
 }
 
+namespace {
+
+// TrimCookies on cookies just listed (oldest first); returns those kept.
+std::vector<Cookie> TrimLocked(StoreState& state, CURLSH* share, std::vector<Cookie> live) {
+    if (live.size() <= kMaxCookiesPerSite) return live;  // within every bound
+    std::vector<Cookie> dropped;
+    live = Bound(std::move(live), &dropped);
+    if (dropped.empty()) return live;
+    Expire(share, dropped);
+    for (const Cookie& cookie : dropped)
+        state.known.erase(cookie.key);
+    return live;
+}
+
+// SaveCookies on cookies just listed (oldest first).
+void SaveLocked(StoreState& state, const std::vector<Cookie>& live);
+
+}  // namespace
+
 void TrimCookies() {
     CURLSH* share = SharedCookies();
     StoreState& state = State();
     std::lock_guard<std::mutex> lock(state.lock);
-    std::vector<Cookie> live = Refresh(state, share);
-    if (live.size() <= kMaxCookiesPerSite) return;  // within every bound
-    std::vector<Cookie> dropped;
-    Bound(std::move(live), &dropped);
-    if (dropped.empty()) return;
-    Expire(share, dropped);
-    for (const Cookie& cookie : dropped)
-        state.known.erase(cookie.key);
+    TrimLocked(state, share, Refresh(state, share));
 }
 
 void SaveCookies() {
-    const std::string path = CookieFilePath();
-    if (path.empty()) return;
     CURLSH* share = SharedCookies();
     StoreState& state = State();
     std::lock_guard<std::mutex> lock(state.lock);
+    SaveLocked(state, Refresh(state, share));
+}
+
+void CommitCookies() {
+    CURLSH* share = SharedCookies();
+    StoreState& state = State();
+    std::lock_guard<std::mutex> lock(state.lock);
+    // One listing serves both: libcurl builds the list in quadratic time.
+    SaveLocked(state, TrimLocked(state, share, Refresh(state, share)));
+}
+
+namespace {
+
+void SaveLocked(StoreState& state, const std::vector<Cookie>& live) {
+    const std::string path = CookieFilePath();
+    if (path.empty()) return;
 
     // This process's persistent cookies, oldest first.
     std::vector<Cookie> mine;
-    for (Cookie& cookie : Refresh(state, share)) {
-        if (IsPersistent(cookie)) mine.push_back(std::move(cookie));
+    for (const Cookie& cookie : live) {
+        if (IsPersistent(cookie)) mine.push_back(cookie);
     }
 
     const std::string folder = path.substr(0, path.rfind('/'));
@@ -641,6 +667,8 @@ void SaveCookies() {
     ::close(fd);  // releases the lock, after the rename
     state.baseline = std::move(baseline);
 }
+
+}  // namespace
 
 }  // namespace detail
 }  // namespace qoril::web

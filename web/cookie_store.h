@@ -60,4 +60,8 @@ void TrimCookies();
 // failures are silent, as the store stays usable.
 void SaveCookies();
 
+// TrimCookies, then SaveCookies, in one pass over the store: what a request
+// does after a response set cookies.
+void CommitCookies();
+
 }  // namespace qoril::web::detail

@@ -207,7 +207,12 @@ std::string HostOfCurrentRequest(CURL* handle) {
     char* part = nullptr;
     if (parsed != nullptr && curl_url_set(parsed, CURLUPART_URL, effective, 0) == CURLUE_OK &&
         curl_url_get(parsed, CURLUPART_HOST, &part, 0) == CURLUE_OK && part != nullptr) {
-        host = text::ToLowerAscii(part);
+        // An IPv6 address comes in brackets; the cookie engine has it bare.
+        std::string_view bare = part;
+        if (bare.size() >= 2 && bare.front() == '[' && bare.back() == ']') {
+            bare = bare.substr(1, bare.size() - 2);
+        }
+        host = text::ToLowerAscii(bare);
         curl_free(part);
     }
     curl_url_cleanup(parsed);
@@ -463,10 +468,7 @@ void RunWorker(ExchangeRecord& record, Exchange* exchange, std::size_t maxBody) 
     // the host that sent that response (libcurl's engine has stored every
     // response's cookies under its own host already).
     detail::StoreSetCookieLines(transfer.headers, transfer.responseHost);
-    if (transfer.anySetCookie) {
-        detail::TrimCookies();
-        detail::SaveCookies();
-    }
+    if (transfer.anySetCookie) detail::CommitCookies();
 }
 
 }  // namespace
