@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -252,12 +254,21 @@ int OpenLockedCookieFile(const std::string& path) {
             ::close(fd);
             return -1;
         }
-        int locked;
-        do {
-            locked = ::flock(fd, LOCK_EX);
-        } while (locked != 0 && errno == EINTR);
+        // Another process holds the lock only while it writes; one that
+        // holds it for longer is not waited for past a few seconds, so a
+        // request never hangs on it.
+        int locked = -1;
+        for (int wait = 0; wait < 500; ++wait) {
+            locked = ::flock(fd, LOCK_EX | LOCK_NB);
+            if (locked == 0 || (errno != EWOULDBLOCK && errno != EINTR)) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (locked != 0) {
+            ::close(fd);
+            return -1;
+        }
         struct stat current {};
-        if (locked == 0 && ::stat(path.c_str(), &current) == 0 && current.st_dev == opened.st_dev &&
+        if (::stat(path.c_str(), &current) == 0 && current.st_dev == opened.st_dev &&
             current.st_ino == opened.st_ino) {
             return fd;
         }

@@ -56,8 +56,10 @@ void TrimCookies();
 // exclusive lock on the file, the cookies this process set, changed or
 // dropped since it last read or saved the file replace those on disk;
 // cookies on disk that this process did not touch stay. Written through a
-// temporary file of a unique name and renamed into place. Thread-safe;
-// failures are silent, as the store stays usable.
+// temporary file of a unique name and renamed into place. A lock held
+// elsewhere for more than about 5 s, or a path that is not a regular file,
+// skips the save. Thread-safe; failures are silent, as the store stays
+// usable.
 void SaveCookies();
 
 // TrimCookies, then SaveCookies, in one pass over the store: what a request
