@@ -52,7 +52,7 @@ enum class Failure {
     kBadRedirect,       // a redirect to a protocol other than http or https
     kTls,               // TLS handshake or certificate failure
     kConnectionBroken,  // the connection ended before the whole body came
-    kBodyCut,           // the body reached kMaxBodyBytes and was cut
+    kBodyCut,           // the body reached its size limit and was cut
     kNoThread,          // the worker thread could not be started
     kOther,
     kHttpError,  // the final response's status was 400 or more
