@@ -12,16 +12,17 @@ namespace {
 // Restarts the quiet-spell timer on every input event of the application.
 class ActivityWatch : public QObject {
   public:
-    explicit ActivityWatch(QTimer* timer) : timer_(timer) {}
+    ActivityWatch(QTimer* timer, std::chrono::milliseconds spell) : timer_(timer), spell_(spell) {}
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (IsInputEvent(event->type())) timer_->start();
+        if (IsInputEvent(event->type())) timer_->start(spell_);
         return QObject::eventFilter(watched, event);
     }
 
   private:
     QTimer* timer_;
+    std::chrono::milliseconds spell_;
 };
 
 }  // namespace
@@ -59,13 +60,23 @@ bool EventLoopWait::Wait(web::WorkerDone& done, std::chrono::seconds quietSpell)
     QEventLoop loop;
     QTimer quiet;
     quiet.setSingleShot(true);
-    quiet.setInterval(std::chrono::milliseconds(quietSpell));
+    const std::chrono::milliseconds spell(quietSpell);
+    quiet.setInterval(spell);
     bool timedOut = false;
+    // Bytes from the server also count as activity. The worker only notes
+    // when they came; when the timer runs out, a byte within the spell
+    // sets it again for the rest of the spell, so the worker never has to
+    // reach into this thread.
     QObject::connect(&quiet, &QTimer::timeout, &loop, [&] {
+        const auto sinceByte = std::chrono::steady_clock::now() - done.LastActivity();
+        if (sinceByte < spell) {
+            quiet.start(std::chrono::ceil<std::chrono::milliseconds>(spell - sinceByte));
+            return;
+        }
         timedOut = true;
         loop.quit();
     });
-    ActivityWatch watch(&quiet);
+    ActivityWatch watch(&quiet, spell);
     QCoreApplication::instance()->installEventFilter(&watch);
     // The worker's thread only posts; the loop quits on its own thread. The
     // callback is cleared before the loop goes away, and a posted call dies

@@ -1,8 +1,9 @@
 // The window's wait for an HTTP worker: a nested event loop, so the window
 // goes on handling its events (clicks, ticks, even another command) while a
 // page downloads. The time-out is a quiet spell: every input event to the
-// application starts it afresh, and it expires only after that many
-// seconds without the worker ending and without input.
+// application and every byte from the server starts it afresh, and it
+// expires only after that many seconds without the worker ending, without
+// input and without a byte.
 #pragma once
 
 #include <QList>

@@ -28,6 +28,16 @@ class LoopbackServer {
         server_.Get("/page", [](const httplib::Request&, httplib::Response& response) {
             response.set_content(std::string(2000, 'p'), "text/html");
         });
+        // 8,000 persistent cookies in one response.
+        server_.Get("/flood", [](const httplib::Request&, httplib::Response& response) {
+            for (int i = 0; i < 8000; ++i) {
+                std::string cookie = "f";
+                cookie += std::to_string(i);
+                cookie += "=v; Max-Age=86400";
+                response.headers.emplace("Set-Cookie", cookie);
+            }
+            response.set_content("flood", "text/html");
+        });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
     }
@@ -35,7 +45,9 @@ class LoopbackServer {
         server_.stop();
         thread_.join();
     }
-    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/page"; }
+    std::string Url(const std::string& path = "/page") const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
 
   private:
     httplib::Server server_;
@@ -57,6 +69,17 @@ void BM_FetchSmallPages(benchmark::State& state) {
                                                    benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FetchSmallPages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// One response offering 8,000 cookies: the store keeps its bound, and the
+// cookie file is saved, every time.
+void BM_FetchOffering8000Cookies(benchmark::State& state) {
+    LoopbackServer server;
+    const std::string url = server.Url("/flood");
+    for (auto _ : state) {
+        if (qoril::web::FetchUrl(url) != "flood") state.SkipWithError("no page");
+    }
+}
+BENCHMARK(BM_FetchOffering8000Cookies)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 const std::string& Page() {
     static const std::string page = qoril::bench::EnglishPage(10'000'000);

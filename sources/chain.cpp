@@ -118,8 +118,10 @@ text::ByteBlock SourceBytes(const Source& source, const FetchSettings& settings,
                             SourceFault* fault) {
     if (!source.IsWeb()) return ReadLocalFile(source.location, fault);
     web::Failure failure = web::Failure::kNone;
-    text::ByteBlock bytes =
-        web::FetchUrl(source.location, &failure, settings.timeoutSeconds, settings.wait);
+    web::FetchOptions options;
+    options.timeoutSeconds = settings.timeoutSeconds;
+    options.wait = settings.wait;
+    text::ByteBlock bytes = web::FetchUrl(source.location, options, &failure);
     SetFault(fault, failure == web::Failure::kNone
                         ? SourceFault{}
                         : SourceFault{SourceFault::kNotFetched, 0, failure});

@@ -279,6 +279,10 @@ std::string DescribeSourceFault(const SourceFault& fault) {
                     return "连接中断，页面不完整";
                 case web::Failure::kBodyCut:
                     return "页面太大，已截断";
+                case web::Failure::kHttpError:
+                    return "服务器返回错误状态";
+                case web::Failure::kBadGzip:
+                    return "gzip 压缩数据无法解码";
                 default:
                     return std::string("下载失败（") + web::DescribeFailure(fault.web) + "）";
             }

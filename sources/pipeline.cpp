@@ -17,9 +17,17 @@ bool CancellableWait::Wait(web::WorkerDone& done, std::chrono::seconds quietSpel
         ended = true;
         wake_.notify_all();
     });
-    {
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        // The spell runs from the start of the wait or the last byte from
+        // the server, whichever came later.
+        const auto end = std::max(start, done.LastActivity()) + quietSpell;
         std::unique_lock<std::mutex> lock(mutex_);
-        wake_.wait_for(lock, quietSpell, [&] { return ended || cancelled_; });
+        if (wake_.wait_until(lock, end, [&] { return ended || cancelled_; })) break;
+        lock.unlock();
+        if (std::chrono::steady_clock::now() >= std::max(start, done.LastActivity()) + quietSpell) {
+            break;
+        }
     }
     done.ClearCallback();
     return done.IsSignalled();

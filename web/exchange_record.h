@@ -28,12 +28,20 @@ class ExchangeRecord {
     // written up to its first zero byte, as it ends there.
     void WriteText(std::string_view text);
     void WriteBlock(std::string_view bytes);
+    // The same, for a block the caller gives away: when it goes at the end
+    // of the stream, its storage becomes the stream's, so a large body is
+    // not copied (the bytes before it move up inside its spare room).
+    void WriteBlock(std::string&& bytes);
 
     // Read at the position. A value that runs past the end of the stream
     // fails: it reads as empty, and so does every later value until the next
     // Rewind or Clear.
     std::string ReadText();
     std::string ReadBlock();
+    // ReadBlock for the last value of a record about to be dropped: when the
+    // block ends the stream, the stream's storage becomes the result and the
+    // stream is left empty, so a large body is not copied.
+    std::string TakeBlock();
 
     std::size_t Size() const { return bytes_.size(); }
 

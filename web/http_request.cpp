@@ -2,9 +2,11 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -21,6 +23,8 @@ struct WorkerDone::State {
     std::condition_variable ended;
     bool signalled = false;
     std::function<void()> callback;
+    std::atomic<std::chrono::steady_clock::rep> lastActivity{
+        std::chrono::steady_clock::now().time_since_epoch().count()};
 };
 
 WorkerDone::WorkerDone() : state_(std::make_unique<State>()) {}
@@ -46,6 +50,16 @@ bool WorkerDone::WaitFor(std::chrono::milliseconds limit) {
     return state_->ended.wait_for(lock, limit, [this] { return state_->signalled; });
 }
 
+void WorkerDone::NoteActivity() {
+    state_->lastActivity.store(std::chrono::steady_clock::now().time_since_epoch().count(),
+                               std::memory_order_relaxed);
+}
+
+std::chrono::steady_clock::time_point WorkerDone::LastActivity() const {
+    return std::chrono::steady_clock::time_point(
+        std::chrono::steady_clock::duration(state_->lastActivity.load(std::memory_order_relaxed)));
+}
+
 void WorkerDone::OnSignal(std::function<void()> callback) {
     std::lock_guard<std::mutex> lock(state_->mutex);
     if (state_->signalled) {
@@ -61,7 +75,15 @@ void WorkerDone::ClearCallback() {
 }
 
 bool BlockingWait::Wait(WorkerDone& done, std::chrono::seconds quietSpell) {
-    return done.WaitFor(quietSpell);
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        // The spell runs from the start of the wait or the last byte from
+        // the server, whichever came later.
+        const auto end = std::max(start, done.LastActivity()) + quietSpell;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= end) return done.IsSignalled();
+        if (done.WaitFor(std::chrono::ceil<std::chrono::milliseconds>(end - now))) return true;
+    }
 }
 
 namespace {
@@ -91,6 +113,7 @@ struct Exchange {
     bool abandoned = false;              // under `lock`
     std::atomic<bool> cancelled{false};  // read by the progress callback
     Failure failure = Failure::kNone;    // written before `done`
+    std::size_t maxBody = kMaxBodyBytes;
 };
 
 struct RequestTexts {
@@ -171,18 +194,73 @@ curl_slist* HeaderList(std::string_view headers) {
     return list;
 }
 
+// The host (lower case, without port) of the address that `handle` is
+// requesting at the moment: after a redirect, the new one.
+std::string HostOfCurrentRequest(CURL* handle) {
+    char* effective = nullptr;
+    if (curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &effective) != CURLE_OK ||
+        effective == nullptr) {
+        return {};
+    }
+    std::string host;
+    CURLU* parsed = curl_url();
+    char* part = nullptr;
+    if (parsed != nullptr && curl_url_set(parsed, CURLUPART_URL, effective, 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_HOST, &part, 0) == CURLUE_OK && part != nullptr) {
+        // An IPv6 address comes in brackets; the cookie engine has it bare.
+        std::string_view bare = part;
+        if (bare.size() >= 2 && bare.front() == '[' && bare.back() == ']') {
+            bare = bare.substr(1, bare.size() - 2);
+        }
+        host = text::ToLowerAscii(bare);
+        curl_free(part);
+    }
+    curl_url_cleanup(parsed);
+    return host;
+}
+
 struct Transfer {
     Exchange* exchange = nullptr;  // null when run without a caller (tests)
+    CURL* handle = nullptr;
+    std::size_t maxBody = kMaxBodyBytes;
     std::string body;
     std::string headers;        // the header block of the latest response
+    std::string responseHost;   // the host that sent the latest response
     bool anySetCookie = false;  // some response of the exchange set cookies
     bool bodyCut = false;
+    bool bodyStarted = false;
 };
+
+void NoteActivity(const Transfer& transfer) {
+    if (transfer.exchange != nullptr) transfer.exchange->done.NoteActivity();
+}
+
+// Room for the whole body at once when the response says its length (up to
+// the limit), so that a large body is never copied while it grows, and a
+// little more, so that the reply record can be built around it in place.
+void ReserveBody(Transfer& transfer) {
+    curl_off_t length = -1;
+    curl_easy_getinfo(transfer.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    if (length <= 0) return;
+    constexpr std::size_t kRecordRoom = 64 * 1024;
+    const std::size_t wanted =
+        std::min(static_cast<std::size_t>(length), transfer.maxBody) + kRecordRoom;
+    try {
+        transfer.body.reserve(wanted);
+    } catch (const std::bad_alloc&) {
+        // The body grows piece by piece instead.
+    }
+}
 
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     const std::size_t length = size * count;
-    const std::size_t room = kMaxBodyBytes - transfer->body.size();
+    NoteActivity(*transfer);
+    if (!transfer->bodyStarted) {
+        transfer->bodyStarted = true;
+        ReserveBody(*transfer);
+    }
+    const std::size_t room = transfer->maxBody - std::min(transfer->maxBody, transfer->body.size());
     if (length > room) {
         transfer->body.append(data, room);
         transfer->bodyCut = true;
@@ -195,9 +273,15 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
 std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     const std::string_view line(data, size * count);
+    NoteActivity(*transfer);
     // Each response (a redirect, a 100 Continue, the final one) starts with
-    // its status line; only the last block is kept.
-    if (line.size() >= 5 && line.substr(0, 5) == "HTTP/") transfer->headers.clear();
+    // its status line; only the last block is kept, with the host it came
+    // from.
+    if (line.size() >= 5 && line.substr(0, 5) == "HTTP/") {
+        transfer->headers.clear();
+        transfer->responseHost = HostOfCurrentRequest(transfer->handle);
+        transfer->bodyStarted = false;
+    }
     if (line == "\r\n" || line == "\n") return line.size();
     transfer->headers.append(line);
     if (transfer->headers.back() != '\n') transfer->headers += "\r\n";
@@ -244,31 +328,6 @@ Failure FailureOf(CURLcode code, const Transfer& transfer) {
     }
 }
 
-// Step 15 of the exchange: every header line holding "Set-Cookie: " (any
-// case, anywhere) is stored for the host, split at its first "=" after the
-// first 12 bytes. libcurl's engine has stored the cookies of every response
-// already; this stores them once more under the host itself, with path "/"
-// unless the cookie names one, as the tool always has.
-void StoreSetCookieLines(std::string_view headers, std::string_view host) {
-    if (text::FindIgnoreCase(headers, "Set-Cookie: ") == text::npos) return;
-    std::size_t start = 0;
-    while (start < headers.size()) {
-        std::size_t end = headers.find('\n', start);
-        if (end == std::string_view::npos) end = headers.size();
-        std::string_view line = headers.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        start = end + 1;
-        if (text::FindIgnoreCase(line, "Set-Cookie: ") == text::npos || line.size() < 12) continue;
-        const std::string_view rest = line.substr(12);
-        const std::size_t eq = rest.find('=');
-        if (eq == std::string_view::npos) {
-            detail::StoreCookie(host, {}, rest);
-        } else {
-            detail::StoreCookie(host, rest.substr(0, eq), rest.substr(eq + 1));
-        }
-    }
-}
-
 void EndWithoutReply(Exchange* exchange, Failure failure) {
     if (exchange != nullptr) exchange->failure = failure;
 }
@@ -294,7 +353,7 @@ bool TakeRequest(ExchangeRecord& record, Exchange* exchange, RequestTexts& reque
     return true;
 }
 
-void RunWorker(ExchangeRecord& record, Exchange* exchange) {
+void RunWorker(ExchangeRecord& record, Exchange* exchange, std::size_t maxBody) {
     RequestTexts request;
     if (!TakeRequest(record, exchange, request)) return;
 
@@ -336,6 +395,8 @@ void RunWorker(ExchangeRecord& record, Exchange* exchange) {
 
     Transfer transfer;
     transfer.exchange = exchange;
+    transfer.handle = handle;
+    transfer.maxBody = maxBody;
     curl_easy_setopt(handle, CURLOPT_URL, target.c_str());
     curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -386,6 +447,7 @@ void RunWorker(ExchangeRecord& record, Exchange* exchange) {
 
     const CURLcode code = curl_easy_perform(handle);
     curl_easy_cleanup(handle);
+    transfer.handle = nullptr;
     curl_slist_free_all(headerList);
     const Failure failure = FailureOf(code, transfer);
 
@@ -397,13 +459,16 @@ void RunWorker(ExchangeRecord& record, Exchange* exchange) {
             record.Clear();
             record.WriteText(kReplyMarker);
             record.WriteText(transfer.headers);
-            record.WriteBlock(transfer.body);
+            record.WriteBlock(std::move(transfer.body));
             if (exchange != nullptr) exchange->failure = failure;
         }
     }
     transfer.body = std::string();
-    StoreSetCookieLines(transfer.headers, host);
-    if (transfer.anySetCookie) detail::SaveCookies();
+    // The tool stores the final response's cookies once more itself, under
+    // the host that sent that response (libcurl's engine has stored every
+    // response's cookies under its own host already).
+    detail::StoreSetCookieLines(transfer.headers, transfer.responseHost);
+    if (transfer.anySetCookie) detail::CommitCookies();
 }
 
 }  // namespace
@@ -432,6 +497,10 @@ const char* DescribeFailure(Failure failure) {
             return "body cut at the size limit";
         case Failure::kNoThread:
             return "could not start a worker thread";
+        case Failure::kHttpError:
+            return "the server answered with an error status";
+        case Failure::kBadGzip:
+            return "the gzip body could not be decoded";
         case Failure::kOther:
             break;
     }
@@ -453,12 +522,13 @@ void SetCertificateAuthorityFile(std::string path) {
 
 void HttpWorker(ExchangeRecord& record) {
     detail::SharedCookies();
-    RunWorker(record, nullptr);
+    RunWorker(record, nullptr, kMaxBodyBytes);
 }
 
 text::ByteBlock HttpRequest(std::string_view url, const HttpRequestOptions& options,
                             std::string* responseHeaders, Failure* failure) {
     auto exchange = std::make_shared<Exchange>();
+    exchange->maxBody = options.maxBodyBytes;
     ExchangeRecord& record = exchange->record;
     record.WriteText(kRequestMarker);
     record.WriteText(url);
@@ -477,7 +547,7 @@ text::ByteBlock HttpRequest(std::string_view url, const HttpRequestOptions& opti
     std::thread worker;
     try {
         worker = std::thread([exchange] {
-            RunWorker(exchange->record, exchange.get());
+            RunWorker(exchange->record, exchange.get(), exchange->maxBody);
             exchange->done.Signal();
         });
     } catch (const std::system_error&) {
@@ -502,7 +572,7 @@ text::ByteBlock HttpRequest(std::string_view url, const HttpRequestOptions& opti
     record.Rewind();
     const std::string marker = record.ReadText();
     std::string headers = record.ReadText();
-    text::ByteBlock body = record.ReadBlock();
+    text::ByteBlock body = record.TakeBlock();
     record.Clear();
     Failure why = ended ? exchange->failure : Failure::kTimedOut;
     if (marker != kReplyMarker || !ended) {

@@ -37,7 +37,8 @@ inline constexpr char kDefaultAccept[] =
     "application/msword, */*\r\n";
 inline constexpr int kDefaultTimeoutSeconds = 90;
 inline constexpr int kMaxRedirects = 20;
-// A body (received, or after gzip decoding) stops growing here and is cut.
+// A body (received, or after gzip decoding) stops growing here and is cut,
+// unless a request names its own limit.
 inline constexpr std::size_t kMaxBodyBytes = std::size_t{512} << 20;
 
 // Why an exchange gave no body, or a shortened one.
@@ -51,9 +52,11 @@ enum class Failure {
     kBadRedirect,       // a redirect to a protocol other than http or https
     kTls,               // TLS handshake or certificate failure
     kConnectionBroken,  // the connection ended before the whole body came
-    kBodyCut,           // the body reached kMaxBodyBytes and was cut
+    kBodyCut,           // the body reached its size limit and was cut
     kNoThread,          // the worker thread could not be started
     kOther,
+    kHttpError,  // the final response's status was 400 or more
+    kBadGzip,    // a gzip body that could not be decoded, or cut short
 };
 
 // A short English text naming the failure, for messages.
@@ -71,6 +74,12 @@ class WorkerDone {
     // Marks the worker as ended and wakes the waiter.
     void Signal();
     bool IsSignalled() const;
+    // Notes that bytes came from the server just now: a sign of life that
+    // starts the waiter's quiet spell afresh. Cheap; callable from any
+    // thread.
+    void NoteActivity();
+    // When NoteActivity was last called; the time of construction before.
+    std::chrono::steady_clock::time_point LastActivity() const;
     // Blocks until signalled or `limit` has passed; true when signalled.
     bool WaitFor(std::chrono::milliseconds limit);
     // Calls `callback` once, when signalled (at once if already signalled).
@@ -90,11 +99,14 @@ class WorkerWait {
   public:
     virtual ~WorkerWait() = default;
     // Returns true when the worker ended, false when a quiet spell of
-    // `quietSpell` passed first.
+    // `quietSpell` passed first: a spell in which the worker neither ended
+    // nor received a byte (done.LastActivity()), nor, where the wait handles
+    // events, any input event arrived.
     virtual bool Wait(WorkerDone& done, std::chrono::seconds quietSpell) = 0;
 };
 
-// Blocks the calling thread; no events are handled meanwhile.
+// Blocks the calling thread; no events are handled meanwhile. Bytes from
+// the server start the quiet spell afresh.
 class BlockingWait : public WorkerWait {
   public:
     bool Wait(WorkerDone& done, std::chrono::seconds quietSpell) override;
@@ -114,6 +126,8 @@ struct HttpRequestOptions {
     std::string postData;        // the body of a POST (a text: ends at a zero)
     int timeoutSeconds = 0;      // 0 means kDefaultTimeoutSeconds
     WorkerWait* wait = nullptr;  // null means DefaultWait()
+    // The body stops growing here and is cut (Failure::kBodyCut).
+    std::size_t maxBodyBytes = kMaxBodyBytes;
 };
 
 // Performs one exchange and returns the body of the final response, empty

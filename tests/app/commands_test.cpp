@@ -424,6 +424,31 @@ class CommandsTest : public QObject {
         QVERIFY(window_->messages.back().text.find("无法连接服务器") != std::string::npos);
     }
 
+    // An error page and a broken gzip body are failures, although bytes
+    // came: their text is written where no file was, and they are reported.
+    void errorPagesCountAsNotFetched() {
+        qoril::testing::RawServer server([](const qoril::testing::RawRequest& request) {
+            qoril::testing::RawReply reply;
+            if (request.Target() == "/missing") {
+                reply.bytes = qoril::testing::HttpReply(404, {}, "<p>not here</p>");
+            } else {
+                reply.bytes =
+                    qoril::testing::HttpReply(200, {"Content-Encoding: gzip"}, "not gzip at all");
+            }
+            return reply;
+        });
+        AddWebEntry(server.Url("/missing"), true);
+        AddWebEntry(server.Url("/gzip"), true);
+        const auto report = qoril::sources::RunConversion(*window_);
+        QCOMPARE(report.sourcesFailed, 2);
+        const QString name = QString::fromStdString(
+            qoril::sources::RemoveIllegalNameChars(server.Url("/missing")) + ".txt");
+        COMPARE_BYTES(ReadBytes(QDir(outputDir_.path()).filePath(name)), "not here\r\n\r\n");
+        const std::string& message = window_->messages.back().text;
+        QVERIFY2(message.find("服务器返回错误状态") != std::string::npos, message.c_str());
+        QVERIFY2(message.find("gzip 压缩数据无法解码") != std::string::npos, message.c_str());
+    }
+
     void runStopsEarlyWithItsMessages() {
         window_->RunConversion();
         QCOMPARE(window_->asked, std::vector<std::string>{"提示"});

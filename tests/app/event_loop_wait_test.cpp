@@ -83,6 +83,36 @@ class EventLoopWaitTest : public QObject {
         QVERIFY(moves >= 5);
     }
 
+    // A page still arriving, a byte every 400 ms for 2.4 s, is not cut by a
+    // 1 s quiet spell although the window sees no input; a page that stops
+    // arriving is cut one spell after its last byte.
+    void bytesFromTheServerExtendTheWait() {
+        RawServer server([](const RawRequest& request) {
+            RawReply reply;
+            reply.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\n";
+            reply.endlessBytes = request.Target() == "/drip" ? 6 : 2;
+            reply.drip = std::chrono::milliseconds(400);
+            reply.hang = request.Target() != "/drip";
+            return reply;
+        });
+        qoril::web::HttpRequestOptions options;
+        options.timeoutSeconds = 1;
+        qoril::web::Failure failure = qoril::web::Failure::kOther;
+        auto start = Clock::now();
+        QCOMPARE(qoril::web::HttpRequest(server.Url("/drip"), options, nullptr, &failure),
+                 std::string("xxxxxx"));
+        QCOMPARE(failure, qoril::web::Failure::kNone);
+        QVERIFY(Clock::now() - start >= std::chrono::milliseconds(2300));
+
+        start = Clock::now();
+        QCOMPARE(qoril::web::HttpRequest(server.Url("/stops"), options, nullptr, &failure),
+                 std::string());
+        QCOMPARE(failure, qoril::web::Failure::kTimedOut);
+        const auto elapsed = Clock::now() - start;
+        QVERIFY(elapsed >= std::chrono::milliseconds(1700));
+        QVERIFY(elapsed < std::chrono::milliseconds(3500));
+    }
+
     void aRequestStartedDuringTheWaitRunsToItsEnd() {
         RawServer server(SlowPage());
         std::string inner;

@@ -177,7 +177,14 @@ void RawServer::Serve(int fd) {
             ::poll(&stop, 1, static_cast<int>(reply.delay.count()));
         }
         bool open = SendAll(fd, reply.bytes.data(), reply.bytes.size());
-        for (std::size_t left = reply.endlessBytes; open && left > 0;) {
+        for (std::size_t left = reply.endlessBytes; open && left > 0 && reply.drip.count() > 0;
+             --left) {
+            pollfd stop{stopPipe_[0], POLLIN, 0};
+            if (::poll(&stop, 1, static_cast<int>(reply.drip.count())) != 0) open = false;
+            if (open) open = SendAll(fd, "x", 1);
+        }
+        for (std::size_t left = reply.drip.count() > 0 ? 0 : reply.endlessBytes;
+             open && left > 0;) {
             static const std::string filler(1 << 20, 'x');
             const std::size_t n = std::min(left, filler.size());
             open = SendAll(fd, filler.data(), n);

@@ -31,6 +31,7 @@ struct RawReply {
     bool hang = false;                   // then send nothing more until the client goes
     std::size_t endlessBytes = 0;        // then send this many more bytes of 'x'
     std::chrono::milliseconds delay{0};  // wait before answering
+    std::chrono::milliseconds drip{0};   // send the endless bytes one by one, this far apart
 };
 
 // Builds a reply with a status line, the given header lines (each without CR

@@ -342,16 +342,60 @@ TEST(HttpRequestTest, PathBytesThatCannotStandRawAreEscaped) {
 }
 
 TEST(HttpRequestTest, AHugeBodyIsCutAtTheLimit) {
-    RawServer server([](const RawRequest&) {
+    EXPECT_EQ(HttpRequestOptions().maxBodyBytes, kMaxBodyBytes);
+    constexpr std::size_t kLimit = std::size_t{1} << 20;
+    struct Case {
+        const char* name;
+        std::string head;
+    };
+    const Case cases[] = {
+        {"with a length", "HTTP/1.1 200 OK\r\nContent-Length: 3145728\r\n\r\n"},
+        {"without a length", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawServer server([&](const RawRequest&) {
+            RawReply reply;
+            reply.bytes = c.head;
+            reply.endlessBytes = 3 * kLimit;
+            reply.close = true;
+            return reply;
+        });
+        HttpRequestOptions options;
+        options.maxBodyBytes = kLimit;
+        Failure failure = Failure::kNone;
+        const std::string body = HttpRequest(server.Url("/big"), options, nullptr, &failure);
+        EXPECT_EQ(body, std::string(kLimit, 'x'));
+        EXPECT_EQ(failure, Failure::kBodyCut);
+    }
+}
+
+// The time-out is a quiet spell: a page still arriving, a byte every 400 ms
+// for 2.4 s, is not cut by a 1 s time-out; one that stops arriving is cut
+// one spell after its last byte.
+TEST(HttpRequestTest, APageStillArrivingIsNotCutByTheTimeOut) {
+    RawServer server([](const RawRequest& request) {
         RawReply reply;
-        reply.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 600000000\r\n\r\n";
-        reply.endlessBytes = 600000000;
+        reply.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\n";
+        reply.endlessBytes = request.Target() == "/drip" ? 6 : 2;
+        reply.drip = std::chrono::milliseconds(400);
+        reply.hang = request.Target() != "/drip";
         return reply;
     });
-    Failure failure = Failure::kNone;
-    const std::string body = HttpRequest(server.Url("/big"), {}, nullptr, &failure);
-    EXPECT_EQ(body.size(), kMaxBodyBytes);
-    EXPECT_EQ(failure, Failure::kBodyCut);
+    HttpRequestOptions options;
+    options.timeoutSeconds = 1;
+    Failure failure = Failure::kOther;
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(HttpRequest(server.Url("/drip"), options, nullptr, &failure), "xxxxxx");
+    EXPECT_EQ(failure, Failure::kNone);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2300));
+
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(FetchUrl(server.Url("/stops"), &failure, 1), "");
+    EXPECT_EQ(failure, Failure::kTimedOut);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(elapsed, std::chrono::milliseconds(1700));
+    EXPECT_LT(elapsed, std::chrono::milliseconds(3500));
 }
 
 // --- FetchUrl and gzip ----------------------------------------------------
@@ -391,41 +435,127 @@ TEST(FetchUrlTest, GzipBehindALongHeaderBlockIsStillSeen) {
     EXPECT_EQ(FetchUrl(server.Url("/")), "compressed page");
 }
 
-TEST(FetchUrlTest, BadGzipGivesEmptyOrShortenedText) {
+TEST(FetchUrlTest, BadGzipGivesEmptyOrShortenedTextAndIsAFailure) {
     const std::string page(100000, 'q');
     const std::string packed = Gzip(page, 0);  // stored blocks: a prefix decodes
     RawServer notGzip(Fixed(200, {"Content-Encoding: gzip"}, "plain text, not gzip"));
-    EXPECT_EQ(FetchUrl(notGzip.Url("/")), "");
+    Failure failure = Failure::kNone;
+    EXPECT_EQ(FetchUrl(notGzip.Url("/"), &failure), "");
+    EXPECT_EQ(failure, Failure::kBadGzip);
     RawServer truncated(Fixed(200, {"Content-Encoding: gzip"}, packed.substr(0, 50000)));
-    const std::string partial = FetchUrl(truncated.Url("/"));
+    const std::string partial = FetchUrl(truncated.Url("/"), &failure);
+    EXPECT_EQ(failure, Failure::kBadGzip);
     EXPECT_GT(partial.size(), 0u);
     EXPECT_LT(partial.size(), page.size());
     EXPECT_EQ(partial, page.substr(0, partial.size()));
+    RawServer whole(Fixed(200, {"Content-Encoding: gzip"}, packed));
+    EXPECT_EQ(FetchUrl(whole.Url("/"), &failure), page);
+    EXPECT_EQ(failure, Failure::kNone);
+}
+
+TEST(FetchUrlTest, AnErrorStatusIsAFailedFetchThatKeepsItsBody) {
+    struct Case {
+        int status;
+        Failure failure;
+    };
+    const Case cases[] = {
+        {200, Failure::kNone},      {204, Failure::kNone},      {399, Failure::kNone},
+        {400, Failure::kHttpError}, {404, Failure::kHttpError}, {500, Failure::kHttpError},
+        {599, Failure::kHttpError},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        const std::string body = c.status == 204 ? "" : "page " + std::to_string(c.status);
+        RawServer server(Fixed(c.status, {}, body));
+        Failure failure = Failure::kOther;
+        int status = -1;
+        EXPECT_EQ(FetchUrl(server.Url("/"), &failure, 0, &status), body);
+        EXPECT_EQ(failure, c.failure);
+        EXPECT_EQ(status, c.status);
+    }
+    // The final response counts, after redirects, and an error page sent
+    // gzip-encoded is still decoded.
+    RawServer redirected([](const RawRequest& request) {
+        if (request.Target() == "/old") return RawReply{HttpReply(301, {"Location: /gone"}, "")};
+        return RawReply{HttpReply(410, {"Content-Encoding: gzip"}, Gzip("gone"))};
+    });
+    Failure failure = Failure::kNone;
+    int status = 0;
+    EXPECT_EQ(FetchUrl(redirected.Url("/old"), &failure, 0, &status), "gone");
+    EXPECT_EQ(failure, Failure::kHttpError);
+    EXPECT_EQ(status, 410);
+    // No response at all: no status.
+    int port;
+    {
+        RawServer closed(Fixed(200, {}, ""));
+        port = closed.Port();
+    }
+    EXPECT_EQ(FetchUrl("http://127.0.0.1:" + std::to_string(port) + "/", &failure, 0, &status), "");
+    EXPECT_EQ(failure, Failure::kCannotConnect);
+    EXPECT_EQ(status, 0);
+}
+
+TEST(FetchUrlTest, StatusOfReadsTheStatusLine) {
+    EXPECT_EQ(StatusOf("HTTP/1.1 404 Not Found\r\n"), 404);
+    EXPECT_EQ(StatusOf("HTTP/1.0 200\r\n"), 200);
+    EXPECT_EQ(StatusOf("HTTP/2 503 \r\n"), 503);
+    EXPECT_EQ(StatusOf(""), 0);
+    EXPECT_EQ(StatusOf("HTTP/1.1 4x4\r\n"), 0);
+    EXPECT_EQ(StatusOf("X-A: HTTP/1.1 404\r\n"), 0);
 }
 
 TEST(GunzipBytesTest, JoinedMembersAndEdgeCases) {
-    EXPECT_EQ(GunzipBytes(Gzip("one ") + Gzip("two")), "one two");
-    EXPECT_EQ(GunzipBytes(""), "");
-    EXPECT_EQ(GunzipBytes(Gzip("")), "");
     std::string corrupt = Gzip(std::string(10000, 'a') + "tail");
     corrupt[corrupt.size() - 6] ^= 0x55;  // the CRC no longer matches
-    const std::string out = GunzipBytes(corrupt);
-    EXPECT_LE(out.size(), 10004u);
+    const std::string two = Gzip("one ") + Gzip("two");
+    struct Case {
+        const char* name;
+        std::string data;
+        const char* wanted;  // null: only a prefix of the data is checked
+        bool bad;
+    };
+    const Case cases[] = {
+        {"joined members", two, "one two", false},
+        {"empty data", "", "", false},
+        {"empty member", Gzip(""), "", false},
+        {"trailing bytes ignored", Gzip("abc") + std::string("\n\0\0", 3), "abc", false},
+        {"second member cut", two.substr(0, two.size() - 3), nullptr, true},
+        {"header only", Gzip("abc").substr(0, 10), "", true},
+        {"not gzip", "plain text", "", true},
+        {"bad CRC", corrupt, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool bad = !c.bad;
+        bool cut = true;
+        const std::string out = GunzipBytes(c.data, &cut, &bad);
+        if (c.wanted != nullptr) {
+            EXPECT_EQ(out, c.wanted);
+        }
+        EXPECT_LE(out.size(), 10004u);
+        EXPECT_EQ(bad, c.bad);
+        EXPECT_FALSE(cut);
+    }
 }
 
 TEST(GunzipBytesTest, ABombIsCutAtTheLimit) {
-    // 64 MiB of zeros pack into about 64 KiB; ten members make 640 MiB.
-    const std::string member = Gzip(std::string(64u << 20, '\0'), 9);
-    std::string bomb;
-    for (int i = 0; i < 10; ++i)
-        bomb += member;
+    // 4 MiB of zeros pack into about 4 KiB; three members make 12 MiB.
+    constexpr std::size_t kLimit = std::size_t{5} << 20;
+    const std::string member = Gzip(std::string(4u << 20, '\0'), 9);
+    const std::string bomb = member + member + member;
     bool cut = false;
-    const std::string out = GunzipBytes(bomb, &cut);
+    bool bad = true;
+    const std::string out = GunzipBytes(bomb, &cut, &bad, kLimit);
     EXPECT_TRUE(cut);
-    EXPECT_EQ(out.size(), kMaxBodyBytes);
+    EXPECT_FALSE(bad);
+    EXPECT_EQ(out.size(), kLimit);
+    EXPECT_EQ(GunzipBytes(bomb, &cut).size(), std::size_t{12} << 20);
+    EXPECT_FALSE(cut);
     RawServer server(Fixed(200, {"Content-Encoding: gzip"}, bomb));
+    FetchOptions options;
+    options.maxBodyBytes = kLimit;
     Failure failure = Failure::kNone;
-    EXPECT_EQ(FetchUrl(server.Url("/"), &failure).size(), kMaxBodyBytes);
+    EXPECT_EQ(FetchUrl(server.Url("/"), options, &failure).size(), kLimit);
     EXPECT_EQ(failure, Failure::kBodyCut);
 }
 

@@ -105,5 +105,55 @@ TEST(ExchangeRecordTest, ClearEmptiesTheStreamAndWritesStartOver) {
     EXPECT_EQ(record.Size(), 11u);
 }
 
+// A body given away to the record, and taken back out of it, reads the
+// same as one copied in and out; the stream bytes are the same too.
+TEST(ExchangeRecordTest, AGivenAwayBlockIsTheSameAsACopiedOne) {
+    const std::string body = std::string(100000, 'b') + std::string("\0end", 4);
+    auto build = [&](bool move) {
+        ExchangeRecord record;
+        record.WriteText(kReplyMarker);
+        record.WriteText("HTTP/1.1 200 OK\r\n");
+        if (move) {
+            std::string given = body;
+            record.WriteBlock(std::move(given));
+        } else {
+            record.WriteBlock(std::string_view(body));
+        }
+        return record;
+    };
+    ExchangeRecord copied = build(false);
+    ExchangeRecord moved = build(true);
+    EXPECT_EQ(moved.Size(), copied.Size());
+    for (ExchangeRecord* record : {&copied, &moved}) {
+        record->Rewind();
+        EXPECT_EQ(record->ReadText(), kReplyMarker);
+        EXPECT_EQ(record->ReadText(), "HTTP/1.1 200 OK\r\n");
+    }
+    EXPECT_EQ(copied.ReadBlock(), body);
+    EXPECT_EQ(moved.TakeBlock(), body);
+    EXPECT_EQ(moved.Size(), 0u);  // the stream gave its bytes away
+
+    // Written over existing bytes, or taken when more values follow, a block
+    // is copied; the values around it stay.
+    ExchangeRecord middle;
+    middle.WriteText("a");
+    middle.WriteBlock(std::string_view("old"));
+    middle.WriteText("tail");
+    middle.Rewind();
+    middle.ReadText();
+    middle.WriteBlock(std::string("new"));
+    middle.Rewind();
+    EXPECT_EQ(middle.ReadText(), "a");
+    EXPECT_EQ(middle.TakeBlock(), "new");
+    EXPECT_EQ(middle.ReadText(), "tail");
+
+    // A block that runs past the end fails as with ReadBlock.
+    ExchangeRecord truncated;
+    truncated.WriteText("\x09");
+    truncated.Rewind();
+    EXPECT_EQ(truncated.TakeBlock(), "");
+    EXPECT_EQ(truncated.ReadText(), "");
+}
+
 }  // namespace
 }  // namespace qoril::web
