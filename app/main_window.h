@@ -33,8 +33,9 @@ inline constexpr int kClientHeight = 526;
 // Height of the tab strip above the preview boxes.
 inline constexpr int kTabStripHeight = 20;
 
-// The product's home page; the banner opens it with kBannerSuffix appended.
-inline constexpr char kHomePage[] = "https://qoril.example";
+// The product's home page (sources::kHomePage); the banner opens it with
+// kBannerSuffix appended.
+using sources::kHomePage;
 inline constexpr char kBannerSuffix[] = "/?p=1";
 
 // Modifier bits of OnEditBoxKey.

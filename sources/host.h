@@ -18,6 +18,10 @@
 
 namespace qoril::sources {
 
+// The product's home page: opened from the window's "关于..." and banner,
+// and the example address of the link import.
+inline constexpr char kHomePage[] = "https://qoril.example";
+
 enum class MessageIcon { kNone, kError };
 
 class Host {

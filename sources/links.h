@@ -88,7 +88,4 @@ std::vector<PageFailure> FillWebLinks(Host& host, const std::vector<std::string>
 // could not be fetched.
 void ImportWebLinks(Host& host);
 
-// The example address of the input box.
-inline constexpr char kHomePage[] = "https://qoril.example";
-
 }  // namespace qoril::sources

@@ -85,8 +85,10 @@ void Pipeline::WorkerLoop() {
         settings.timeoutSeconds = options_.timeoutSeconds;
         settings.wait = &wait_;
         SourceFault fault;
-        text::AnsiText text =
-            SourceText(sources_[static_cast<std::size_t>(job->index)], settings, &fault);
+        const Source& source = sources_[static_cast<std::size_t>(job->index)];
+        text::AnsiText text = options_.convert
+                                  ? SourceText(source, settings, &fault)
+                                  : decode::DecodeHtmlBytes(SourceBytes(source, settings, &fault));
         lock.lock();
         job->result = {std::move(text), fault};
         lock.unlock();

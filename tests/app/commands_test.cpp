@@ -449,6 +449,132 @@ class CommandsTest : public QObject {
         QVERIFY2(message.find("gzip 压缩数据无法解码") != std::string::npos, message.c_str());
     }
 
+    // Each page, then every link on it, page after page; links resolved
+    // against their page; a page that fails stays, ticked, and is named in
+    // one message afterwards.
+    void webLinkImportListsPagesAndLinks() {
+        qoril::testing::RawServer server([](const qoril::testing::RawRequest& request) {
+            qoril::testing::RawReply reply;
+            const std::string target = request.Target();
+            if (target == "/dir/index.html") {
+                reply.bytes = qoril::testing::HttpReply(
+                    200, {},
+                    "<a href=\"news/1.html\" target=\"_blank\">\xD0\xC2\xCE\xC5<b>\xD2\xBB</b></a>"
+                    "<a href='#top'>顶部</a><a href=\"?p=2\">下一页</a>"
+                    "<A HREF=\"x.html\">X</A>"
+                    "<a href=\"/q?a=1&amp;b=2\">Q</a><a href=\"mailto:me@x\">Mail</a>");
+            } else if (target == "/second") {
+                reply.bytes = qoril::testing::HttpReply(200, {}, "<a href=http://o/p>O</a>");
+            } else {
+                reply.bytes = qoril::testing::HttpReply(404, {}, "<a href=lost.html>lost</a>");
+            }
+            return reply;
+        });
+        const std::string first = server.Url("/dir/index.html");
+        window_->textToType =
+            " " + first + " ；　；" + server.Url("/gone") + ";" + server.Url("/second") + ";";
+        window_->filesToPick = {Source(QStringLiteral("old.html"), "x")};
+        window_->ImportLocalFiles();
+        MainWindow::SetBoxText(window_->HtmlBox(), "old");
+        window_->ImportWebLinks();
+        QCOMPARE(window_->asked[1], std::string("输入网页路径"));
+        QCOMPARE(window_->offeredText, std::string());
+        const std::vector<std::pair<SourceKind, std::string>> wanted = {
+            {SourceKind::kWebPage, " " + first + " "},
+            {SourceKind::kWebLink, server.Url("/dir/news/1.html")},
+            {SourceKind::kWebLink, server.Url("/q?a=1&b=2")},
+            {SourceKind::kWebLink, "mailto:me@x"},
+            {SourceKind::kWebPage, server.Url("/gone")},
+            {SourceKind::kWebLink, server.Url("/lost.html")},
+            {SourceKind::kWebPage, server.Url("/second")},
+            {SourceKind::kWebLink, "http://o/p"},
+        };
+        QCOMPARE(state_.sourceList.size(), wanted.size());
+        for (std::size_t i = 0; i < wanted.size(); ++i) {
+            QCOMPARE(state_.sourceList[i].kind, wanted[i].first);
+            QCOMPARE(state_.sourceList[i].location, wanted[i].second);
+        }
+        QCOMPARE(ItemTexts(window_->SourceListBox()),
+                 (QStringList{QString::fromStdString(" " + first + " "), QStringLiteral("新闻一"),
+                              QStringLiteral("Q"), QStringLiteral("Mail"),
+                              QString::fromStdString(server.Url("/gone")), QStringLiteral("lost"),
+                              QString::fromStdString(server.Url("/second")), QStringLiteral("O")}));
+        QCOMPARE(Ticks(window_->SourceListBox()),
+                 (QList<bool>{true, false, false, false, true, false, true, false}));
+        QVERIFY(window_->HtmlBox()->toPlainText().isEmpty());
+        QCOMPARE(window_->Progress()->value(), 0);
+        QCOMPARE(window_->messages.size(), std::size_t{1});
+        QCOMPARE(window_->messages[0].text,
+                 "以下网页无法下载：\r\n" + server.Url("/gone") + "：服务器返回错误状态");
+    }
+
+    void webLinkImportStopsOnCancelOrBlank_data() {
+        QTest::addColumn<std::optional<std::string>>("typed");
+        QTest::newRow("cancel") << std::optional<std::string>();
+        QTest::newRow("blank") << std::optional<std::string>(" 　 ");
+    }
+    void webLinkImportStopsOnCancelOrBlank() {
+        QFETCH(std::optional<std::string>, typed);
+        window_->filesToPick = {Source(QStringLiteral("kept.html"), "x")};
+        window_->ImportLocalFiles();
+        window_->textToType = typed;
+        window_->ImportWebLinks();
+        QCOMPARE(ItemTexts(window_->SourceListBox()), QStringList{QStringLiteral("kept.html")});
+        QCOMPARE(state_.sourceList.front().kind, SourceKind::kLocalFile);
+    }
+
+    void fullWidthSemicolonAloneEmptiesTheList() {
+        window_->filesToPick = {Source(QStringLiteral("gone.html"), "x")};
+        window_->ImportLocalFiles();
+        window_->textToType = "；";
+        window_->ImportWebLinks();
+        QCOMPARE(window_->ItemCount(), 0);
+        QVERIFY(state_.sourceList.empty());
+        QVERIFY(window_->messages.empty());
+    }
+
+    // A link from the import previews and converts like any entry.
+    void importedLinkPreviewsAndConverts() {
+        qoril::testing::RawServer server([](const qoril::testing::RawRequest& request) {
+            qoril::testing::RawReply reply;
+            reply.bytes = qoril::testing::HttpReply(200, {},
+                                                    request.Target() == "/toc.html"
+                                                        ? "<a href=\"c1.html\">\xB5\xDA\xD2\xBB"
+                                                          "\xD5\xC2 &gt;&gt;</a>"
+                                                        : "<p>chapter one</p>");
+            return reply;
+        });
+        window_->textToType = server.Url("/toc.html");
+        window_->ImportWebLinks();
+        QCOMPARE(window_->ItemCount(), 2);
+        window_->SourceListBox()->setCurrentRow(1);
+        window_->PreviewSource();
+        QCOMPARE(MainWindow::BoxText(window_->TextBox()), std::string("chapter one\n\n"));
+        window_->UntickAllSources();
+        window_->SourceListBox()->item(1)->setCheckState(Qt::Checked);
+        window_->RunConversion();
+        COMPARE_BYTES(ReadBytes(QDir(outputDir_.path()).filePath(QStringLiteral("第一章 .txt"))),
+                      "chapter one\r\n\r\n");
+    }
+
+    void closingDuringAnImportEndsIt() {
+        qoril::testing::RawServer server([](const qoril::testing::RawRequest&) {
+            qoril::testing::RawReply reply;
+            reply.hang = true;
+            return reply;
+        });
+        window_->textToType = server.Url("/hangs");
+        bool disabled = false;
+        QTimer::singleShot(100, window_.get(), [&] {
+            disabled = !window_->ImportAndRunActions()[2]->isEnabled();
+            window_->close();
+        });
+        window_->ImportWebLinks();
+        QVERIFY(disabled);
+        QCOMPARE(window_->ItemCount(), 0);
+        QVERIFY(window_->messages.empty());
+    }
+
     void runStopsEarlyWithItsMessages() {
         window_->RunConversion();
         QCOMPARE(window_->asked, std::vector<std::string>{"提示"});

@@ -54,6 +54,7 @@ class RecordingWindow : public MainWindow {
 };
 
 // What each command asks first, with an empty list.
+const QString kAskedByImportWeb = QStringLiteral("AskText 输入网页路径");
 const QString kAskedByImportLocal = QStringLiteral("AskOpenFiles 请选择要转换的HTML文件");
 const QString kAskedByRunOnEmptyList =
     QStringLiteral("ShowMessage 请先选择需要转换的HTML文件或网页链接！");
@@ -190,9 +191,11 @@ class MainWindowTest : public QObject {
     void menuItemsReachTheirCommands() {
         const QList<QAction*> menus = window_->menuBar()->actions();
         const QList<QAction*> file = menus[0]->menu()->actions();
+        file[0]->trigger();
         file[1]->trigger();
         file[2]->trigger();
-        QCOMPARE(window_->calls, (QStringList{kAskedByImportLocal, kAskedByRunOnEmptyList}));
+        QCOMPARE(window_->calls,
+                 (QStringList{kAskedByImportWeb, kAskedByImportLocal, kAskedByRunOnEmptyList}));
         menus[2]->menu()->actions()[0]->trigger();
         QCOMPARE(window_->opened, QList<QUrl>{QUrl(QStringLiteral("https://qoril.example"))});
         file[4]->trigger();  // 退出
@@ -214,12 +217,14 @@ class MainWindowTest : public QObject {
         }
         QCOMPARE(captions, (QStringList{QStringLiteral("网页链接"), QStringLiteral("本地文件"),
                                         QStringLiteral("开始转换")}));
-        window_->OnToolbarClick(1);
-        window_->OnToolbarClick(2);
-        QCOMPARE(window_->calls, (QStringList{kAskedByImportLocal, kAskedByRunOnEmptyList}));
+        for (QToolButton* button : buttons) {
+            if (!button->text().isEmpty()) QTest::mouseClick(button, Qt::LeftButton);
+        }
+        QCOMPARE(window_->calls,
+                 (QStringList{kAskedByImportWeb, kAskedByImportLocal, kAskedByRunOnEmptyList}));
         window_->OnToolbarClick(3);
         window_->OnToolbarClick(-1);
-        QCOMPARE(window_->calls.size(), 2);
+        QCOMPARE(window_->calls.size(), 3);
     }
 
     // The toolbar and the "合并" box overlap the tab control; every pixel of
