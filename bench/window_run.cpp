@@ -5,6 +5,8 @@
 //                                    server answering each after 50 ms, with
 //                                    the window's look-ahead and one at a time
 //   qoril-window-run preview [MB]    preview of one page of MB megabytes
+//   qoril-window-run links [COUNT]   link import of one page with COUNT links
+//                                    from a loopback server
 // Besides the time, each prints the longest spell in which the window's
 // event loop did not turn (a 5 ms timer that notes its longest gap), which
 // tells whether the window repainted throughout.
@@ -35,11 +37,12 @@ class BenchWindow : public qoril::app::MainWindow {
     using MainWindow::MainWindow;
     std::vector<std::string> files;
     std::string folder;
+    std::string typed;  // the answer of every input box
     std::vector<std::string> AskOpenFiles(const OpenFilesRequest&) override { return files; }
     std::string AskFolder(const std::string&) override { return folder; }
     std::optional<std::string> AskText(const std::string&, const std::string&,
                                        const std::string&) override {
-        return std::string();
+        return typed;
     }
     void ShowMessage(const std::string& text, const std::string&,
                      qoril::sources::MessageIcon) override {
@@ -168,6 +171,32 @@ int RunPreview(BenchWindow& window, int megabytes) {
     return 0;
 }
 
+int RunLinks(BenchWindow& window, int count) {
+    std::string page = "<html><head><title>toc</title></head><body><ul>\n";
+    for (int i = 0; i < count; ++i) {
+        // "第N章 标题" in code page 936.
+        page += "<li><a href=\"chapter/" + std::to_string(i) + ".html\" title=\"c\">\xB5\xDA" +
+                std::to_string(i) + "\xD5\xC2 <b>\xB1\xEA\xCC\xE2</b></a></li>\n";
+    }
+    page += "</ul></body></html>";
+    httplib::Server server;
+    server.Get("/toc.html", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content(page, "text/html");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { server.listen_after_bind(); });
+    window.typed = "http://127.0.0.1:" + std::to_string(port) + "/toc.html";
+    const double seconds = Seconds([&] {
+        window.ImportWebLinks();
+        QApplication::processEvents();  // the list repaints once, unlocked
+    });
+    std::printf("link import: one page of %zu bytes with %d links in %.3f s; %d list entries\n",
+                page.size(), count, seconds, window.ItemCount());
+    server.stop();
+    serving.join();
+    return window.ItemCount() == count + 1 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -184,6 +213,7 @@ int main(int argc, char* argv[]) {
     if (mode == "local") return RunLocal(window, amount > 0 ? amount : 2000);
     if (mode == "web") return RunWeb(window, state, amount > 0 ? amount : 200);
     if (mode == "preview") return RunPreview(window, amount > 0 ? amount : 10);
-    std::fprintf(stderr, "usage: qoril-window-run local|web|preview [AMOUNT]\n");
+    if (mode == "links") return RunLinks(window, amount > 0 ? amount : 20000);
+    std::fprintf(stderr, "usage: qoril-window-run local|web|preview|links [AMOUNT]\n");
     return 2;
 }
