@@ -43,6 +43,14 @@ bool IsOneOf(const std::set<FileId>& ids, const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && ids.count({info.st_dev, info.st_ino}) != 0;
 }
 
+// Writes an output file of the run, unless it is one of the run's own
+// sources.
+WriteFault WriteOutput(const std::string& path, std::string_view bytes,
+                       const std::set<FileId>& ownSources, WriteMode mode) {
+    if (IsOneOf(ownSources, path)) return {WriteFault::kOwnSource};
+    return WriteFileBytes(path, bytes, mode);
+}
+
 std::string JoinPath(const std::string& folder, const std::string& name) {
     if (!folder.empty() && folder.back() == '/') return folder + name;
     return folder + "/" + name;
@@ -184,15 +192,10 @@ RunReport RunConversion(Host& host, const RunOptions& options) {
                 merged += bytes;
                 merged += "\r\n";
             } else {
-                const std::string path = JoinPath(folder, fileName);
-                WriteFault fault;
-                if (IsOneOf(ownSources, path)) {
-                    fault.kind = WriteFault::kOwnSource;
-                } else {
-                    // A failed source never replaces an earlier good text.
-                    fault = WriteFileBytes(
-                        path, bytes, result.fault ? WriteMode::kCreateNew : WriteMode::kReplace);
-                }
+                // A failed source never replaces an earlier good text.
+                const WriteFault fault =
+                    WriteOutput(JoinPath(folder, fileName), bytes, ownSources,
+                                result.fault ? WriteMode::kCreateNew : WriteMode::kReplace);
                 if (!fault) {
                     ++report.filesWritten;
                     const auto [it, first] = writtenBy.try_emplace(fileName, i);
@@ -223,12 +226,7 @@ RunReport RunConversion(Host& host, const RunOptions& options) {
             if (name.empty()) name = defaultName;
             const std::string fileName = name + ".txt";
             const std::string path = JoinPath(folder, fileName);
-            WriteFault fault;
-            if (IsOneOf(ownSources, path)) {
-                fault.kind = WriteFault::kOwnSource;
-            } else {
-                fault = WriteFileBytes(path, merged, WriteMode::kReplace);
-            }
+            const WriteFault fault = WriteOutput(path, merged, ownSources, WriteMode::kReplace);
             if (!fault) {
                 ++report.filesWritten;
                 report.mergedPath = path;
