@@ -8,7 +8,6 @@
 
 #include "convert/convert.h"
 #include "decode/decode.h"
-#include "web/fetch.h"
 
 namespace qoril::sources {
 
@@ -118,8 +117,7 @@ text::ByteBlock SourceBytes(const Source& source, const FetchSettings& settings,
                             SourceFault* fault) {
     if (!source.IsWeb()) return ReadLocalFile(source.location, fault);
     web::Failure failure = web::Failure::kNone;
-    text::ByteBlock bytes =
-        web::FetchUrl(source.location, &failure, settings.timeoutSeconds, settings.wait);
+    text::ByteBlock bytes = FetchWebSource(source.location, settings, &failure);
     SetFault(fault, failure == web::Failure::kNone
                         ? SourceFault{}
                         : SourceFault{SourceFault::kNotFetched, 0, failure});
