@@ -532,7 +532,8 @@ TEST_F(CliTest, SeveralAtOnceWriteWhatOneAtATimeWrites) {
     std::string args;
     for (int i = 0; i < 24; ++i) {
         // Some names repeat, one source in five fails.
-        std::string name = "p" + std::to_string(i % 18);
+        std::string name = "p";
+        name += std::to_string(i % 18);
         name += i % 2 == 0 ? ".html" : ".htm";
         if (i % 5 != 4) WriteFile(dir_ / name, std::string(1000 * i, 'x') + "<br>" + name);
         args += " " + name + " " + server.Url("/page/" + std::to_string(i));
