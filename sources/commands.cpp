@@ -79,12 +79,10 @@ int gPreviewNumber = 0;
 
 }  // namespace
 
-void ImportLocalFiles(Host& host) {
-    if (host.Busy()) return;
-    BusyScope busy(host);
-    std::vector<std::string> paths =
-        host.AskOpenFiles({kOpenFilesTitle, kHtmlFilterName, kHtmlFilterPatterns});
-    if (paths.empty() || host.Closing()) return;
+namespace {
+
+// The list filled with `paths` (at least one), as the local import fills it.
+void ListLocalFiles(Host& host, std::vector<std::string> paths) {
     SortPaths(paths);
     SourceList& sources = host.Sources();
     sources.clear();
@@ -103,6 +101,23 @@ void ImportLocalFiles(Host& host) {
     }
     host.LockListDrawing(false);
     host.SetProgress(count, 0);
+}
+
+}  // namespace
+
+void ImportLocalFiles(Host& host) {
+    if (host.Busy()) return;
+    BusyScope busy(host);
+    std::vector<std::string> paths =
+        host.AskOpenFiles({kOpenFilesTitle, kHtmlFilterName, kHtmlFilterPatterns});
+    if (paths.empty() || host.Closing()) return;
+    ListLocalFiles(host, std::move(paths));
+}
+
+void ImportLocalPaths(Host& host, std::vector<std::string> paths) {
+    if (host.Busy() || paths.empty()) return;
+    BusyScope busy(host);
+    ListLocalFiles(host, std::move(paths));
 }
 
 void PreviewSource(Host& host) {

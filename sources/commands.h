@@ -23,6 +23,12 @@ inline const std::vector<std::string> kHtmlFilterPatterns = {"*.html", "*.htm", 
 // nothing.
 void ImportLocalFiles(Host& host);
 
+// The same import with paths the user named another way (on the window's
+// command line, by a drop): the list holds exactly `paths`, sorted, all
+// ticked, as if they had been picked in the dialog. No path, or a host that
+// is busy: nothing changes.
+void ImportLocalPaths(Host& host, std::vector<std::string> paths);
+
 // Shows the current item in the preview boxes: the decoded page in the HTML
 // box, its text in the TXT box. No current item: nothing changes. A source
 // that cannot be read or fetched shows as empty text. When a newer preview
