@@ -113,7 +113,7 @@ std::string ReasonText(const sources::SourceFault& fault) {
         case sources::SourceFault::kCannotRead:
             return std::strerror(fault.error);
         case sources::SourceFault::kTooLarge:
-            return "larger than 512 MiB; only its first 512 MiB were converted";
+            return "too large: reading stopped at 512 MiB";
         case sources::SourceFault::kNotFetched:
             return web::DescribeFailure(fault.web);
         case sources::SourceFault::kNone:

@@ -45,7 +45,7 @@ const WebModule* Load() {
         folder + QORIL_WEB_MODULE_NAME,
         folder + QORIL_WEB_MODULE_DIR "/" QORIL_WEB_MODULE_NAME,
     };
-    std::string reason = "not found";
+    std::string reason = "not found beside the program nor in " QORIL_WEB_MODULE_DIR;
     for (const std::string& path : candidates) {
         if (folder.empty() || ::access(path.c_str(), F_OK) != 0) continue;
         // Never closed: worker threads and the cookie store live in it
@@ -59,9 +59,9 @@ const WebModule* Load() {
         const auto entry = reinterpret_cast<WebModuleEntry>(::dlsym(handle, kWebModuleEntry));
         const WebModule* module = entry != nullptr ? entry() : nullptr;
         if (module != nullptr && std::strcmp(module->version, QORIL_VERSION) == 0) return module;
-        reason = path + " belongs to another version";
+        reason = path + " belongs to another version";  // a stale install
     }
-    std::fprintf(stderr, "qoril-html2txt-cli: web pages cannot be fetched: the module %s %s\n",
+    std::fprintf(stderr, "qoril-html2txt-cli: cannot load %s (%s): web pages cannot be fetched\n",
                  QORIL_WEB_MODULE_NAME, reason.c_str());
     return nullptr;
 }
