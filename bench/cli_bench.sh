@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The command line as whole processes, with hyperfine (medians):
 #  1. 2,000 local pages of about 50 KB in one call, -j 1 against -j 2;
-#  2. one 50 KB page beside `cat` of the same file;
+#  2. one 50 KB page beside `cat` of the same file, to standard output and
+#     into a file;
 #  3. 200 web pages from a loopback server that answers each after 50 ms,
 #     -j 1 against -j 4.
 #   bench/cli_bench.sh [BUILD_DIR]      (default: build/release)
@@ -36,14 +37,20 @@ awk -v one="${batch[0]}" -v two="${batch[1]}" 'BEGIN {
     printf "-j 2: median %.1f ms, %.0f files/s, %.2fx -j 1\n", two, 2000 / (two / 1000), one / two }'
 
 echo "== one 50 KB page as a whole process, beside cat"
+# To standard output beside cat to standard output; into a file beside cat
+# into a file (replacing a file costs the same to both on ext4).
 cp page00000.html "$work/page.html"
 cd "$work"
+mkdir -p out
 hyperfine --style basic -N --warmup 50 --runs 500 --export-csv "$work/single.csv" \
-    "cat page.html" "$cli --stdout page.html" "$cli -o out page.html"
+    "cat page.html" "$cli --stdout page.html"
+hyperfine --style basic --warmup 50 --runs 300 --export-csv "$work/file.csv" \
+    "cat page.html > out/cat.txt" "$cli -o out page.html"
 mapfile -t single < <(medians "$work/single.csv")
-awk -v cat="${single[0]}" -v out="${single[1]}" -v file="${single[2]}" 'BEGIN {
-    printf "cat %.3f ms; --stdout %.3f ms (%.2fx cat); -o %.3f ms (%.2fx cat)\n",
-        cat, out, out / cat, file, file / cat }'
+mapfile -t file < <(medians "$work/file.csv")
+awk -v cat="${single[0]}" -v out="${single[1]}" -v catf="${file[0]}" -v cli="${file[1]}" 'BEGIN {
+    printf "standard output: cat %.3f ms, --stdout %.3f ms (%.2fx cat)\n", cat, out, out / cat
+    printf "into a file: cat %.3f ms, -o %.3f ms (%.2fx cat)\n", catf, cli, cli / catf }'
 
 echo "== 200 web pages from 127.0.0.1, each after 50 ms"
 coproc SERVE { "$tool" serve 50; }

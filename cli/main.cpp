@@ -5,6 +5,7 @@
 #include <langinfo.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -198,10 +199,14 @@ int ConvertIntoFolder(const Options& options) {
     CliHost host(list, options.outputDir, options.mergeName, showProgress ? stderr : nullptr);
 
     sources::RunOptions run;
-    const int jobs = options.jobs > 0
-                         ? options.jobs
-                         : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-    run.pipeline.threads = jobs;
+    // No more workers than sources: a thread costs more to start than a
+    // small page costs to convert.
+    const int wanted = options.jobs > 0
+                           ? options.jobs
+                           : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    const int jobs = std::min(wanted, static_cast<int>(list.size()));
+    // One at a time is worked on this thread: no hand-over to a worker.
+    run.pipeline.threads = jobs == 1 ? 0 : jobs;
     run.pipeline.maxWebAhead = jobs;
     run.pipeline.maxLocalAhead = jobs;
     run.pipeline.maxPerHost = 0;

@@ -46,7 +46,7 @@ struct Pipeline::Job {
 
 Pipeline::Pipeline(SourceList sources, PipelineOptions options)
     : sources_(std::move(sources)), options_(options) {
-    const int threads = std::max(1, options_.threads);
+    const int threads = std::max(0, options_.threads);
     workers_.reserve(static_cast<std::size_t>(threads));
     for (int i = 0; i < threads; ++i)
         workers_.emplace_back([this] { WorkerLoop(); });
@@ -72,20 +72,26 @@ void Pipeline::WorkerLoop() {
         Job* job = queue_.front();
         queue_.pop_front();
         lock.unlock();
-        FetchSettings settings;
-        settings.timeoutSeconds = options_.timeoutSeconds;
-        settings.wait = &wait_;
-        SourceFault fault;
-        text::AnsiText text =
-            SourceText(sources_[static_cast<std::size_t>(job->index)], settings, &fault);
+        Work(*job);
         lock.lock();
-        job->result = {std::move(text), fault};
-        lock.unlock();
-        job->done.Signal();
-        lock.lock();
-        job->finished = true;
-        changed_.notify_all();
     }
+}
+
+void Pipeline::Work(Job& job) {
+    FetchSettings settings;
+    settings.timeoutSeconds = options_.timeoutSeconds;
+    settings.wait = &wait_;
+    SourceFault fault;
+    text::AnsiText text =
+        SourceText(sources_[static_cast<std::size_t>(job.index)], settings, &fault);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        job.result = {std::move(text), fault};
+    }
+    job.done.Signal();
+    std::lock_guard<std::mutex> lock(mutex_);
+    job.finished = true;
+    changed_.notify_all();
 }
 
 void Pipeline::StartLocked(int index, bool urgent) {
@@ -133,6 +139,7 @@ void Pipeline::DropFinishedLocked(int before) {
 void Pipeline::Prefetch(int position, const std::function<bool(int)>& ticked) {
     std::lock_guard<std::mutex> lock(mutex_);
     DropFinishedLocked(position);
+    if (workers_.empty()) return;  // nothing is worked ahead of Start
     const int count = static_cast<int>(sources_.size());
     // Entries far ahead would wait in memory for long; the look-ahead is
     // bounded so that a run over many unticked entries stays linear.
@@ -157,8 +164,16 @@ void Pipeline::Prefetch(int position, const std::function<bool(int)>& ticked) {
 }
 
 web::WorkerDone& Pipeline::Start(int index) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
     auto it = jobs_.find(index);
+    if (it == jobs_.end() && workers_.empty()) {
+        StartLocked(index, true);
+        Job& job = *jobs_.at(index);
+        queue_.pop_front();  // worked right here
+        lock.unlock();
+        Work(job);
+        return job.done;
+    }
     if (it == jobs_.end()) {
         StartLocked(index, true);
         it = jobs_.find(index);

@@ -37,7 +37,7 @@ class CancellableWait : public web::WorkerWait {
 };
 
 struct PipelineOptions {
-    int threads = 4;         // worker threads
+    int threads = 4;         // worker threads; 0: none, Start works on the caller's thread
     int maxWebAhead = 4;     // web entries fetched or waiting to be taken at once
     int maxPerHost = 2;      // of those, for one host; 0 means no limit
     int maxLocalAhead = 4;   // local entries read or waiting to be taken at once
@@ -65,6 +65,8 @@ class Pipeline {
 
     // Starts entry `index` now if it is not started yet, whatever the
     // limits, and returns what signals its end. Valid until Take(index).
+    // Without worker threads the entry is worked here and has ended on
+    // return.
     web::WorkerDone& Start(int index);
 
     // The result of an entry whose end has been signalled; the pipeline
@@ -75,6 +77,7 @@ class Pipeline {
     struct Job;
     void StartLocked(int index, bool urgent);
     void WorkerLoop();
+    void Work(Job& job);
     void DropFinishedLocked(int before);
 
     const SourceList sources_;
