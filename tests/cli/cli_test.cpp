@@ -1,5 +1,6 @@
 // The command line, run as a real process on files in a temporary folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -454,6 +455,19 @@ TEST_F(CliTest, OutputFolderIsCreatedWithItsParentsOrRefused) {
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(Has(r.err, "qoril-html2txt-cli: file: ")) << r.err;
     EXPECT_EQ(ReadFile(dir_ / "file"), "not a folder");
+}
+
+TEST_F(CliTest, PipesAndDevicesAreReadLikeFiles) {
+    // A FIFO with a writer waiting for the program, and a device. (A FIFO
+    // that no writer holds open yet reads as empty.)
+    const fs::path pipe = dir_ / "pipe.html";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string writer = "(printf '<p>piped' > '" + pipe.string() + "' &); sleep 0.2";
+    ASSERT_EQ(std::system(writer.c_str()), 0);
+    const Result r = Run("-o out pipe.html /dev/null");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(FolderFiles(dir_ / "out"),
+              (std::map<std::string, std::string>{{"pipe.txt", "piped"}, {"null.txt", ""}}));
 }
 
 TEST_F(CliTest, WithoutASourceThePageComesFromStandardInput) {
