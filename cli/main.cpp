@@ -212,6 +212,7 @@ int ConvertIntoFolder(const Options& options) {
     run.pipeline.maxPerHost = 0;
     run.pipeline.timeoutSeconds = options.timeoutSeconds;
     run.encoding = options.encoding.value_or(sources::TextEncoding::kGbk);
+    run.fixedList = true;
     const sources::RunReport report = sources::RunConversion(host, run);
 
     if (!report.ran) {

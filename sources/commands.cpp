@@ -73,6 +73,22 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
     return folder + "/" + name;
 }
 
+// The name of an entry's text file.
+std::string EntryFileName(const Source& source, const std::string& itemText) {
+    const bool local = !source.IsWeb();
+    return DeriveOutputName(local ? std::string(FileNameOf(source.location)) : itemText, local) +
+           ".txt";
+}
+
+// Writes an entry's text into its file: never over one of the run's own
+// sources, and for a source that failed only where no file of that name
+// exists, so that it never replaces an earlier good text.
+WriteFault WriteEntryFile(const std::set<FileId>& ownSources, const std::string& path,
+                          std::string_view bytes, bool sourceFailed) {
+    if (IsOneOf(ownSources, path)) return {WriteFault::kOwnSource};
+    return WriteFileBytes(path, bytes, sourceFailed ? WriteMode::kCreateNew : WriteMode::kReplace);
+}
+
 // Previews are numbered so that one that ends after a newer one started
 // leaves the boxes to the newer one.
 int gPreviewNumber = 0;
@@ -181,19 +197,46 @@ RunReport RunConversion(Host& host, const RunOptions& options) {
     std::map<std::string, int> writtenBy;  // file name -> entry, this run
     std::string merged;
     host.SetProgress(count, 0);
-    Pipeline pipeline(sources, options.pipeline);
     auto ticked = [&host](int index) { return index < host.ItemCount() && host.ItemTicked(index); };
+
+    // With a fixed list, the file of an entry whose name is its own is
+    // written by the worker that made its text: no other entry of the run
+    // can replace it, so the order of writing does not matter.
+    std::vector<std::string> ownNamePaths;  // by entry; empty: written below
+    if (options.fixedList && !host.MergeTicked()) {
+        std::vector<std::string> names(static_cast<std::size_t>(count));
+        std::map<std::string, int> uses;
+        for (int i = 0; i < count; ++i) {
+            const auto at = static_cast<std::size_t>(i);
+            if (ticked(i)) ++uses[names[at] = EntryFileName(sources[at], host.ItemText(i))];
+        }
+        ownNamePaths.resize(names.size());
+        for (std::size_t at = 0; at < names.size(); ++at) {
+            if (!names[at].empty() && uses[names[at]] == 1) {
+                ownNamePaths[at] = JoinPath(folder, names[at]);
+            }
+        }
+    }
+    EntryFinisher finisher;
+    if (!ownNamePaths.empty()) {
+        finisher = [&](int index, EntryResult& result) {
+            const std::string& path = ownNamePaths[static_cast<std::size_t>(index)];
+            if (path.empty()) return;
+            result.written =
+                WriteEntryFile(ownSources, path, EncodeText(result.text, options.encoding),
+                               static_cast<bool>(result.fault));
+            result.finished = true;
+            result.text.clear();
+        };
+    }
+    Pipeline pipeline(sources, options.pipeline, finisher);
 
     for (int i = 0; i < count; ++i) {
         host.SetProgress(count, i + 1);
         if (ticked(i)) {
-            const Source& source = sources[static_cast<std::size_t>(i)];
-            const bool local = !source.IsWeb();
             const std::string itemText = host.ItemText(i);
             const std::string fileName =
-                DeriveOutputName(local ? std::string(FileNameOf(source.location)) : itemText,
-                                 local) +
-                ".txt";
+                EntryFileName(sources[static_cast<std::size_t>(i)], itemText);
             pipeline.Prefetch(i, ticked);
             if (!WaitForWorker(host, pipeline.Start(i))) return report;
             const EntryResult result = pipeline.Take(i);
@@ -201,20 +244,15 @@ RunReport RunConversion(Host& host, const RunOptions& options) {
                 ++report.sourcesFailed;
                 report.problems.push_back({RunProblem::kNotRead, i, itemText, result.fault, {}});
             }
-            const std::string bytes = EncodeText(result.text, options.encoding);
             if (host.MergeTicked()) {
-                merged += bytes;
+                merged += EncodeText(result.text, options.encoding);
                 merged += "\r\n";
             } else {
-                const std::string path = JoinPath(folder, fileName);
-                WriteFault fault;
-                if (IsOneOf(ownSources, path)) {
-                    fault.kind = WriteFault::kOwnSource;
-                } else {
-                    // A failed source never replaces an earlier good text.
-                    fault = WriteFileBytes(
-                        path, bytes, result.fault ? WriteMode::kCreateNew : WriteMode::kReplace);
-                }
+                const WriteFault fault =
+                    result.finished ? result.written
+                                    : WriteEntryFile(ownSources, JoinPath(folder, fileName),
+                                                     EncodeText(result.text, options.encoding),
+                                                     static_cast<bool>(result.fault));
                 if (!fault) {
                     ++report.filesWritten;
                     const auto [it, first] = writtenBy.try_emplace(fileName, i);
@@ -245,12 +283,7 @@ RunReport RunConversion(Host& host, const RunOptions& options) {
             if (name.empty()) name = defaultName;
             const std::string fileName = name + ".txt";
             const std::string path = JoinPath(folder, fileName);
-            WriteFault fault;
-            if (IsOneOf(ownSources, path)) {
-                fault.kind = WriteFault::kOwnSource;
-            } else {
-                fault = WriteFileBytes(path, merged, WriteMode::kReplace);
-            }
+            const WriteFault fault = WriteEntryFile(ownSources, path, merged, false);
             if (!fault) {
                 ++report.filesWritten;
                 report.mergedPath = path;

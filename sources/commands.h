@@ -43,6 +43,11 @@ void InvertSourceTicks(Host& host);
 struct RunOptions {
     PipelineOptions pipeline;
     TextEncoding encoding = TextEncoding::kGbk;  // of the files written
+    // The host's list, ticks and merge box stay as they are for the whole
+    // run (the command line). Then the file of an entry whose name no other
+    // ticked entry shares is written by the worker that converted it, which
+    // lets a run write several files at once; the files are the same.
+    bool fixedList = false;
 };
 
 // What went wrong with one source or one file of a run.

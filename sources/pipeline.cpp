@@ -44,8 +44,8 @@ struct Pipeline::Job {
     bool finished = false;  // the worker no longer touches the job
 };
 
-Pipeline::Pipeline(SourceList sources, PipelineOptions options)
-    : sources_(std::move(sources)), options_(options) {
+Pipeline::Pipeline(SourceList sources, PipelineOptions options, EntryFinisher finisher)
+    : sources_(std::move(sources)), options_(options), finisher_(std::move(finisher)) {
     const int threads = std::max(0, options_.threads);
     workers_.reserve(static_cast<std::size_t>(threads));
     for (int i = 0; i < threads; ++i)
@@ -81,12 +81,13 @@ void Pipeline::Work(Job& job) {
     FetchSettings settings;
     settings.timeoutSeconds = options_.timeoutSeconds;
     settings.wait = &wait_;
-    SourceFault fault;
-    text::AnsiText text =
-        SourceText(sources_[static_cast<std::size_t>(job.index)], settings, &fault);
+    EntryResult result;
+    result.text =
+        SourceText(sources_[static_cast<std::size_t>(job.index)], settings, &result.fault);
+    if (finisher_) finisher_(job.index, result);
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        job.result = {std::move(text), fault};
+        job.result = std::move(result);
     }
     job.done.Signal();
     std::lock_guard<std::mutex> lock(mutex_);

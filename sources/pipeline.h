@@ -47,12 +47,21 @@ struct PipelineOptions {
 struct EntryResult {
     text::AnsiText text;  // the converted text
     SourceFault fault;
+    // Set by a Pipeline's finisher that took the text further (wrote it):
+    // what it did is then in `written`, and `text` may be empty.
+    bool finished = false;
+    WriteFault written;
 };
+
+// Called on the worker's thread with an entry's result, before the entry is
+// signalled as ended.
+using EntryFinisher = std::function<void(int index, EntryResult& result)>;
 
 class Pipeline {
   public:
     // Works on a copy of `sources`; indices are those of the list.
-    Pipeline(SourceList sources, PipelineOptions options);
+    // `finisher`, when given, runs on each result where it was made.
+    Pipeline(SourceList sources, PipelineOptions options, EntryFinisher finisher = {});
     // Cancels what still runs (a fetch in progress gives up at once) and
     // waits for the workers to end.
     ~Pipeline();
@@ -82,6 +91,7 @@ class Pipeline {
 
     const SourceList sources_;
     const PipelineOptions options_;
+    const EntryFinisher finisher_;
     CancellableWait wait_;
     std::mutex mutex_;
     std::condition_variable changed_;
