@@ -1,10 +1,15 @@
 #include "main_window.h"
 
+#include <sys/stat.h>
+
+#include <filesystem>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -15,6 +20,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QPlainTextEdit>
@@ -151,6 +157,9 @@ void MainWindow::BuildControls(QWidget* client) {
     选择列表框1_->setGeometry(8, 70, 208, 432);
     选择列表框1_->setSortingEnabled(false);
     connect(选择列表框1_, &QListWidget::itemDoubleClicked, this, [this] { PreviewSource(); });
+    // Files dropped on the list are imported (see eventFilter).
+    选择列表框1_->viewport()->setAcceptDrops(true);
+    选择列表框1_->viewport()->installEventFilter(this);
 
     工具条1_ = new QToolBar(client);
     工具条1_->setObjectName(QStringLiteral("工具条1"));
@@ -271,6 +280,15 @@ void MainWindow::ImportWebLinks() {
 
 void MainWindow::ImportLocalFiles() {
     sources::ImportLocalFiles(*this);
+}
+
+void MainWindow::OpenLocalFiles(const std::vector<std::string>& paths) {
+    std::vector<std::string> files;
+    for (const std::string& path : paths) {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) files.push_back(path);
+    }
+    sources::ImportLocalPaths(*this, std::move(files));
 }
 
 void MainWindow::RunConversion() {
@@ -485,7 +503,43 @@ bool MainWindow::OnEditBoxKey(int keyCode, int modifiers) {
     return false;
 }
 
+namespace {
+
+// The native paths of the local files a drag carries.
+std::vector<std::string> DroppedPaths(const QMimeData* data) {
+    std::vector<std::string> paths;
+    if (data == nullptr) return paths;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile()) paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+    }
+    return paths;
+}
+
+}  // namespace
+
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (选择列表框1_ != nullptr && watched == 选择列表框1_->viewport()) {
+        switch (event->type()) {
+            case QEvent::DragEnter:
+            case QEvent::DragMove: {
+                auto* drag = static_cast<QDropEvent*>(event);
+                if (!busy_ && !DroppedPaths(drag->mimeData()).empty()) {
+                    drag->acceptProposedAction();
+                } else {
+                    drag->ignore();
+                }
+                return true;
+            }
+            case QEvent::Drop: {
+                auto* drop = static_cast<QDropEvent*>(event);
+                drop->acceptProposedAction();
+                OpenLocalFiles(DroppedPaths(drop->mimeData()));
+                return true;
+            }
+            default:
+                break;
+        }
+    }
     if (event->type() == QEvent::KeyPress && (watched == 编辑框1_ || watched == 编辑框2_)) {
         const auto* key = static_cast<QKeyEvent*>(event);
         keyEventBox_ = static_cast<QPlainTextEdit*>(watched);
@@ -503,6 +557,16 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QMainWindow::keyPressEvent(event);
+}
+
+std::vector<std::string> CommandLinePaths(int argc, const char* const* argv) {
+    std::vector<std::string> paths;
+    for (int i = 1; i < argc; ++i) {
+        std::error_code error;
+        const std::filesystem::path path = std::filesystem::absolute(argv[i], error);
+        paths.push_back(error ? std::string(argv[i]) : path.lexically_normal().string());
+    }
+    return paths;
 }
 
 int VirtualKeyCode(int qtKey) {

@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "event_loop_wait.h"
 #include "program_state.h"
@@ -85,6 +86,10 @@ class MainWindow : public QMainWindow, public sources::Host {
     // with this window as their host.
     void ImportWebLinks();
     void ImportLocalFiles();
+    // The local import with files named another way (the program's command
+    // line, a drop on the source list): native paths, those that are not
+    // files left out.
+    void OpenLocalFiles(const std::vector<std::string>& paths);
     void RunConversion();
     void PreviewSource();
     void ExitProgram();
@@ -168,6 +173,11 @@ class MainWindow : public QMainWindow, public sources::Host {
     bool closing_ = false;
     unsigned fillNumber_[2] = {0, 0};  // fills of the two boxes begun so far
 };
+
+// The program's arguments (what QApplication left of them) as full native
+// paths, the way the file dialog gives them: relative ones are taken from
+// the current folder. The bytes are kept as they are, so no name is lost.
+std::vector<std::string> CommandLinePaths(int argc, const char* const* argv);
 
 // Virtual-key code of a Qt key (letters and digits map to their upper-case
 // ASCII code); 0 for keys without one.

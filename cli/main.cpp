@@ -1,29 +1,37 @@
-// qoril-html2txt-cli: the command-line companion. Parses its options, then
-// runs each source through the same chain as the window: read the bytes,
-// decode them to GBK text, convert the text.
-#include <cerrno>
+// qoril-html2txt-cli: the command line. Parses its options, then either
+// runs the window's conversion run (sources::RunConversion) through a host
+// of its own and reports what the run reports, or streams the texts of its
+// sources to standard output.
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
+#include "cli_host.h"
 #include "convert/convert.h"
 #include "decode/decode.h"
 #include "options.h"
 #include "sources/chain.h"
+#include "sources/commands.h"
 #include "sources/source.h"
 #include "text/ansi_text.h"
-#include "web/fetch.h"
 
 #ifndef QORIL_VERSION
 #define QORIL_VERSION "0"
 #endif
 
-namespace {
+namespace qoril::cli {
 
-using qoril::cli::Options;
-using qoril::cli::OutputEncoding;
+namespace {
 
 constexpr const char* kProgram = "qoril-html2txt-cli";
 
@@ -37,11 +45,11 @@ void ReportError(const std::string& name, const std::string& reason) {
 class TextWriter {
   public:
     // Writes to `file`, or appends to `collected` when that is given.
-    TextWriter(std::FILE* file, OutputEncoding encoding, std::string* collected = nullptr)
+    TextWriter(std::FILE* file, sources::TextEncoding encoding, std::string* collected = nullptr)
         : file_(file), encoding_(encoding), collected_(collected) {}
 
     void Write(std::string_view piece) {
-        if (encoding_ == OutputEncoding::kGbk) {
+        if (encoding_ == sources::TextEncoding::kGbk) {
             Put(piece);
             return;
         }
@@ -53,19 +61,19 @@ class TextWriter {
         }
         std::size_t pos = 0;
         while (pos < piece.size()) {
-            const std::size_t length = qoril::text::CharLengthAt(piece, pos);
-            if (length == 1 && qoril::text::IsLeadByte(static_cast<unsigned char>(piece[pos]))) {
+            const std::size_t length = text::CharLengthAt(piece, pos);
+            if (length == 1 && text::IsLeadByte(static_cast<unsigned char>(piece[pos]))) {
                 break;  // a lead byte ends the piece
             }
             pos += length;
         }
-        Put(qoril::decode::AnsiToUtf8(piece.substr(0, pos)));
+        Put(decode::AnsiToUtf8(piece.substr(0, pos)));
         pending_.assign(piece.substr(pos));
     }
 
     // Writes out a lone lead byte left at the very end.
     void Finish() {
-        if (!pending_.empty()) Put(qoril::decode::AnsiToUtf8(pending_));
+        if (!pending_.empty()) Put(decode::AnsiToUtf8(pending_));
         pending_.clear();
     }
 
@@ -83,7 +91,7 @@ class TextWriter {
     }
 
     std::FILE* file_;
-    OutputEncoding encoding_;
+    sources::TextEncoding encoding_;
     std::string* collected_;
     std::string pending_;
     bool failed_ = false;
@@ -93,39 +101,39 @@ class TextWriter {
 // steps stream, so a large page is never held again as a whole.
 void WritePage(std::string_view bytes, const Options& options, TextWriter& writer) {
     if (options.decodedOnly) {
-        qoril::decode::DecodeHtmlBytes(bytes, [&](std::string_view piece) { writer.Write(piece); });
+        decode::DecodeHtmlBytes(bytes, [&](std::string_view piece) { writer.Write(piece); });
         return;
     }
-    qoril::convert::StreamConverter converter([&](std::string_view slice) { writer.Write(slice); });
-    qoril::decode::DecodeHtmlBytes(bytes, [&](std::string_view piece) { converter.Feed(piece); });
+    convert::StreamConverter converter([&](std::string_view slice) { writer.Write(slice); });
+    decode::DecodeHtmlBytes(bytes, [&](std::string_view piece) { converter.Feed(piece); });
     converter.Finish();
 }
 
-std::string DescribeSourceFault(const qoril::sources::SourceFault& fault) {
+std::string ReasonText(const sources::SourceFault& fault) {
     switch (fault.kind) {
-        case qoril::sources::SourceFault::kCannotRead:
+        case sources::SourceFault::kCannotRead:
             return std::strerror(fault.error);
-        case qoril::sources::SourceFault::kTooLarge:
-            return "too large";
-        case qoril::sources::SourceFault::kNotFetched:
-            return qoril::web::DescribeFailure(fault.web);
-        case qoril::sources::SourceFault::kNone:
+        case sources::SourceFault::kTooLarge:
+            return "too large: reading stopped at 512 MiB";
+        case sources::SourceFault::kNotFetched:
+            return web::DescribeFailure(fault.web);
+        case sources::SourceFault::kNone:
             break;
     }
     return {};
 }
 
-std::string DescribeWriteFault(const qoril::sources::WriteFault& fault) {
-    using qoril::sources::WriteFault;
+std::string ReasonText(const sources::WriteFault& fault) {
+    using sources::WriteFault;
     switch (fault.kind) {
         case WriteFault::kBadName:
-            return fault.name == qoril::sources::NameFault::kTooLong
-                       ? "file name too long"
-                       : "file name holds a control character";
+            return fault.name == sources::NameFault::kTooLong
+                       ? "not written: the file name is too long"
+                       : "not written: the file name holds a control character";
         case WriteFault::kOwnSource:
-            return "would write over one of its own sources";
+            return "not written: it is one of the sources";
         case WriteFault::kSystem:
-            return std::strerror(fault.error);
+            return std::string("not written: ") + std::strerror(fault.error);
         case WriteFault::kExists:
         case WriteFault::kNone:
             break;
@@ -133,79 +141,129 @@ std::string DescribeWriteFault(const qoril::sources::WriteFault& fault) {
     return {};
 }
 
-// The path of a source's text file: the window's output name in the output
-// folder.
-std::string OutputPathFor(const qoril::sources::Source& source, const Options& options) {
-    const bool local = !source.IsWeb();
-    const std::string name =
-        qoril::sources::DeriveOutputName(
-            local ? std::string(qoril::sources::FileNameOf(source.location)) : source.location,
-            local) +
-        ".txt";
-    const std::string& folder = options.outputDir;
-    if (folder.empty()) return name;
-    return folder.back() == '/' ? folder + name : folder + "/" + name;
+// The character set of the locale: UTF-8 under a UTF-8 locale, GBK under
+// any other, the C locale included.
+sources::TextEncoding LocaleEncoding() {
+    std::setlocale(LC_CTYPE, "");
+    const std::string codeset = nl_langinfo(CODESET);
+    return text::EqualsIgnoreAsciiCase(codeset, "UTF-8") ||
+                   text::EqualsIgnoreAsciiCase(codeset, "utf8")
+               ? sources::TextEncoding::kUtf8
+               : sources::TextEncoding::kGbk;
 }
 
-int Run(const Options& options) {
+std::string JoinPath(const std::string& folder, const std::string& name) {
+    return !folder.empty() && folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+// Every source's text (or decoded page) to standard output, one after
+// another, each followed by CR LF when there are several.
+int WriteToStandardOutput(const Options& options) {
     int status = 0;
-    TextWriter out(stdout, options.encoding);
-    qoril::sources::FetchSettings settings;
+    TextWriter out(stdout, options.encoding.value_or(LocaleEncoding()));
+    sources::FetchSettings settings;
     settings.timeoutSeconds = options.timeoutSeconds;
     for (const std::string& argument : options.sources) {
-        const qoril::sources::Source source = qoril::cli::SourceFromArgument(argument, options);
-        qoril::sources::SourceFault fault;
+        const sources::Source source = SourceFromArgument(argument, options);
+        sources::SourceFault fault;
         // What came before a failure (a cut or broken body) is kept; an
         // unreadable source still yields its (empty) text.
-        const qoril::text::ByteBlock bytes = qoril::sources::SourceBytes(source, settings, &fault);
+        const text::ByteBlock bytes = sources::SourceBytes(source, settings, &fault);
         if (fault) {
-            ReportError(argument, DescribeSourceFault(fault));
+            ReportError(argument, ReasonText(fault));
             status = 1;
         }
-        if (options.toStdout || (!source.IsWeb() && argument == "-")) {
-            WritePage(bytes, options, out);
-            if (options.toStdout && options.sources.size() > 1) out.Write("\r\n");
-            continue;
-        }
-        std::string text;
-        TextWriter collect(nullptr, options.encoding, &text);
-        WritePage(bytes, options, collect);
-        collect.Finish();
-        const std::string target = OutputPathFor(source, options);
-        // A source that failed never replaces an earlier good text.
-        const qoril::sources::WriteFault written = qoril::sources::WriteFileBytes(
-            target, text,
-            fault ? qoril::sources::WriteMode::kCreateNew : qoril::sources::WriteMode::kReplace);
-        if (written && written.kind != qoril::sources::WriteFault::kExists) {
-            ReportError(target, DescribeWriteFault(written));
-            status = 1;
-        }
+        WritePage(bytes, options, out);
+        if (options.sources.size() > 1) out.Write("\r\n");
     }
     out.Finish();
     if (out.Failed() || std::fflush(stdout) != 0) {
-        ReportError("standard output", "could not write");
+        ReportError("standard output", std::strerror(errno));
         status = 1;
     }
     return status;
 }
 
+// The window's conversion run into the output folder, then its report.
+int ConvertIntoFolder(const Options& options) {
+    std::error_code error;
+    std::filesystem::create_directories(options.outputDir, error);
+    if (error) {
+        ReportError(options.outputDir, "cannot create the folder: " + error.message());
+        return 1;
+    }
+    sources::SourceList list;
+    for (const std::string& argument : options.sources)
+        list.push_back(SourceFromArgument(argument, options));
+    const bool showProgress = !options.quiet && ::isatty(STDERR_FILENO) == 1;
+    CliHost host(list, options.outputDir, options.mergeName, showProgress ? stderr : nullptr);
+
+    sources::RunOptions run;
+    // No more workers than sources: a thread costs more to start than a
+    // small page costs to convert.
+    const int wanted = options.jobs > 0
+                           ? options.jobs
+                           : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    const int jobs = std::min(wanted, static_cast<int>(list.size()));
+    // One at a time is worked on this thread: no hand-over to a worker.
+    run.pipeline.threads = jobs == 1 ? 0 : jobs;
+    run.pipeline.maxWebAhead = jobs;
+    run.pipeline.maxLocalAhead = jobs;
+    run.pipeline.maxPerHost = 0;
+    run.pipeline.timeoutSeconds = options.timeoutSeconds;
+    run.encoding = options.encoding.value_or(sources::TextEncoding::kGbk);
+    run.fixedList = true;
+    const sources::RunReport report = sources::RunConversion(host, run);
+
+    if (!report.ran) {
+        ReportError(options.outputDir, "not a folder this program can write into");
+        return 1;
+    }
+    for (const sources::RunProblem& problem : report.problems) {
+        if (problem.kind == sources::RunProblem::kNotRead) {
+            ReportError(options.sources[static_cast<std::size_t>(problem.index)],
+                        ReasonText(problem.source));
+        } else {
+            ReportError(JoinPath(report.folder, problem.name), ReasonText(problem.write));
+        }
+    }
+    if (!options.quiet) {
+        for (const sources::RunReport::Replacement& replaced : report.replaced) {
+            std::fprintf(stderr, "%s: warning: %s: the text of %s was replaced by that of %s\n",
+                         kProgram, JoinPath(report.folder, replaced.fileName).c_str(),
+                         options.sources[static_cast<std::size_t>(replaced.earlier)].c_str(),
+                         options.sources[static_cast<std::size_t>(replaced.later)].c_str());
+        }
+    }
+    return report.sourcesFailed > 0 || report.filesFailed > 0 ? 1 : 0;
+}
+
 }  // namespace
 
+}  // namespace qoril::cli
+
 int main(int argc, char** argv) {
+    using namespace qoril::cli;
     const std::vector<std::string> args(argv + 1, argv + argc);
-    const qoril::cli::ParseResult parsed = qoril::cli::ParseOptions(args);
+    const ParseResult parsed = ParseOptions(args, ::isatty(STDIN_FILENO) == 1);
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", kProgram, parsed.error.c_str(),
                      kProgram);
         return 2;
     }
     if (parsed.options.showHelp) {
-        std::fputs(qoril::cli::UsageText().c_str(), stdout);
+        std::fputs(UsageText().c_str(), stdout);
         return 0;
     }
     if (parsed.options.showVersion) {
         std::printf("%s %s\n", kProgram, QORIL_VERSION);
         return 0;
     }
-    return Run(parsed.options);
+    switch (parsed.options.mode) {
+        case Mode::kStdout:
+            return WriteToStandardOutput(parsed.options);
+        case Mode::kFiles:
+            break;
+    }
+    return ConvertIntoFolder(parsed.options);
 }

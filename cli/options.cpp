@@ -1,5 +1,8 @@
 #include "options.h"
 
+#include <getopt.h>
+
+#include <algorithm>
 #include <charconv>
 
 #include "text/ansi_text.h"
@@ -8,87 +11,180 @@ namespace qoril::cli {
 
 namespace {
 
-// Splits "--name=value" into name and value; `hasValue` tells whether an
-// '=' was there.
-std::string OptionName(const std::string& arg, std::string* value, bool* hasValue) {
-    const std::size_t eq = arg.find('=');
-    *hasValue = arg.rfind("--", 0) == 0 && eq != std::string::npos;
-    if (!*hasValue) return arg;
-    *value = arg.substr(eq + 1);
-    return arg.substr(0, eq);
+// Each option once: its long name, its short letter (0 for none), whether
+// it takes a value. A new option is one row here and one case in
+// ParseOptions.
+enum OptionId {
+    kOutputDir = 'o',
+    kJobs = 'j',
+    kQuiet = 'q',
+    kHelp = 'h',
+    kMerge = 256,
+    kEncoding,
+    kStdout,
+    kDecoded,
+    kWeb,
+    kTimeout,
+    kVersion,
+};
+
+const option kLongOptions[] = {
+    {"output-dir", required_argument, nullptr, kOutputDir},
+    {"merge", required_argument, nullptr, kMerge},
+    {"jobs", required_argument, nullptr, kJobs},
+    {"encoding", required_argument, nullptr, kEncoding},
+    {"stdout", no_argument, nullptr, kStdout},
+    {"decoded", no_argument, nullptr, kDecoded},
+    {"web", no_argument, nullptr, kWeb},
+    {"timeout", required_argument, nullptr, kTimeout},
+    {"quiet", no_argument, nullptr, kQuiet},
+    {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+// The leading ":" makes getopt_long tell a missing value from an unknown
+// option.
+constexpr char kShortOptions[] = ":o:j:qh";
+
+// A whole number from `low` to `high`, or nothing.
+std::optional<int> WholeNumber(const std::string& text, int low, int high) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < low ||
+        value > high) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// The option a getopt error is about, as the user typed it: a long option
+// without its value, or the short letter.
+std::string OffendingOption(char* const* argv, int index, int shortOption) {
+    const std::string arg = index > 0 ? argv[index - 1] : "";
+    if (arg.rfind("--", 0) == 0) return arg.substr(0, arg.find('='));
+    return std::string("-") + static_cast<char>(shortOption);
 }
 
 }  // namespace
 
-ParseResult ParseOptions(const std::vector<std::string>& args) {
+std::optional<sources::TextEncoding> EncodingByName(const std::string& name) {
+    auto is = [&](std::string_view known) { return text::EqualsIgnoreAsciiCase(name, known); };
+    if (is("gbk") || is("cp936") || is("gb2312") || is("gb18030")) {
+        return sources::TextEncoding::kGbk;
+    }
+    if (is("utf-8") || is("utf8")) return sources::TextEncoding::kUtf8;
+    return std::nullopt;
+}
+
+ParseResult ParseOptions(const std::vector<std::string>& args, bool standardInputIsTerminal) {
     ParseResult result;
     Options& options = result.options;
-    bool onlySources = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (onlySources || arg == "-" || arg.empty() || arg[0] != '-') {
-            options.sources.push_back(arg);
-            continue;
-        }
-        std::string value;
-        bool hasValue = false;
-        const std::string name = OptionName(arg, &value, &hasValue);
-        auto takeValue = [&]() -> bool {
-            if (hasValue) return true;
-            if (i + 1 >= args.size()) {
-                result.error = "option " + name + " needs a value";
-                return false;
+    auto fail = [&](std::string error) {
+        result.error = std::move(error);
+        return result;
+    };
+
+    // getopt_long wants a writable argv that ends in a null pointer.
+    std::vector<std::string> storage;
+    storage.reserve(args.size() + 1);
+    storage.emplace_back("qoril-html2txt-cli");
+    storage.insert(storage.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : storage)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(storage.size());
+
+    bool outputDirGiven = false;
+    bool toStdout = false;
+    optind = 0;  // a fresh scan, also when called again
+    opterr = 0;  // the messages below are the program's own
+    for (;;) {
+        const int id = getopt_long(argc, argv.data(), kShortOptions, kLongOptions, nullptr);
+        if (id == -1) break;
+        const std::string value = optarg != nullptr ? optarg : "";
+        switch (id) {
+            case kOutputDir:
+                if (value.empty()) return fail("the output folder (-o) must not be empty");
+                options.outputDir = value;
+                outputDirGiven = true;
+                break;
+            case kMerge:
+                options.mergeName = value;
+                break;
+            case kJobs: {
+                const std::optional<int> jobs = WholeNumber(value, 1, 256);
+                if (!jobs)
+                    return fail("-j needs a whole number from 1 to 256, not '" + value + "'");
+                options.jobs = *jobs;
+                break;
             }
-            value = args[++i];
-            return true;
-        };
-        if (name == "--") {
-            onlySources = true;
-        } else if (name == "-h" || name == "--help") {
-            options.showHelp = true;
-        } else if (name == "--version") {
-            options.showVersion = true;
-        } else if (name == "--stdout") {
-            options.toStdout = true;
-        } else if (name == "--decoded") {
-            options.decodedOnly = true;
-        } else if (name == "--encoding") {
-            if (!takeValue()) return result;
-            if (value == "gbk" || value == "GBK") {
-                options.encoding = OutputEncoding::kGbk;
-            } else if (value == "utf-8" || value == "UTF-8" || value == "utf8") {
-                options.encoding = OutputEncoding::kUtf8;
-            } else {
-                result.error = "unknown encoding '" + value + "' (use gbk or utf-8)";
-                return result;
+            case kEncoding:
+                options.encoding = EncodingByName(value);
+                if (!options.encoding) {
+                    return fail("unknown encoding '" + value + "' (use gbk or utf-8)");
+                }
+                break;
+            case kStdout:
+                toStdout = true;
+                break;
+            case kDecoded:
+                options.decodedOnly = true;
+                break;
+            case kWeb:
+                options.allWeb = true;
+                break;
+            case kTimeout: {
+                const std::optional<int> seconds = WholeNumber(value, 1, 24 * 3600);
+                if (!seconds) {
+                    return fail("--timeout needs a whole number of seconds above 0, not '" + value +
+                                "'");
+                }
+                options.timeoutSeconds = *seconds;
+                break;
             }
-        } else if (name == "-o" || name == "--output-dir") {
-            if (!takeValue()) return result;
-            options.outputDir = value;
-        } else if (name == "--web") {
-            options.allWeb = true;
-        } else if (name == "--timeout") {
-            if (!takeValue()) return result;
-            int seconds = 0;
-            const auto [end, error] =
-                std::from_chars(value.data(), value.data() + value.size(), seconds);
-            if (error != std::errc() || end != value.data() + value.size() || seconds <= 0) {
-                result.error =
-                    "--timeout needs a whole number of seconds above 0, not '" + value + "'";
-                return result;
+            case kQuiet:
+                options.quiet = true;
+                break;
+            case kHelp:
+                options.showHelp = true;
+                break;
+            case kVersion:
+                options.showVersion = true;
+                break;
+            case ':':
+                return fail("option " + OffendingOption(argv.data(), optind, optopt) +
+                            " needs a value");
+            default: {
+                const std::string name = OffendingOption(argv.data(), optind, optopt);
+                const bool known = std::any_of(
+                    std::begin(kLongOptions), std::end(kLongOptions), [&](const option& o) {
+                        return o.name != nullptr && name == std::string("--") + o.name;
+                    });
+                if (known) return fail("option " + name + " takes no value");
+                return fail("unknown option '" + name + "'");
             }
-            options.timeoutSeconds = seconds;
-        } else {
-            result.error = "unknown option '" + arg + "'";
-            return result;
-        }
-        if (hasValue && name != "--encoding" && name != "--output-dir" && name != "--timeout") {
-            result.error = "option " + name + " takes no value";
-            return result;
         }
     }
-    if (!options.showHelp && !options.showVersion && options.sources.empty()) {
-        result.error = "no source given";
+    for (int i = optind; i < argc; ++i)
+        options.sources.emplace_back(argv[static_cast<std::size_t>(i)]);
+    if (options.showHelp || options.showVersion) return result;
+
+    if (options.sources.empty()) {
+        if (standardInputIsTerminal) return fail("no source given");
+        options.sources.push_back("-");
+    }
+    const bool intoFiles = outputDirGiven || options.mergeName.has_value();
+    const bool allStandardInput = std::all_of(options.sources.begin(), options.sources.end(),
+                                              [](const std::string& s) { return s == "-"; });
+    if (toStdout || options.decodedOnly || (allStandardInput && !intoFiles)) {
+        if (intoFiles) return fail("--stdout and --decoded write no files: drop -o and --merge");
+        options.mode = Mode::kStdout;
+    } else if (!allStandardInput && std::find(options.sources.begin(), options.sources.end(),
+                                              "-") != options.sources.end()) {
+        return fail("standard input (-) is converted to standard output: use --stdout");
+    } else if (allStandardInput) {
+        return fail("standard input (-) is converted to standard output: drop -o and --merge");
     }
     return result;
 }
@@ -99,38 +195,65 @@ sources::Source SourceFromArgument(const std::string& argument, const Options& o
                text::EqualsIgnoreAsciiCase(std::string_view(argument).substr(0, prefix.size()),
                                            prefix);
     };
-    const bool web = options.allWeb || startsWith("http://") || startsWith("https://");
+    const bool web =
+        argument != "-" && (options.allWeb || startsWith("http://") || startsWith("https://"));
     return {web ? sources::SourceKind::kWebPage : sources::SourceKind::kLocalFile, argument};
 }
 
 std::string UsageText() {
-    return "Usage: qoril-html2txt-cli [OPTIONS] SOURCE...\n"
+    return "Usage: qoril-html2txt-cli [OPTION]... [SOURCE]...\n"
            "Turn HTML pages into plain text.\n"
            "\n"
            "SOURCE is an HTML file, - for standard input, or a web address starting\n"
-           "with http:// or https:// (any letter case). Each page is decoded\n"
-           "(UTF-16 and UTF-8 by byte-order mark or charset declaration, anything else\n"
-           "taken as GBK) and converted to text with CR LF line breaks.\n"
+           "with http:// or https:// (any letter case). Each page is decoded (UTF-16 and\n"
+           "UTF-8 by byte-order mark or charset declaration, anything else taken as GBK)\n"
+           "and converted to text with CR LF line breaks. Without SOURCE, the page is\n"
+           "read from standard input, unless that is a terminal.\n"
            "\n"
-           "Without --stdout, the text of each file goes to NAME.txt (the file name\n"
-           "without its extension) in the output folder, the text of a web page to\n"
-           "ADDRESS.txt (the address without \\ / : * ? \" < > |); standard input goes\n"
-           "to standard output.\n"
+           "The texts go into the output folder as the window writes them: a file's text\n"
+           "to NAME.txt (its name up to the last dot), a web page's to ADDRESS.txt (the\n"
+           "address without \\ / : * ? \" < > |), in the order given; a later source of\n"
+           "the same name replaces the earlier one's file, with a warning. A source that\n"
+           "cannot be read or fetched is named with the reason, and its empty text is\n"
+           "written only where no file of that name exists; no source is ever written\n"
+           "over. Standard input, and every source with --stdout, goes to standard\n"
+           "output instead.\n"
            "\n"
            "Options:\n"
-           "  --stdout             write the text to standard output; several sources\n"
-           "                       are joined as in a merged file (each text + CR LF)\n"
-           "  --decoded            write the decoded page instead of the converted text\n"
-           "  --encoding ENC       encoding of what is written: gbk (default) or utf-8\n"
-           "  -o, --output-dir DIR folder for the .txt files (default: current folder)\n"
-           "      --web            take every SOURCE as a web address (\"example.com/a\")\n"
-           "      --timeout SECS   give up a web page after SECS quiet seconds (default 90)\n"
-           "  -h, --help           show this help and exit\n"
-           "      --version        show the version and exit\n"
+           "  -o, --output-dir=DIR  write the texts into DIR, created when missing\n"
+           "                        (default: the current folder)\n"
+           "      --merge=NAME      write all texts into one file NAME.txt in DIR, each\n"
+           "                        followed by CR LF (\\ / : * ? \" < > | are removed)\n"
+           "  -j, --jobs=N          convert N sources at once (default: one per core);\n"
+           "                        the files are the same as with -j 1\n"
+           "      --encoding=ENC    encoding of what is written: gbk (also cp936, gb2312,\n"
+           "                        gb18030) or utf-8 (also utf8), any letter case.\n"
+           "                        Default: files in GBK, as the window writes them;\n"
+           "                        standard output in the locale's character set (UTF-8\n"
+           "                        under a UTF-8 locale, GBK otherwise, the C locale too)\n"
+           "      --stdout          write the texts to standard output, each followed by\n"
+           "                        CR LF when there are several\n"
+           "      --decoded         write the decoded page instead of its text (implies\n"
+           "                        --stdout)\n"
+           "      --web             take every SOURCE as a web address (\"example.com/a\")\n"
+           "      --timeout=SECS    give up a web page after SECS quiet seconds (default 90)\n"
+           "  -q, --quiet           no warnings and no progress line; errors are still shown\n"
+           "  -h, --help            show this help and exit\n"
+           "      --version         show the version and exit\n"
            "\n"
-           "Exit status: 0 when every source was read, 1 when any could not be (its\n"
-           "text is then empty, or holds what came before a broken transfer), 2 on a\n"
-           "usage error.\n";
+           "While it works, a progress line (count, total, current name) is shown on\n"
+           "standard error when that is a terminal.\n"
+           "\n"
+           "Examples:\n"
+           "  qoril-html2txt-cli -o texts *.html\n"
+           "      convert every page of this folder into texts/, in GBK\n"
+           "  qoril-html2txt-cli -j 4 -o news --merge all https://example.com/a.htm b.html\n"
+           "      fetch and convert both, four at a time, into the one file news/all.txt\n"
+           "  curl -s https://example.com/ | qoril-html2txt-cli --encoding=utf-8 | less\n"
+           "      convert a page from standard input and read it as UTF-8\n"
+           "\n"
+           "Exit status: 0 when every source was read and every file written, 1 when\n"
+           "anything failed, 2 on a usage error.\n";
 }
 
 }  // namespace qoril::cli

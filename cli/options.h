@@ -1,23 +1,36 @@
 // Command-line options of qoril-html2txt-cli, parsed into a plain struct
-// before any work is done.
+// before any work is done. The parsing is getopt_long's, so options behave
+// as in GNU tools: "-oDIR", "-o DIR", "--output-dir=DIR", "--output-dir DIR",
+// grouped short flags ("-qj4"), options after sources, and "--" ending
+// options.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "sources/chain.h"
 #include "sources/source.h"
 
 namespace qoril::cli {
 
-enum class OutputEncoding { kGbk, kUtf8 };
+// What the call does with its sources.
+enum class Mode {
+    kFiles,   // the window's conversion run into a folder
+    kStdout,  // texts (or decoded pages) to standard output
+};
 
 struct Options {
-    bool toStdout = false;     // --stdout: text to standard output
+    Mode mode = Mode::kFiles;
     bool decodedOnly = false;  // --decoded: the decoded page, not the text
-    OutputEncoding encoding = OutputEncoding::kGbk;
-    std::string outputDir = ".";  // -o/--output-dir: where .txt files go
-    bool allWeb = false;          // --web: every source is a web address
-    int timeoutSeconds = 90;      // --timeout: quiet spell of a web request
+    // --encoding; unset: files in GBK, standard output in the locale's set.
+    std::optional<sources::TextEncoding> encoding;
+    std::string outputDir = ".";           // -o/--output-dir
+    std::optional<std::string> mergeName;  // --merge
+    int jobs = 0;                          // -j/--jobs; 0: one per core
+    bool allWeb = false;                   // --web: every source is a web address
+    int timeoutSeconds = 90;               // --timeout: quiet spell of a web request
+    bool quiet = false;                    // -q/--quiet: no warnings, no progress
     bool showHelp = false;
     bool showVersion = false;
     std::vector<std::string> sources;  // files, "-" for standard input, addresses
@@ -28,7 +41,13 @@ struct ParseResult {
     std::string error;  // non-empty on a usage error
 };
 
-ParseResult ParseOptions(const std::vector<std::string>& args);
+// `args` without the program name. Without a SOURCE, standard input is the
+// source ("-") unless it is a terminal, which is a usage error.
+ParseResult ParseOptions(const std::vector<std::string>& args, bool standardInputIsTerminal);
+
+// The encoding of a name given to --encoding (any letter case); nothing
+// for a name not known.
+std::optional<sources::TextEncoding> EncodingByName(const std::string& name);
 
 // The entry an argument names: a web page when it starts with "http://" or
 // "https://" in any letter case, or when --web was given; a local file

@@ -8,7 +8,6 @@
 
 #include "convert/convert.h"
 #include "decode/decode.h"
-#include "web/fetch.h"
 
 namespace qoril::sources {
 
@@ -118,10 +117,7 @@ text::ByteBlock SourceBytes(const Source& source, const FetchSettings& settings,
                             SourceFault* fault) {
     if (!source.IsWeb()) return ReadLocalFile(source.location, fault);
     web::Failure failure = web::Failure::kNone;
-    web::FetchOptions options;
-    options.timeoutSeconds = settings.timeoutSeconds;
-    options.wait = settings.wait;
-    text::ByteBlock bytes = web::FetchUrl(source.location, options, &failure);
+    text::ByteBlock bytes = FetchWebSource(source.location, settings, &failure);
     SetFault(fault, failure == web::Failure::kNone
                         ? SourceFault{}
                         : SourceFault{SourceFault::kNotFetched, 0, failure});

@@ -41,6 +41,14 @@ struct FetchSettings {
     web::WorkerWait* wait = nullptr;  // null: web::DefaultWait()
 };
 
+// The body of a web source: web::FetchUrl with the settings' time-out and
+// wait. This definition has an object file of its own, so that a program
+// which defines the function itself links its own in place of this one: the
+// command line does, to load the network libraries only when a web source
+// comes.
+text::ByteBlock FetchWebSource(const std::string& url, const FetchSettings& settings,
+                               web::Failure* failure);
+
 // The bytes of one source. Never fails: a fault gives an empty block (or
 // the part of a web body that came before a cut).
 text::ByteBlock SourceBytes(const Source& source, const FetchSettings& settings,

@@ -43,17 +43,25 @@ bool IsOneOf(const std::set<FileId>& ids, const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && ids.count({info.st_dev, info.st_ino}) != 0;
 }
 
-// Writes an output file of the run, unless it is one of the run's own
-// sources.
-WriteFault WriteOutput(const std::string& path, std::string_view bytes,
-                       const std::set<FileId>& ownSources, WriteMode mode) {
-    if (IsOneOf(ownSources, path)) return {WriteFault::kOwnSource};
-    return WriteFileBytes(path, bytes, mode);
-}
-
 std::string JoinPath(const std::string& folder, const std::string& name) {
     if (!folder.empty() && folder.back() == '/') return folder + name;
     return folder + "/" + name;
+}
+
+// The name of an entry's text file.
+std::string EntryFileName(const Source& source, const std::string& itemText) {
+    const bool local = !source.IsWeb();
+    return DeriveOutputName(local ? std::string(FileNameOf(source.location)) : itemText, local) +
+           ".txt";
+}
+
+// Writes an entry's text into its file: never over one of the run's own
+// sources, and for a source that failed only where no file of that name
+// exists, so that it never replaces an earlier good text.
+WriteFault WriteEntryFile(const std::set<FileId>& ownSources, const std::string& path,
+                          std::string_view bytes, bool sourceFailed) {
+    if (IsOneOf(ownSources, path)) return {WriteFault::kOwnSource};
+    return WriteFileBytes(path, bytes, sourceFailed ? WriteMode::kCreateNew : WriteMode::kReplace);
 }
 
 // Previews are numbered so that one that ends after a newer one started
@@ -75,12 +83,10 @@ void StopPreviews() {
     ++gPreviewNumber;
 }
 
-void ImportLocalFiles(Host& host) {
-    if (host.Busy()) return;
-    BusyScope busy(host);
-    std::vector<std::string> paths =
-        host.AskOpenFiles({kOpenFilesTitle, kHtmlFilterName, kHtmlFilterPatterns});
-    if (paths.empty() || host.Closing()) return;
+namespace {
+
+// The list filled with `paths` (at least one), as the local import fills it.
+void ListLocalFiles(Host& host, std::vector<std::string> paths) {
     SortPaths(paths);
     SourceList& sources = host.Sources();
     sources.clear();
@@ -100,6 +106,23 @@ void ImportLocalFiles(Host& host) {
     }
     host.LockListDrawing(false);
     host.SetProgress(count, 0);
+}
+
+}  // namespace
+
+void ImportLocalFiles(Host& host) {
+    if (host.Busy()) return;
+    BusyScope busy(host);
+    std::vector<std::string> paths =
+        host.AskOpenFiles({kOpenFilesTitle, kHtmlFilterName, kHtmlFilterPatterns});
+    if (paths.empty() || host.Closing()) return;
+    ListLocalFiles(host, std::move(paths));
+}
+
+void ImportLocalPaths(Host& host, std::vector<std::string> paths) {
+    if (host.Busy() || paths.empty()) return;
+    BusyScope busy(host);
+    ListLocalFiles(host, std::move(paths));
 }
 
 void PreviewSource(Host& host) {
@@ -167,19 +190,46 @@ RunReport RunConversion(Host& host, const RunOptions& options) {
     std::map<std::string, int> writtenBy;  // file name -> entry, this run
     std::string merged;
     host.SetProgress(count, 0);
-    Pipeline pipeline(sources, options.pipeline);
     auto ticked = [&host](int index) { return index < host.ItemCount() && host.ItemTicked(index); };
+
+    // With a fixed list, the file of an entry whose name is its own is
+    // written by the worker that made its text: no other entry of the run
+    // can replace it, so the order of writing does not matter.
+    std::vector<std::string> ownNamePaths;  // by entry; empty: written below
+    if (options.fixedList && !host.MergeTicked()) {
+        std::vector<std::string> names(static_cast<std::size_t>(count));
+        std::map<std::string, int> uses;
+        for (int i = 0; i < count; ++i) {
+            const auto at = static_cast<std::size_t>(i);
+            if (ticked(i)) ++uses[names[at] = EntryFileName(sources[at], host.ItemText(i))];
+        }
+        ownNamePaths.resize(names.size());
+        for (std::size_t at = 0; at < names.size(); ++at) {
+            if (!names[at].empty() && uses[names[at]] == 1) {
+                ownNamePaths[at] = JoinPath(folder, names[at]);
+            }
+        }
+    }
+    EntryFinisher finisher;
+    if (!ownNamePaths.empty()) {
+        finisher = [&](int index, EntryResult& result) {
+            const std::string& path = ownNamePaths[static_cast<std::size_t>(index)];
+            if (path.empty()) return;
+            result.written =
+                WriteEntryFile(ownSources, path, EncodeText(result.text, options.encoding),
+                               static_cast<bool>(result.fault));
+            result.finished = true;
+            result.text.clear();
+        };
+    }
+    Pipeline pipeline(sources, options.pipeline, finisher);
 
     for (int i = 0; i < count; ++i) {
         host.SetProgress(count, i + 1);
         if (ticked(i)) {
-            const Source& source = sources[static_cast<std::size_t>(i)];
-            const bool local = !source.IsWeb();
             const std::string itemText = host.ItemText(i);
             const std::string fileName =
-                DeriveOutputName(local ? std::string(FileNameOf(source.location)) : itemText,
-                                 local) +
-                ".txt";
+                EntryFileName(sources[static_cast<std::size_t>(i)], itemText);
             pipeline.Prefetch(i, ticked);
             if (!WaitForWorker(host, pipeline.Start(i))) return report;
             const EntryResult result = pipeline.Take(i);
@@ -187,15 +237,15 @@ RunReport RunConversion(Host& host, const RunOptions& options) {
                 ++report.sourcesFailed;
                 report.problems.push_back({RunProblem::kNotRead, i, itemText, result.fault, {}});
             }
-            const std::string bytes = EncodeText(result.text, options.encoding);
             if (host.MergeTicked()) {
-                merged += bytes;
+                merged += EncodeText(result.text, options.encoding);
                 merged += "\r\n";
             } else {
-                // A failed source never replaces an earlier good text.
                 const WriteFault fault =
-                    WriteOutput(JoinPath(folder, fileName), bytes, ownSources,
-                                result.fault ? WriteMode::kCreateNew : WriteMode::kReplace);
+                    result.finished ? result.written
+                                    : WriteEntryFile(ownSources, JoinPath(folder, fileName),
+                                                     EncodeText(result.text, options.encoding),
+                                                     static_cast<bool>(result.fault));
                 if (!fault) {
                     ++report.filesWritten;
                     const auto [it, first] = writtenBy.try_emplace(fileName, i);
@@ -226,7 +276,7 @@ RunReport RunConversion(Host& host, const RunOptions& options) {
             if (name.empty()) name = defaultName;
             const std::string fileName = name + ".txt";
             const std::string path = JoinPath(folder, fileName);
-            const WriteFault fault = WriteOutput(path, merged, ownSources, WriteMode::kReplace);
+            const WriteFault fault = WriteEntryFile(ownSources, path, merged, false);
             if (!fault) {
                 ++report.filesWritten;
                 report.mergedPath = path;

@@ -23,6 +23,12 @@ inline const std::vector<std::string> kHtmlFilterPatterns = {"*.html", "*.htm", 
 // nothing.
 void ImportLocalFiles(Host& host);
 
+// The same import with paths the user named another way (on the window's
+// command line, by a drop): the list holds exactly `paths`, sorted, all
+// ticked, as if they had been picked in the dialog. No path, or a host that
+// is busy: nothing changes.
+void ImportLocalPaths(Host& host, std::vector<std::string> paths);
+
 // Shows the current item in the preview boxes: the decoded page in the HTML
 // box, its text in the TXT box. No current item: nothing changes. A source
 // that cannot be read or fetched shows as empty text. When a newer preview
@@ -59,6 +65,11 @@ void InvertSourceTicks(Host& host);
 struct RunOptions {
     PipelineOptions pipeline;
     TextEncoding encoding = TextEncoding::kGbk;  // of the files written
+    // The host's list, ticks and merge box stay as they are for the whole
+    // run (the command line). Then the file of an entry whose name no other
+    // ticked entry shares is written by the worker that converted it, which
+    // lets a run write several files at once; the files are the same.
+    bool fixedList = false;
 };
 
 // What went wrong with one source or one file of a run.

@@ -17,17 +17,9 @@ bool CancellableWait::Wait(web::WorkerDone& done, std::chrono::seconds quietSpel
         ended = true;
         wake_.notify_all();
     });
-    const auto start = std::chrono::steady_clock::now();
-    for (;;) {
-        // The spell runs from the start of the wait or the last byte from
-        // the server, whichever came later.
-        const auto end = std::max(start, done.LastActivity()) + quietSpell;
+    {
         std::unique_lock<std::mutex> lock(mutex_);
-        if (wake_.wait_until(lock, end, [&] { return ended || cancelled_; })) break;
-        lock.unlock();
-        if (std::chrono::steady_clock::now() >= std::max(start, done.LastActivity()) + quietSpell) {
-            break;
-        }
+        wake_.wait_for(lock, quietSpell, [&] { return ended || cancelled_; });
     }
     done.ClearCallback();
     return done.IsSignalled();
@@ -53,9 +45,9 @@ struct Pipeline::Job {
     bool finished = false;  // the worker no longer touches the job
 };
 
-Pipeline::Pipeline(SourceList sources, PipelineOptions options)
-    : sources_(std::move(sources)), options_(options) {
-    const int threads = std::max(1, options_.threads);
+Pipeline::Pipeline(SourceList sources, PipelineOptions options, EntryFinisher finisher)
+    : sources_(std::move(sources)), options_(options), finisher_(std::move(finisher)) {
+    const int threads = std::max(0, options_.threads);
     workers_.reserve(static_cast<std::size_t>(threads));
     for (int i = 0; i < threads; ++i)
         workers_.emplace_back([this] { WorkerLoop(); });
@@ -81,22 +73,29 @@ void Pipeline::WorkerLoop() {
         Job* job = queue_.front();
         queue_.pop_front();
         lock.unlock();
-        FetchSettings settings;
-        settings.timeoutSeconds = options_.timeoutSeconds;
-        settings.wait = &wait_;
-        SourceFault fault;
-        const Source& source = sources_[static_cast<std::size_t>(job->index)];
-        text::AnsiText text = options_.convert
-                                  ? SourceText(source, settings, &fault)
-                                  : decode::DecodeHtmlBytes(SourceBytes(source, settings, &fault));
+        Work(*job);
         lock.lock();
-        job->result = {std::move(text), fault};
-        lock.unlock();
-        job->done.Signal();
-        lock.lock();
-        job->finished = true;
-        changed_.notify_all();
     }
+}
+
+void Pipeline::Work(Job& job) {
+    FetchSettings settings;
+    settings.timeoutSeconds = options_.timeoutSeconds;
+    settings.wait = &wait_;
+    EntryResult result;
+    const Source& source = sources_[static_cast<std::size_t>(job.index)];
+    result.text = options_.convert
+                      ? SourceText(source, settings, &result.fault)
+                      : decode::DecodeHtmlBytes(SourceBytes(source, settings, &result.fault));
+    if (finisher_) finisher_(job.index, result);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        job.result = std::move(result);
+    }
+    job.done.Signal();
+    std::lock_guard<std::mutex> lock(mutex_);
+    job.finished = true;
+    changed_.notify_all();
 }
 
 void Pipeline::StartLocked(int index, bool urgent) {
@@ -144,6 +143,7 @@ void Pipeline::DropFinishedLocked(int before) {
 void Pipeline::Prefetch(int position, const std::function<bool(int)>& ticked) {
     std::lock_guard<std::mutex> lock(mutex_);
     DropFinishedLocked(position);
+    if (workers_.empty()) return;  // nothing is worked ahead of Start
     const int count = static_cast<int>(sources_.size());
     // Entries far ahead would wait in memory for long; the look-ahead is
     // bounded so that a run over many unticked entries stays linear.
@@ -168,8 +168,16 @@ void Pipeline::Prefetch(int position, const std::function<bool(int)>& ticked) {
 }
 
 web::WorkerDone& Pipeline::Start(int index) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
     auto it = jobs_.find(index);
+    if (it == jobs_.end() && workers_.empty()) {
+        StartLocked(index, true);
+        Job& job = *jobs_.at(index);
+        queue_.pop_front();  // worked right here
+        lock.unlock();
+        Work(job);
+        return job.done;
+    }
     if (it == jobs_.end()) {
         StartLocked(index, true);
         it = jobs_.find(index);

@@ -37,7 +37,7 @@ class CancellableWait : public web::WorkerWait {
 };
 
 struct PipelineOptions {
-    int threads = 4;         // worker threads
+    int threads = 4;         // worker threads; 0: none, Start works on the caller's thread
     int maxWebAhead = 4;     // web entries fetched or waiting to be taken at once
     int maxPerHost = 2;      // of those, for one host; 0 means no limit
     int maxLocalAhead = 4;   // local entries read or waiting to be taken at once
@@ -48,12 +48,21 @@ struct PipelineOptions {
 struct EntryResult {
     text::AnsiText text;  // the converted text (or the decoded page)
     SourceFault fault;
+    // Set by a Pipeline's finisher that took the text further (wrote it):
+    // what it did is then in `written`, and `text` may be empty.
+    bool finished = false;
+    WriteFault written;
 };
+
+// Called on the worker's thread with an entry's result, before the entry is
+// signalled as ended.
+using EntryFinisher = std::function<void(int index, EntryResult& result)>;
 
 class Pipeline {
   public:
     // Works on a copy of `sources`; indices are those of the list.
-    Pipeline(SourceList sources, PipelineOptions options);
+    // `finisher`, when given, runs on each result where it was made.
+    Pipeline(SourceList sources, PipelineOptions options, EntryFinisher finisher = {});
     // Cancels what still runs (a fetch in progress gives up at once) and
     // waits for the workers to end.
     ~Pipeline();
@@ -66,6 +75,8 @@ class Pipeline {
 
     // Starts entry `index` now if it is not started yet, whatever the
     // limits, and returns what signals its end. Valid until Take(index).
+    // Without worker threads the entry is worked here and has ended on
+    // return.
     web::WorkerDone& Start(int index);
 
     // The result of an entry whose end has been signalled; the pipeline
@@ -76,10 +87,12 @@ class Pipeline {
     struct Job;
     void StartLocked(int index, bool urgent);
     void WorkerLoop();
+    void Work(Job& job);
     void DropFinishedLocked(int before);
 
     const SourceList sources_;
     const PipelineOptions options_;
+    const EntryFinisher finisher_;
     CancellableWait wait_;
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -1,14 +1,17 @@
 // The command line, run as a real process on files in a temporary folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 
 #include "convert/convert.h"
+#include "decode/decode.h"
 #include "options.h"
 #include "support/gzip.h"
 #include "support/raw_server.h"
@@ -44,12 +47,15 @@ class CliTest : public ::testing::Test {
 
     // Runs the program in the temporary folder with `args` (already quoted
     // where needed) and optional standard input.
-    Result Run(const std::string& args, const std::string& input = "") {
+    // The locale is C (GBK on standard output) unless `environment` sets
+    // LC_ALL again.
+    Result Run(const std::string& args, const std::string& input = "",
+               const std::string& environment = "") {
         WriteFile(dir_ / "stdin", input);
         // Cookies of web requests go to a data folder of the test's own.
-        const std::string command = "cd \"" + dir_.string() + "\" && XDG_DATA_HOME=\"" +
-                                    dir_.string() + "/data\" \"" QORIL_CLI "\" " + args +
-                                    " <stdin >stdout 2>stderr";
+        const std::string command = "cd \"" + dir_.string() + "\" && LC_ALL=C XDG_DATA_HOME=\"" +
+                                    dir_.string() + "/data\" " + environment +
+                                    " \"" QORIL_CLI "\" " + args + " <stdin >stdout 2>stderr";
         const int raw = std::system(command.c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(dir_ / "stdout"),
                 ReadFile(dir_ / "stderr")};
@@ -120,8 +126,18 @@ TEST_F(CliTest, UnreadableSourceGivesEmptyTextAMessageAndStatusOne) {
 }
 
 TEST_F(CliTest, UsageErrorsExitWithTwo) {
-    const char* const cases[] = {"", "--bogus a.html", "--encoding latin1 a.html", "--encoding",
-                                 "--stdout=yes a.html"};
+    const char* const cases[] = {"--bogus a.html",
+                                 "--encoding latin1 a.html",
+                                 "--encoding",
+                                 "--stdout=yes a.html",
+                                 "-j 0 a.html",
+                                 "-j x a.html",
+                                 "-o out - ",
+                                 "--merge m -",
+                                 "a.html -",
+                                 "--stdout -o out a.html",
+                                 "--decoded --merge m a.html",
+                                 "-o '' a.html"};
     for (const char* args : cases) {
         const Result r = Run(args);
         EXPECT_EQ(r.status, 2) << args;
@@ -132,9 +148,9 @@ TEST_F(CliTest, UsageErrorsExitWithTwo) {
 }
 
 TEST(CliOptionsTest, DoubleDashEndsOptions) {
-    const auto parsed = qoril::cli::ParseOptions({"--stdout", "--", "--decoded", "-"});
+    const auto parsed = qoril::cli::ParseOptions({"--stdout", "--", "--decoded", "-"}, true);
     EXPECT_TRUE(parsed.error.empty());
-    EXPECT_TRUE(parsed.options.toStdout);
+    EXPECT_EQ(parsed.options.mode, qoril::cli::Mode::kStdout);
     EXPECT_FALSE(parsed.options.decodedOnly);
     EXPECT_EQ(parsed.options.sources, (std::vector<std::string>{"--decoded", "-"}));
 }
@@ -227,6 +243,335 @@ TEST_F(CliTest, CookiesWithAnExpiryOutliveTheProcess) {
     ASSERT_TRUE(fs::exists(cookies));
     EXPECT_EQ(fs::status(cookies).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
+}
+
+}  // namespace
+
+// --- Options as GNU tools take them -----------------------------------------
+
+namespace {
+
+using qoril::cli::Mode;
+using qoril::cli::ParseOptions;
+using qoril::sources::TextEncoding;
+
+TEST(CliOptionsTest, ValuesAndFlagsInEveryGnuForm) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string outputDir;
+        int jobs;
+        bool quiet;
+        std::vector<std::string> sources;
+    };
+    const Case cases[] = {
+        {{"-oDIR", "a"}, "DIR", 0, false, {"a"}},
+        {{"-o", "DIR", "a"}, "DIR", 0, false, {"a"}},
+        {{"--output-dir=DIR", "a"}, "DIR", 0, false, {"a"}},
+        {{"--output-dir", "DIR", "a"}, "DIR", 0, false, {"a"}},
+        {{"a", "-o", "DIR", "b"}, "DIR", 0, false, {"a", "b"}},
+        {{"-qj4", "a"}, ".", 4, true, {"a"}},
+        {{"-qj", "4", "a"}, ".", 4, true, {"a"}},
+        {{"-qoDIR", "a"}, "DIR", 0, true, {"a"}},
+        {{"--jobs=3", "--quiet", "a"}, ".", 3, true, {"a"}},
+        {{"--", "-o", "x"}, ".", 0, false, {"-o", "x"}},
+    };
+    for (const Case& c : cases) {
+        const auto parsed = ParseOptions(c.args, true);
+        const std::string row = ::testing::PrintToString(c.args);
+        ASSERT_EQ(parsed.error, "") << row;
+        EXPECT_EQ(parsed.options.outputDir, c.outputDir) << row;
+        EXPECT_EQ(parsed.options.jobs, c.jobs) << row;
+        EXPECT_EQ(parsed.options.quiet, c.quiet) << row;
+        EXPECT_EQ(parsed.options.sources, c.sources) << row;
+        EXPECT_EQ(parsed.options.mode, Mode::kFiles) << row;
+    }
+    const auto merged = ParseOptions({"--merge=all", "a", "b"}, true);
+    EXPECT_EQ(merged.options.mergeName, std::optional<std::string>("all"));
+}
+
+TEST(CliOptionsTest, EncodingNamesInAnyLetterCase) {
+    const std::pair<const char*, std::optional<TextEncoding>> cases[] = {
+        {"gbk", TextEncoding::kGbk},    {"GBK", TextEncoding::kGbk},
+        {"cp936", TextEncoding::kGbk},  {"CP936", TextEncoding::kGbk},
+        {"gb2312", TextEncoding::kGbk}, {"GB18030", TextEncoding::kGbk},
+        {"utf-8", TextEncoding::kUtf8}, {"UTF-8", TextEncoding::kUtf8},
+        {"Utf8", TextEncoding::kUtf8},  {"latin1", std::nullopt},
+        {"utf-16", std::nullopt},       {"", std::nullopt},
+    };
+    for (const auto& [name, encoding] : cases) {
+        EXPECT_EQ(qoril::cli::EncodingByName(name), encoding) << name;
+        const auto parsed = ParseOptions({std::string("--encoding=") + name, "a"}, true);
+        EXPECT_EQ(parsed.error.empty(), encoding.has_value()) << name;
+    }
+}
+
+TEST(CliOptionsTest, StandardInputIsTheSourceUnlessItIsATerminal) {
+    const auto piped = ParseOptions({"-q"}, false);
+    EXPECT_EQ(piped.error, "");
+    EXPECT_EQ(piped.options.sources, std::vector<std::string>{"-"});
+    EXPECT_EQ(piped.options.mode, Mode::kStdout);
+    EXPECT_EQ(ParseOptions({"-q"}, true).error, "no source given");
+    EXPECT_NE(ParseOptions({"-o", "out"}, false).error, "");
+}
+
+}  // namespace
+
+// --- The run from a shell ----------------------------------------------------
+
+namespace {
+
+std::string Utf8(const std::string& gbk) {
+    return qoril::decode::AnsiToUtf8(gbk);
+}
+
+// Every file of a folder by name, with its bytes.
+std::map<std::string, std::string> FolderFiles(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        files[entry.path().filename().string()] = ReadFile(entry.path());
+    return files;
+}
+
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+TEST_F(CliTest, FilesAreNamedAsInTheWindowAndALaterNameReplacesAnEarlierOne) {
+    const std::string report = "\xE6\x8A\xA5\xE5\x91\x8A.2011.html";  // 报告.2011.html in UTF-8
+    WriteFile(dir_ / report, kPage);
+    WriteFile(dir_ / "readme", "r");
+    WriteFile(dir_ / ".html", "dot");
+    WriteFile(dir_ / "x.html", "first");
+    WriteFile(dir_ / "x.htm", "second");
+    Result r = Run("-o out/new/deep '" + report + "' readme .html x.html x.htm");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::map<std::string, std::string> want = {
+        {"\xE6\x8A\xA5\xE5\x91\x8A.2011.txt", kText},
+        {"readme.txt", "r"},
+        {".txt", "dot"},
+        {"x.txt", "second"},
+    };
+    EXPECT_EQ(FolderFiles(dir_ / "out/new/deep"), want);
+    EXPECT_TRUE(Has(r.err,
+                    "warning: out/new/deep/x.txt: the text of x.html was replaced by "
+                    "that of x.htm"))
+        << r.err;
+
+    r = Run("-q -o quiet x.html x.htm");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(ReadFile(dir_ / "quiet/x.txt"), "second");
+}
+
+TEST_F(CliTest, MergeWritesOneFileInTheOrderGivenWhateverTheCount) {
+    WriteFile(dir_ / "a.html", kPage);
+    WriteFile(dir_ / "b.html", "b<br>c");
+    Result r = Run("-o one --merge single a.html");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(FolderFiles(dir_ / "one"),
+              (std::map<std::string, std::string>{{"single.txt", kText + "\r\n"}}));
+
+    // A failed source adds its empty text; no per-source file is written.
+    r = Run("-o all --merge='a/b:c*' b.html missing.html a.html");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Has(r.err, "missing.html: No such file or directory")) << r.err;
+    EXPECT_EQ(
+        FolderFiles(dir_ / "all"),
+        (std::map<std::string, std::string>{{"abc.txt", "b\r\n\r\nc\r\n\r\n" + kText + "\r\n"}}));
+
+    // An empty name falls back to the first item's name.
+    r = Run("-o empty --merge= a.html b.html");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(dir_ / "empty" / "a.html__\xE5\x90\x88\xE5\xB9\xB6.txt"));
+}
+
+TEST_F(CliTest, AFailedSourceNeverReplacesAText) {
+    WriteFile(dir_ / "b.html", "b");
+    fs::create_directories(dir_ / "out");
+    WriteFile(dir_ / "out" / "missing.txt", "good");
+    int closedPort;
+    {
+        RawServer gone([](const RawRequest&) { return RawReply{}; });
+        closedPort = gone.Port();
+    }
+    const std::string deadPage = "http://127.0.0.1:" + std::to_string(closedPort) + "/dead.htm";
+    const std::string deadName = "http127.0.0.1" + std::to_string(closedPort) + "dead.htm.txt";
+    WriteFile(dir_ / "out" / deadName, "good web");
+    const Result r = Run("-o out missing.html gone.html " + deadPage + " b.html");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(FolderFiles(dir_ / "out"), (std::map<std::string, std::string>{
+                                             {"missing.txt", "good"},
+                                             {"gone.txt", ""},
+                                             {deadName, "good web"},
+                                             {"b.txt", "b"},
+                                         }));
+    EXPECT_TRUE(Has(r.err, "qoril-html2txt-cli: missing.html: No such file or directory")) << r.err;
+    EXPECT_TRUE(Has(r.err, "qoril-html2txt-cli: gone.html: No such file or directory")) << r.err;
+    EXPECT_TRUE(Has(r.err, "qoril-html2txt-cli: " + deadPage + ": could not connect")) << r.err;
+}
+
+TEST_F(CliTest, TheRunNeverWritesOverItsOwnSources) {
+    // The tale of the new user: "notes.txt" is both the source and, by the
+    // window's naming, its own output, whatever the path says.
+    WriteFile(dir_ / "notes.txt", "my notes");
+    fs::create_directories(dir_ / "sub");
+    for (const char* args : {"notes.txt", "-o ./sub/.. notes.txt", "-o . sub/../notes.txt"}) {
+        const Result r = Run(args);
+        EXPECT_EQ(r.status, 1) << args;
+        EXPECT_TRUE(Has(r.err, "notes.txt: not written: it is one of the sources")) << r.err;
+        EXPECT_EQ(ReadFile(dir_ / "notes.txt"), "my notes") << args;
+    }
+    // Merged into a file of the same name, too.
+    const Result r = Run("--merge notes notes.txt");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(ReadFile(dir_ / "notes.txt"), "my notes");
+}
+
+TEST_F(CliTest, NamesTheFileSystemRefusesAreReportedAndTheRunGoesOn) {
+    const std::string control = "bell\x07.html";
+    const std::string tooLong = std::string(252, 'x') + ".html";  // 256 bytes as .txt
+    WriteFile(dir_ / control, "c");
+    WriteFile(dir_ / tooLong, "l");
+    WriteFile(dir_ / "b.html", "b");
+    const Result r = Run("-o out '" + control + "' " + tooLong + " b.html");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Has(r.err,
+                    "out/bell\x07.txt: not written: the file name holds a control "
+                    "character"))
+        << r.err;
+    EXPECT_TRUE(Has(r.err, std::string(252, 'x') + ".txt: not written: the file name is too long"))
+        << r.err;
+    EXPECT_EQ(FolderFiles(dir_ / "out"), (std::map<std::string, std::string>{{"b.txt", "b"}}));
+}
+
+TEST_F(CliTest, OutputFolderIsCreatedWithItsParentsOrRefused) {
+    WriteFile(dir_ / "a.html", kPage);
+    Result r = Run("--output-dir=x/y/z a.html");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(dir_ / "x/y/z/a.txt"), kText);
+
+    WriteFile(dir_ / "file", "not a folder");
+    r = Run("-o file a.html");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Has(r.err, "qoril-html2txt-cli: file: ")) << r.err;
+    EXPECT_EQ(ReadFile(dir_ / "file"), "not a folder");
+}
+
+TEST_F(CliTest, PipesAndDevicesAreReadLikeFiles) {
+    // A FIFO with a writer waiting for the program, and a device. (A FIFO
+    // that no writer holds open yet reads as empty.)
+    const fs::path pipe = dir_ / "pipe.html";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string writer = "(printf '<p>piped' > '" + pipe.string() + "' &); sleep 0.2";
+    ASSERT_EQ(std::system(writer.c_str()), 0);
+    const Result r = Run("-o out pipe.html /dev/null");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(FolderFiles(dir_ / "out"),
+              (std::map<std::string, std::string>{{"pipe.txt", "piped"}, {"null.txt", ""}}));
+}
+
+TEST_F(CliTest, WithoutASourceThePageComesFromStandardInput) {
+    const Result r = Run("", kPage);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, kText);
+}
+
+TEST_F(CliTest, StandardOutputFollowsTheLocaleAndFilesStayGbk) {
+    WriteFile(dir_ / "a.html", kPage);
+    const std::string utf8Text = Utf8(kText);
+    struct Case {
+        const char* environment;
+        const char* options;
+        std::string out;
+        std::string file;
+    };
+    const Case cases[] = {
+        {"", "", kText, kText},
+        {"LC_ALL=C.UTF-8", "", utf8Text, kText},
+        {"LC_ALL=C.UTF-8", "--encoding=CP936", kText, kText},
+        {"", "--encoding=UTF8", utf8Text, utf8Text},
+        {"LC_ALL=C.UTF-8", "--encoding utf-8", utf8Text, utf8Text},
+    };
+    for (const Case& c : cases) {
+        const std::string row = std::string(c.environment) + " " + c.options;
+        Result r = Run(std::string(c.options) + " --stdout a.html", "", c.environment);
+        EXPECT_EQ(r.out, c.out) << row;
+        r = Run(std::string(c.options) + " -o out a.html", "", c.environment);
+        EXPECT_EQ(r.status, 0) << row << r.err;
+        EXPECT_EQ(ReadFile(dir_ / "out/a.txt"), c.file) << row;
+    }
+}
+
+TEST_F(CliTest, ProgressLineOnlyOnATerminalAndNotWhenQuiet) {
+    WriteFile(dir_ / "a.html", kPage);
+    WriteFile(dir_ / "b.html", kPage);
+    Result r = Run("-o out a.html b.html");
+    EXPECT_EQ(r.err, "");
+    // script(1) gives the program a terminal and copies what it shows.
+    auto onTerminal = [&](const std::string& args) {
+        const std::string command = "cd \"" + dir_.string() +
+                                    "\" && LC_ALL=C script -qec \"'" QORIL_CLI "' " + args +
+                                    "\" /dev/null >shown </dev/null";
+        EXPECT_EQ(std::system(command.c_str()), 0) << args;
+        return ReadFile(dir_ / "shown");
+    };
+    EXPECT_TRUE(Has(onTerminal("-o out a.html b.html"), "[2/2] b.html"));
+    EXPECT_FALSE(Has(onTerminal("-q -o out a.html b.html"), "[2/2]"));
+}
+
+TEST_F(CliTest, LocalWorkLoadsNoNetworkLibrary) {
+#ifdef QORIL_CLI_LOADS_CURL_AT_START
+    GTEST_SKIP() << "a sanitizer build links libcurl into the program";
+#endif
+    WriteFile(dir_ / "a.html", kPage);
+    RawServer server(Site);
+    // The dynamic loader names every library it loads.
+    Result r = Run("-o out a.html", "", "LD_DEBUG=files");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_FALSE(Has(r.err, "libcurl")) << r.err;
+    r = Run("-o out " + server.Url("/gbk.htm"), "", "LD_DEBUG=files");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(Has(r.err, "libcurl"));
+}
+
+// Pages that answer after a delay that falls along the list, so that with
+// several at once later pages end first.
+RawReply SlowSite(const RawRequest& request) {
+    const std::string target = request.Target();
+    const int number = std::stoi(target.substr(target.find_last_of('/') + 1));
+    RawReply reply{HttpReply(200, {}, "<p>page " + std::to_string(number) + "</p>")};
+    reply.delay = std::chrono::milliseconds(5 * (12 - number % 12));
+    return reply;
+}
+
+TEST_F(CliTest, SeveralAtOnceWriteWhatOneAtATimeWrites) {
+    RawServer server(SlowSite);
+    std::string args;
+    for (int i = 0; i < 24; ++i) {
+        // Some names repeat, one source in five fails.
+        std::string name = "p";
+        name += std::to_string(i % 18);
+        name += i % 2 == 0 ? ".html" : ".htm";
+        if (i % 5 != 4) WriteFile(dir_ / name, std::string(1000 * i, 'x') + "<br>" + name);
+        args += " " + name + " " + server.Url("/page/" + std::to_string(i));
+    }
+    // Each run writes into "out", so that their messages match too.
+    const Result one = Run("-j 1 -o out" + args);
+    fs::rename(dir_ / "out", dir_ / "one");
+    const Result many = Run("-j 6 -o out" + args);
+    EXPECT_EQ(one.status, 1);
+    EXPECT_EQ(many.status, 1);
+    EXPECT_EQ(one.err, many.err);
+    EXPECT_TRUE(Has(one.err, "p9.htm: No such file or directory")) << one.err;
+    EXPECT_EQ(FolderFiles(dir_ / "one"), FolderFiles(dir_ / "out"));
+    EXPECT_EQ(FolderFiles(dir_ / "one").size(), 18u + 24u);
+
+    const Result mergedOne = Run("-j 1 -o m1 --merge m" + args);
+    const Result mergedMany = Run("-j 6 -o m6 --merge m" + args);
+    EXPECT_EQ(mergedOne.status, 1);
+    EXPECT_EQ(mergedMany.status, 1);
+    EXPECT_EQ(ReadFile(dir_ / "m1/m.txt"), ReadFile(dir_ / "m6/m.txt"));
+    EXPECT_TRUE(Has(ReadFile(dir_ / "m1/m.txt"), "page 23"));
 }
 
 }  // namespace

@@ -1,0 +1,61 @@
+#include "cli_host.h"
+
+#include <utility>
+
+namespace qoril::cli {
+
+namespace {
+
+// A progress line redrawn more often than this would cost more than the
+// conversion of a small page.
+constexpr std::chrono::milliseconds kProgressInterval{100};
+
+// At most `limit` characters of UTF-8 text (or of native bytes taken as
+// such), with "..." in place of the rest.
+std::string Shortened(const std::string& name, std::size_t limit) {
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if ((static_cast<unsigned char>(name[i]) & 0xC0) == 0x80) continue;
+        if (++characters > limit) return name.substr(0, i) + "...";
+    }
+    return name;
+}
+
+}  // namespace
+
+CliHost::CliHost(sources::SourceList sources, std::string folder,
+                 std::optional<std::string> mergeName, std::FILE* progress)
+    : sources_(std::move(sources)),
+      folder_(std::move(folder)),
+      mergeName_(std::move(mergeName)),
+      progress_(progress) {}
+
+std::string CliHost::ItemTextOf(const sources::Source& source) {
+    if (source.IsWeb()) return source.location;
+    return std::string(sources::FileNameOf(source.location));
+}
+
+std::string CliHost::ItemText(int index) const {
+    if (index < 0 || index >= ItemCount()) return {};
+    return ItemTextOf(sources_[static_cast<std::size_t>(index)]);
+}
+
+void CliHost::SetProgress(int maximum, int position) {
+    if (progress_ == nullptr) return;
+    if (position == 0) {
+        // The run starts or ends: no line stays behind.
+        if (lineShown_) std::fputs("\r\033[K", progress_);
+        lineShown_ = false;
+        std::fflush(progress_);
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (lineShown_ && now - lastShown_ < kProgressInterval && position != maximum) return;
+    lastShown_ = now;
+    lineShown_ = true;
+    std::fprintf(progress_, "\r\033[K[%d/%d] %s", position, maximum,
+                 Shortened(ItemText(position - 1), 60).c_str());
+    std::fflush(progress_);
+}
+
+}  // namespace qoril::cli

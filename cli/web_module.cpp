@@ -1,0 +1,25 @@
+// The web module: web::FetchUrl with its libcurl, behind one C entry point.
+#include "web_module.h"
+
+#include "web/fetch.h"
+
+#ifndef QORIL_VERSION
+#define QORIL_VERSION "0"
+#endif
+
+namespace {
+
+qoril::text::ByteBlock Fetch(std::string_view url, qoril::web::Failure* failure,
+                             int timeoutSeconds, qoril::web::WorkerWait* wait) {
+    qoril::web::FetchOptions options;
+    options.timeoutSeconds = timeoutSeconds;
+    options.wait = wait;
+    return qoril::web::FetchUrl(url, options, failure);
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const qoril::cli::WebModule* qoril_web_module() {
+    static const qoril::cli::WebModule module{QORIL_VERSION, &Fetch};
+    return &module;
+}

@@ -1,0 +1,29 @@
+// The network half of the command line, kept in a module of its own so that
+// libcurl and the libraries it brings are loaded only when a web source
+// comes: local work starts as fast as the program can.
+#pragma once
+
+#include <string_view>
+
+#include "text/ansi_text.h"
+#include "web/http_request.h"
+
+namespace qoril::cli {
+
+// What the module hands over. `version` is the program's version: a module
+// left from another build is not used.
+struct WebModule {
+    const char* version;
+    text::ByteBlock (*fetchUrl)(std::string_view url, web::Failure* failure, int timeoutSeconds,
+                                web::WorkerWait* wait);
+};
+
+// The module's one exported symbol, a function that returns its WebModule.
+inline constexpr char kWebModuleEntry[] = "qoril_web_module";
+using WebModuleEntry = const WebModule* (*)();
+
+// The module, loaded on the first call; null (after a message on standard
+// error, given once) when it cannot be loaded. Thread-safe.
+const WebModule* LoadWebModule();
+
+}  // namespace qoril::cli

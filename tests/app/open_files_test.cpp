@@ -1,0 +1,156 @@
+// The window opening files named another way than its dialog: on its
+// command line and by a drop on the source list. Real widgets on the
+// offscreen platform, real files in a temporary folder.
+#include <QDir>
+#include <QDropEvent>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "main_window.h"
+
+using qoril::app::MainWindow;
+using qoril::app::ProgramState;
+
+namespace {
+
+// Answers the open-file dialog with the paths it is given.
+class PickingWindow : public MainWindow {
+  public:
+    using MainWindow::MainWindow;
+    std::vector<std::string> picked;
+    std::vector<std::string> AskOpenFiles(const OpenFilesRequest&) override { return picked; }
+};
+
+struct Listing {
+    qoril::sources::SourceList sources;
+    std::vector<std::string> items;
+    std::vector<bool> ticks;
+    bool operator==(const Listing&) const = default;
+};
+
+Listing ListingOf(MainWindow& window) {
+    Listing listing{window.Sources(), {}, {}};
+    for (int i = 0; i < window.ItemCount(); ++i) {
+        listing.items.push_back(window.ItemText(i));
+        listing.ticks.push_back(window.ItemTicked(i));
+    }
+    return listing;
+}
+
+// Sends a drag with `urls` over the source list and drops it; true when the
+// list took it.
+bool DropOnList(MainWindow& window, const QList<QUrl>& urls) {
+    QWidget* target = window.SourceListBox()->viewport();
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint where(20, 20);
+    QDragEnterEvent enter(where, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(QPointF(where), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+}  // namespace
+
+class OpenFilesTest : public QObject {
+    Q_OBJECT
+
+  private:
+    QTemporaryDir dir_;
+    std::string Path(const char* name) const {
+        return QFile::encodeName(dir_.filePath(QString::fromUtf8(name))).toStdString();
+    }
+
+  private slots:
+    void initTestCase() {
+        QVERIFY(dir_.isValid());
+        for (const char* name :
+             {"b.htm", "A.html", "a.html", "x.html", "\xE6\x96\xB0\xE9\x97\xBB.html"})
+            std::ofstream(Path(name)) << "<p>" << name;
+        QVERIFY(QDir(dir_.path()).mkdir(QStringLiteral("folder.html")));
+    }
+
+    void CommandLineFilesAreListedAsTheDialogWouldListThem() {
+        ProgramState pickedState;
+        PickingWindow picked(pickedState);
+        picked.picked = {Path("x.html"), Path("b.htm"), Path("\xE6\x96\xB0\xE9\x97\xBB.html"),
+                         Path("a.html"), Path("A.html")};
+        picked.ImportLocalFiles();
+
+        // Relative names from the program's folder, a folder and a missing
+        // file among them.
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir_.path()));
+        const char* const argv[] = {
+            "qoril-html2txt", "x.html",       "./b.htm", "\xE6\x96\xB0\xE9\x97\xBB.html",
+            "folder.html",    "missing.html", "a.html"};
+        std::vector<std::string> paths = qoril::app::CommandLinePaths(7, argv);
+        QDir::setCurrent(before);
+        paths.push_back(Path("A.html"));  // already a full path
+        ProgramState state;
+        MainWindow window(state);
+        window.HtmlBox()->setPlainText(QStringLiteral("old preview"));
+        window.OpenLocalFiles(paths);
+
+        QCOMPARE(window.ItemCount(), 5);
+        QVERIFY(ListingOf(window) == ListingOf(picked));
+        QCOMPARE(window.ItemText(0), std::string("A.html"));
+        QCOMPARE(window.Sources()[0].location, Path("A.html"));
+        QCOMPARE(window.Sources()[2].location, Path("b.htm"));
+        QVERIFY(window.HtmlBox()->toPlainText().isEmpty());
+    }
+
+    void NoFileLeavesTheListAsItWas() {
+        ProgramState state;
+        MainWindow window(state);
+        window.OpenLocalFiles({Path("b.htm")});
+        const Listing before = ListingOf(window);
+        window.OpenLocalFiles({});
+        window.OpenLocalFiles({Path("missing.html"), Path("folder.html")});
+        QVERIFY(ListingOf(window) == before);
+        const char* const argv[] = {"qoril-html2txt"};
+        QVERIFY(qoril::app::CommandLinePaths(1, argv).empty());
+    }
+
+    void DroppedFilesReplaceTheList() {
+        ProgramState state;
+        MainWindow window(state);
+        window.OpenLocalFiles({Path("x.html")});
+        const QList<QUrl> urls = {QUrl::fromLocalFile(dir_.filePath(QStringLiteral("b.htm"))),
+                                  QUrl::fromLocalFile(dir_.filePath(QStringLiteral("a.html"))),
+                                  QUrl::fromLocalFile(dir_.filePath(QStringLiteral("folder.html"))),
+                                  QUrl(QStringLiteral("https://example.com/page.html"))};
+        QVERIFY(DropOnList(window, urls));
+        ProgramState pickedState;
+        PickingWindow picked(pickedState);
+        picked.picked = {Path("b.htm"), Path("a.html")};
+        picked.ImportLocalFiles();
+        QVERIFY(ListingOf(window) == ListingOf(picked));
+    }
+
+    void DragsWithoutLocalFilesOrWhileBusyAreRefused() {
+        ProgramState state;
+        MainWindow window(state);
+        window.OpenLocalFiles({Path("x.html")});
+        const Listing before = ListingOf(window);
+        QVERIFY(!DropOnList(window, {QUrl(QStringLiteral("https://example.com/"))}));
+        window.SetBusy(true);
+        QVERIFY(
+            !DropOnList(window, {QUrl::fromLocalFile(dir_.filePath(QStringLiteral("a.html")))}));
+        window.OpenLocalFiles({Path("a.html")});
+        window.SetBusy(false);
+        QVERIFY(ListingOf(window) == before);
+    }
+};
+
+QTEST_MAIN(OpenFilesTest)
+#include "open_files_test.moc"
