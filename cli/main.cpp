@@ -24,6 +24,7 @@
 #include "sources/commands.h"
 #include "sources/source.h"
 #include "text/ansi_text.h"
+#include "web_module.h"
 
 #ifndef QORIL_VERSION
 #define QORIL_VERSION "0"
@@ -238,6 +239,18 @@ int ConvertIntoFolder(const Options& options) {
     return report.sourcesFailed > 0 || report.filesFailed > 0 ? 1 : 0;
 }
 
+// --links: the link search and the fetching live in the web module.
+int ListLinks(const Options& options) {
+    const WebModule* module = LoadWebModule();
+    if (module == nullptr) return 1;
+    LinksRequest request;
+    request.addresses = options.sources;
+    request.argumentEncoding = LocaleEncoding();
+    request.outputEncoding = options.encoding.value_or(LocaleEncoding());
+    request.timeoutSeconds = options.timeoutSeconds;
+    return module->listWebLinks(request);
+}
+
 }  // namespace
 
 }  // namespace qoril::cli
@@ -262,6 +275,8 @@ int main(int argc, char** argv) {
     switch (parsed.options.mode) {
         case Mode::kStdout:
             return WriteToStandardOutput(parsed.options);
+        case Mode::kLinks:
+            return ListLinks(parsed.options);
         case Mode::kFiles:
             break;
     }

@@ -26,6 +26,7 @@ enum OptionId {
     kWeb,
     kTimeout,
     kVersion,
+    kLinks,
 };
 
 const option kLongOptions[] = {
@@ -40,6 +41,7 @@ const option kLongOptions[] = {
     {"quiet", no_argument, nullptr, kQuiet},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
+    {"links", no_argument, nullptr, kLinks},
     {nullptr, 0, nullptr, 0},
 };
 // The leading ":" makes getopt_long tell a missing value from an unknown
@@ -97,6 +99,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args, bool standardInpu
 
     bool outputDirGiven = false;
     bool toStdout = false;
+    bool listLinks = false;
     optind = 0;  // a fresh scan, also when called again
     opterr = 0;  // the messages below are the program's own
     for (;;) {
@@ -152,6 +155,9 @@ ParseResult ParseOptions(const std::vector<std::string>& args, bool standardInpu
             case kVersion:
                 options.showVersion = true;
                 break;
+            case kLinks:
+                listLinks = true;
+                break;
             case ':':
                 return fail("option " + OffendingOption(argv.data(), optind, optopt) +
                             " needs a value");
@@ -170,11 +176,19 @@ ParseResult ParseOptions(const std::vector<std::string>& args, bool standardInpu
         options.sources.emplace_back(argv[static_cast<std::size_t>(i)]);
     if (options.showHelp || options.showVersion) return result;
 
+    const bool intoFiles = outputDirGiven || options.mergeName.has_value();
+    if (listLinks) {
+        if (options.sources.empty()) return fail("--links needs the address of a page");
+        if (intoFiles || toStdout || options.decodedOnly) {
+            return fail("--links lists pages and links: drop -o, --merge, --stdout and --decoded");
+        }
+        options.mode = Mode::kLinks;
+        return result;
+    }
     if (options.sources.empty()) {
         if (standardInputIsTerminal) return fail("no source given");
         options.sources.push_back("-");
     }
-    const bool intoFiles = outputDirGiven || options.mergeName.has_value();
     const bool allStandardInput = std::all_of(options.sources.begin(), options.sources.end(),
                                               [](const std::string& s) { return s == "-"; });
     if (toStdout || options.decodedOnly || (allStandardInput && !intoFiles)) {
@@ -237,6 +251,11 @@ std::string UsageText() {
            "                        --stdout)\n"
            "      --web             take every SOURCE as a web address (\"example.com/a\")\n"
            "      --timeout=SECS    give up a web page after SECS quiet seconds (default 90)\n"
+           "      --links           list each page ADDRESS and every link on it, as the\n"
+           "                        window's link import lists them, one per line: kind\n"
+           "                        (page or link), TAB, tick (1 or 0), TAB, address, TAB,\n"
+           "                        link text; \\ TAB CR LF in the last two written as\n"
+           "                        \\\\ \\t \\r \\n. Links are resolved against their page\n"
            "  -q, --quiet           no warnings and no progress line; errors are still shown\n"
            "  -h, --help            show this help and exit\n"
            "      --version         show the version and exit\n"

@@ -18,6 +18,7 @@ namespace qoril::cli {
 enum class Mode {
     kFiles,   // the window's conversion run into a folder
     kStdout,  // texts (or decoded pages) to standard output
+    kLinks,   // each page and its links listed, as the window's link import
 };
 
 struct Options {

@@ -9,8 +9,8 @@
 
 namespace {
 
-qoril::text::ByteBlock Fetch(std::string_view url, qoril::web::Failure* failure,
-                             int timeoutSeconds, qoril::web::WorkerWait* wait) {
+qoril::text::ByteBlock Fetch(std::string_view url, qoril::web::Failure* failure, int timeoutSeconds,
+                             qoril::web::WorkerWait* wait) {
     qoril::web::FetchOptions options;
     options.timeoutSeconds = timeoutSeconds;
     options.wait = wait;
@@ -20,6 +20,6 @@ qoril::text::ByteBlock Fetch(std::string_view url, qoril::web::Failure* failure,
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) const qoril::cli::WebModule* qoril_web_module() {
-    static const qoril::cli::WebModule module{QORIL_VERSION, &Fetch};
+    static const qoril::cli::WebModule module{QORIL_VERSION, &Fetch, &qoril::cli::ListWebLinks};
     return &module;
 }

@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "links_listing.h"
 #include "text/ansi_text.h"
 #include "web/http_request.h"
 
@@ -16,6 +17,8 @@ struct WebModule {
     const char* version;
     text::ByteBlock (*fetchUrl)(std::string_view url, web::Failure* failure, int timeoutSeconds,
                                 web::WorkerWait* wait);
+    // --links: the link search lives here too, with the network it needs.
+    int (*listWebLinks)(const LinksRequest& request);
 };
 
 // The module's one exported symbol, a function that returns its WebModule.

@@ -575,3 +575,69 @@ TEST_F(CliTest, SeveralAtOnceWriteWhatOneAtATimeWrites) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pages for --links: the pattern's own example anchors, relative and
+// absolute links, entities in hrefs, a page that fails.
+RawReply LinkSite(const RawRequest& request) {
+    const std::string target = request.Target();
+    if (target == "/dir/toc.html") {
+        return {HttpReply(200, {},
+                          "<a href=\"news/1.html\" target=\"_blank\">\xD0\xC2<b>\xCE\xC5</b></a>\n"
+                          "<a href=page.htm>Page</a><a href=\"a b.html\">AB</a>"
+                          "<a href=\"\">empty</a><a class=\"x\" href='#top'>top</a>"
+                          "<a href=\"?p=2\">next</a><A HREF=\"x.html\">X</A>"
+                          "<a\nhref=\"/up?a=1&amp;b=2\">two\r\nlines</a>"
+                          "<a href=\"javascript:go()\">js</a>"
+                          "<a href=\"http://other/x\">a\\b\tc</a>")};
+    }
+    if (target == "/plain.html") return {HttpReply(200, {}, "<p>no links</p>")};
+    return {HttpReply(404, {}, "<a href=lost.html>lost</a>")};
+}
+
+}  // namespace
+
+TEST_F(CliTest, LinksListsEachPageAndItsLinksAsTheImportDoes) {
+    RawServer server(LinkSite);
+    const std::string toc = server.Url("/dir/toc.html");
+    const Result r = Run("--links " + toc + " " + server.Url("/plain.html"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string dir = server.Url("/dir/");
+    // The C locale: the listing is in GBK.
+    EXPECT_EQ(r.out, "page\t1\t" + toc + "\t" + toc + "\n" + "link\t0\t" + dir +
+                         "news/1.html\t\xD0\xC2\xCE\xC5\n" + "link\t0\t" + dir +
+                         "page.htm\tPage\n" + "link\t0\t" + dir + "a\tAB\n" + "link\t0\t" + toc +
+                         "\tempty\n" + "link\t0\t" + server.Url("/up?a=1&b=2") +
+                         "\ttwo\\r\\n\\r\\nlines\n" + "link\t0\tjavascript:go()\tjs\n" +
+                         "link\t0\thttp://other/x\ta\\\\b\\tc\n" + "page\t1\t" +
+                         server.Url("/plain.html") + "\t" + server.Url("/plain.html") + "\n");
+    const Result utf8 = Run("--links --encoding=UTF-8 " + toc);
+    EXPECT_NE(utf8.out.find("\t新闻\n"), std::string::npos) << utf8.out;
+}
+
+TEST_F(CliTest, LinksNamesAPageThatFailedAndStillListsIt) {
+    RawServer server(LinkSite);
+    const Result r = Run("--links " + server.Url("/missing"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "page\t1\t" + server.Url("/missing") + "\t" + server.Url("/missing") +
+                         "\nlink\t0\t" + server.Url("/lost.html") + "\tlost\n");
+    EXPECT_NE(r.err.find(server.Url("/missing") + ": the server answered with an error status"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(Run("--links").status, 2);
+    EXPECT_EQ(Run("--links -o out " + server.Url("/x")).status, 2);
+}
+
+TEST_F(CliTest, ErrorPagesAndBrokenGzipAreFailedFetches) {
+    RawServer server([](const RawRequest& request) {
+        if (request.Target() == "/gone") return RawReply{HttpReply(404, {}, "<p>gone</p>")};
+        return RawReply{HttpReply(200, {"Content-Encoding: gzip"}, "not gzip")};
+    });
+    Result r = Run("--stdout " + server.Url("/gone"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "gone\r\n\r\n");  // the body still counts as its text
+    r = Run("--stdout " + server.Url("/bad"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("gzip"), std::string::npos) << r.err;
+}
