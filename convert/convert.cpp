@@ -18,15 +18,8 @@ namespace {
 
 // The passes for this processor, chosen once.
 const detail::Kernels& Chosen() {
-    static const detail::Kernels kernels = [] {
-#if defined(QORIL_CONVERT_AVX2)
-        if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-            __builtin_cpu_supports("popcnt")) {
-            return detail::Avx2Kernels();
-        }
-#endif
-        return detail::PortableKernels();
-    }();
+    static const detail::Kernels kernels =
+        detail::CanRunAvx2Kernels() ? detail::Avx2Kernels() : detail::PortableKernels();
     return kernels;
 }
 
@@ -132,9 +125,25 @@ void ConvertSlices(std::string_view text, const text::TextSink& sink) {
 
 }  // namespace
 
+bool detail::CanRunAvx2Kernels() {
+#if defined(QORIL_CONVERT_AVX2)
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+           __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("pclmul");
+#else
+    return false;
+#endif
+}
+
 detail::Kernels detail::PortableKernels() {
     return KernelsFor<PortableIsa>();
 }
+
+#if !defined(QORIL_CONVERT_AVX2)
+// Never chosen (CanRunAvx2Kernels is false); defined so that callers link.
+detail::Kernels detail::Avx2Kernels() {
+    return PortableKernels();
+}
+#endif
 
 class StreamConverter::SliceConverter : public SlicePasses {};
 

@@ -13,7 +13,9 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__AVX2__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -38,8 +40,11 @@ struct Kernels {
 };
 
 Kernels PortableKernels();
-// Needs AVX2, BMI1 and POPCNT.
+// Needs AVX2, BMI1, POPCNT and PCLMUL (the portable passes where they are
+// not built).
 Kernels Avx2Kernels();
+// True when Avx2Kernels is built and this processor can run it.
+bool CanRunAvx2Kernels();
 
 namespace {
 
@@ -62,14 +67,27 @@ inline bool IsParagraphEnd(const char* p, const char* end) {
     return end - p >= 4 && p[0] == '<' && p[1] == '/' && IsLetterFolded(p[2], 'p') && p[3] == '>';
 }
 
-// Copies `length` bytes. Short copies, the common case between two tags,
-// move one 16-byte block when the source has that many bytes left; the
-// destination keeps kSlack spare bytes for the overshoot.
+// Copies `length` bytes. The copies between two tags or two entities are
+// short: they move whole vectors while the source has that many bytes left
+// (the destination keeps kSlack spare bytes for the overshoot), which beats
+// a call for each.
 inline char* CopyBytes(char* out, const char* from, std::size_t length, const char* inEnd) {
-#if defined(__SSE2__)
-    if (length <= 16 && inEnd - from >= 16) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+#if defined(__AVX2__)
+    if (length <= 256 &&
+        static_cast<std::size_t>(inEnd - from) >= ((length + 31) & ~std::size_t{31})) {
+        for (std::size_t k = 0; k < length; k += 32) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k),
+                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + k)));
+        }
+        return out + length;
+    }
+#elif defined(__SSE2__)
+    if (length <= 128 &&
+        static_cast<std::size_t>(inEnd - from) >= ((length + 15) & ~std::size_t{15})) {
+        for (std::size_t k = 0; k < length; k += 16) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k)));
+        }
         return out + length;
     }
 #endif
@@ -85,6 +103,11 @@ inline std::uint64_t BitsFrom(std::uint64_t mask, std::size_t base, std::size_t 
 
 // Bit i of the result is the parity of bits 0..i of x.
 inline std::uint64_t PrefixXor(std::uint64_t x) {
+#if defined(__PCLMUL__)
+    // Carry-less multiplication by all ones sums every lower bit into each.
+    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(
+        _mm_clmulepi64_si128(_mm_cvtsi64_si128(static_cast<long long>(x)), _mm_set1_epi8(-1), 0)));
+#endif
     x ^= x << 1;
     x ^= x << 2;
     x ^= x << 4;
@@ -138,7 +161,7 @@ struct PortableIsa {
             const __m128i f1 = _mm_or_si128(v1, fold);
             const __m128i f2 = _mm_or_si128(v2, fold);
             const __m128i cmp[7] = {
-                _mm_cmpeq_epi8(v0, lt), _mm_cmpeq_epi8(v0, gt), _mm_cmpeq_epi8(f1, b),
+                _mm_cmpeq_epi8(v0, lt),    _mm_cmpeq_epi8(v0, gt), _mm_cmpeq_epi8(f1, b),
                 _mm_cmpeq_epi8(v1, slash), _mm_cmpeq_epi8(v1, gt), _mm_cmpeq_epi8(f2, r),
                 _mm_cmpeq_epi8(f2, pp),
             };
@@ -171,8 +194,8 @@ struct PortableIsa {
         const __m128i vb = _mm_set1_epi8(b);
         for (int k = 0; k < 4; ++k) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-            masks.first |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(
-                               _mm_movemask_epi8(_mm_cmpeq_epi8(v, va))))
+            masks.first |= static_cast<std::uint64_t>(
+                               static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, va))))
                            << (16 * k);
             masks.second |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(
                                 _mm_movemask_epi8(_mm_cmpeq_epi8(v, vb))))
@@ -185,6 +208,31 @@ struct PortableIsa {
         }
 #endif
         return masks;
+    }
+
+    // Bit i set where byte i is white space (space, tab, LF, VT, FF, CR).
+    static std::uint64_t SpaceMask(const char* p) {
+        std::uint64_t mask = 0;
+#if defined(__SSE2__)
+        const __m128i space = _mm_set1_epi8(' ');
+        const __m128i tab = _mm_set1_epi8('\t');
+        const __m128i four = _mm_set1_epi8(4);
+        for (int k = 0; k < 4; ++k) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+            // '\t' to '\r' are the bytes whose distance above '\t' is at most 4.
+            const __m128i fromTab = _mm_sub_epi8(v, tab);
+            const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, space),
+                                             _mm_cmpeq_epi8(_mm_min_epu8(fromTab, four), fromTab));
+            mask |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(hit)))
+                    << (16 * k);
+        }
+#else
+        for (int i = 0; i < 64; ++i) {
+            const unsigned char c = static_cast<unsigned char>(p[i]);
+            mask |= static_cast<std::uint64_t>(c == ' ' || (c >= '\t' && c <= '\r')) << i;
+        }
+#endif
+        return mask;
     }
 
     // Bit i set where byte i is '<' and bytes i + 1 and i + 2 fold to
@@ -202,9 +250,8 @@ struct PortableIsa {
             const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 1));
             const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 2));
             const __m128i hit = _mm_and_si128(
-                _mm_cmpeq_epi8(v0, lt),
-                _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(v1, fold), c1),
-                              _mm_cmpeq_epi8(_mm_or_si128(v2, fold), c2)));
+                _mm_cmpeq_epi8(v0, lt), _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(v1, fold), c1),
+                                                      _mm_cmpeq_epi8(_mm_or_si128(v2, fold), c2)));
             mask |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(hit)))
                     << (16 * k);
         }
@@ -248,8 +295,7 @@ inline bool EqualsFolded(const char* p, const char* lower, std::size_t length) {
 // positions at once, so ordinary tags ("<span", "<a") are passed over
 // without a look at each one.
 template <typename Isa>
-const char* FindTagIn(const char* p, const char* end, const char* lowerNeedle,
-                      std::size_t length) {
+const char* FindTagIn(const char* p, const char* end, const char* lowerNeedle, std::size_t length) {
     while (end - p >= 64 + 2) {
         std::uint64_t mask = Isa::TagStartMask(p, lowerNeedle[1], lowerNeedle[2]);
         while (mask != 0) {
@@ -313,16 +359,18 @@ char* StripTagsIn(const char* const s, const std::size_t n, char* out) {
     for (std::size_t base = 0; base < n; base += 64) {
         if (cursor >= base + 64) continue;
         const std::size_t available = n - base;
-        TagMasks masks;
+        // The block's bytes; the last blocks are read from a zero-padded
+        // copy, as the masks look two bytes ahead and packing reads 64.
+        const char* bytes = s + base;
+        alignas(64) char padded[128];
         std::uint64_t valid = ~std::uint64_t{0};
-        if (available >= 64 + 2) {
-            masks = Isa::TagMasksOf(s + base);
-        } else {
-            alignas(64) char padded[128] = {};
+        if (available < 64 + 2) {
+            std::memset(padded, 0, sizeof padded);
             std::memcpy(padded, s + base, available);
-            masks = Isa::TagMasksOf(padded);
+            bytes = padded;
             if (available < 64) valid = (std::uint64_t{1} << available) - 1;
         }
+        const TagMasks masks = Isa::TagMasksOf(bytes);
         bool byMasks = !specialCarried;
         while (byMasks && cursor < base + 64) {
             const std::uint64_t live = BitsFrom(valid, base, cursor);
@@ -344,9 +392,10 @@ char* StripTagsIn(const char* const s, const std::size_t n, char* out) {
                 // time.
                 out = CopyBytes(out, s + cursor, base - cursor, end);
             }
-            out = Isa::Pack(out, s + base, stretch & ~(inside | gt));
+            out = Isa::Pack(out, bytes, stretch & ~(inside | gt));
             if ((__builtin_popcountll(events) & 1) != 0) inTag = !inTag;
-            if (inTag && lt != 0) tagStart = base + 63 - static_cast<std::size_t>(__builtin_clzll(lt));
+            if (inTag && lt != 0)
+                tagStart = base + 63 - static_cast<std::size_t>(__builtin_clzll(lt));
             if (special == 0) {
                 cursor = base + 64;
                 break;
@@ -557,14 +606,22 @@ char* DecodeEntitiesAndBreaksIn(const char* const s, const std::size_t n, char* 
                 while (out > outStart && IsSpace(static_cast<unsigned char>(out[-1])))
                     --out;
                 ++p;
+                // The run goes on over white space (found 64 bytes at a
+                // time) and over "&nbsp;" and "&#160;".
                 for (;;) {
-                    if (p < end && IsSpace(static_cast<unsigned char>(*p))) {
-                        ++p;
-                    } else if (IsNoBreakSpaceEntity(p, end)) {
-                        p += 6;
+                    if (end - p >= 64) {
+                        const std::uint64_t spaces = Isa::SpaceMask(p);
+                        if (spaces == ~std::uint64_t{0}) {
+                            p += 64;
+                            continue;
+                        }
+                        p += __builtin_ctzll(~spaces);
                     } else {
-                        break;
+                        while (p < end && IsSpace(static_cast<unsigned char>(*p)))
+                            ++p;
                     }
+                    if (!IsNoBreakSpaceEntity(p, end)) break;
+                    p += 6;
                 }
                 std::memcpy(out, "\r\n\r\n", 4);
                 out += 4;

@@ -1,5 +1,5 @@
 // The AVX2 build of the converter's passes, compiled with -mavx2 and used
-// only when the processor has AVX2, BMI1 and POPCNT.
+// only when the processor has AVX2, BMI1, POPCNT and PCLMUL.
 #include <immintrin.h>
 
 #include "convert/kernels.h"
@@ -53,8 +53,8 @@ struct Avx2Isa {
             gt[h] = eq(v0[h], '>');
             const __m256i br = _mm256_and_si256(eq(f1, 'b'), eq(f2, 'r'));
             const __m256i endP = _mm256_and_si256(eq(v1[h], '/'), eq(f2, 'p'));
-            special[h] = _mm256_and_si256(
-                lt[h], _mm256_or_si256(_mm256_or_si256(br, endP), eq(v1[h], '>')));
+            special[h] =
+                _mm256_and_si256(lt[h], _mm256_or_si256(_mm256_or_si256(br, endP), eq(v1[h], '>')));
         }
         return {Mask64(lt[0], lt[1]), Mask64(gt[0], gt[1]), Mask64(special[0], special[1])};
     }
@@ -66,6 +66,21 @@ struct Avx2Isa {
         const __m256i vb = _mm256_set1_epi8(b);
         return {Mask64(_mm256_cmpeq_epi8(low, va), _mm256_cmpeq_epi8(high, va)),
                 Mask64(_mm256_cmpeq_epi8(low, vb), _mm256_cmpeq_epi8(high, vb))};
+    }
+
+    static std::uint64_t SpaceMask(const char* p) {
+        const __m256i space = _mm256_set1_epi8(' ');
+        const __m256i tab = _mm256_set1_epi8('\t');
+        const __m256i four = _mm256_set1_epi8(4);
+        __m256i hit[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * h));
+            // '\t' to '\r' are the bytes whose distance above '\t' is at most 4.
+            const __m256i fromTab = _mm256_sub_epi8(v, tab);
+            hit[h] = _mm256_or_si256(_mm256_cmpeq_epi8(v, space),
+                                     _mm256_cmpeq_epi8(_mm256_min_epu8(fromTab, four), fromTab));
+        }
+        return Mask64(hit[0], hit[1]);
     }
 
     static std::uint64_t TagStartMask(const char* p, char lower1, char lower2) {
