@@ -40,18 +40,42 @@ const char* FindTagIgnoreCase(const char* p, const char* end, std::string_view l
 //
 // Each returns the text after the rule: `in` itself when nothing matched,
 // otherwise a view of `buffer`.
-std::string_view RemoveHeadBlocks(std::string_view in, std::string& buffer) {
-    const char* p = in.data();
+//
+// Rule 1's searches for "<head>" also look for "<script" in the text that
+// rule 1 keeps, so that rule 2 need not scan that text again. It sets
+// `scriptFrom` to a position in its result before which no "<script"
+// starts (npos when none can start at all): a "<script" there either lies
+// in kept text that was searched, or reaches across a place where a block
+// was cut out, or lies in kept text that was not searched.
+std::string_view RemoveHeadBlocks(std::string_view in, std::string& buffer,
+                                  std::size_t& scriptFrom) {
+    const detail::Kernels& kernels = Chosen();
+    const char* const data = in.data();
+    const char* p = data;
     const char* const end = p + in.size();
+    std::size_t removedBefore = 0;  // bytes cut out before p
+    const char* firstScript = nullptr;
+    scriptFrom = text::npos;
+    auto mayStartScriptAt = [&](const char* at) {
+        scriptFrom = std::min(scriptFrom, static_cast<std::size_t>(at - data) - removedBefore);
+    };
     bool removed = false;
     for (;;) {
-        const char* start = FindTagIgnoreCase(p, end, "<head>");
+        const bool scriptKnown = firstScript != nullptr;
+        const char* start = kernels.findTagOrOther(p, end, "<head>", 6, "<script", 7, &firstScript);
+        if (!scriptKnown && firstScript != nullptr) mayStartScriptAt(firstScript);
         if (start == end) break;
         const char* close = FindTagIgnoreCase(start + 6, end, "</head>");
-        if (close == end) break;
+        if (close == end) {
+            mayStartScriptAt(start);  // kept, and not searched for "<script"
+            break;
+        }
         if (!removed) buffer.clear();
         removed = true;
         buffer.append(p, start);
+        // A "<script" joined across the cut starts at most 6 bytes before it.
+        mayStartScriptAt(start - std::min<std::size_t>(6, buffer.size()));
+        removedBefore += static_cast<std::size_t>(close + 7 - start);
         p = close + 7;
     }
     if (!removed) return in;
@@ -59,12 +83,15 @@ std::string_view RemoveHeadBlocks(std::string_view in, std::string& buffer) {
     return buffer;
 }
 
-std::string_view RemoveScriptBlocks(std::string_view in, std::string& buffer) {
+std::string_view RemoveScriptBlocks(std::string_view in, std::string& buffer,
+                                    std::size_t searchFrom) {
+    if (searchFrom >= in.size()) return in;
     const char* p = in.data();
     const char* const end = p + in.size();
+    const char* searchAt = p + searchFrom;
     bool removed = false;
     for (;;) {
-        const char* start = FindTagIgnoreCase(p, end, "<script");
+        const char* start = FindTagIgnoreCase(searchAt, end, "<script");
         if (start == end) break;
         // `[^>]*?>` can only stop at the first '>' after the name.
         const char* gt = FindByte(start + 7, end, '>');
@@ -75,6 +102,7 @@ std::string_view RemoveScriptBlocks(std::string_view in, std::string& buffer) {
         removed = true;
         buffer.append(p, start);
         p = close + 9;
+        searchAt = p;
     }
     if (!removed) return in;
     buffer.append(p, end);
@@ -86,8 +114,9 @@ class SlicePasses {
   public:
     // Converts one slice; the result stays valid until the next call.
     std::string_view Convert(std::string_view slice) {
-        std::string_view text = RemoveHeadBlocks(slice, headless_);
-        text = RemoveScriptBlocks(text, scriptless_);
+        std::size_t scriptFrom = 0;
+        std::string_view text = RemoveHeadBlocks(slice, headless_, scriptFrom);
+        text = RemoveScriptBlocks(text, scriptless_, scriptFrom);
         const detail::Kernels& kernels = Chosen();
         Reserve(stripped_, stripSize_, text.size());
         const std::size_t strippedSize = static_cast<std::size_t>(

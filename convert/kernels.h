@@ -31,6 +31,12 @@ struct Kernels {
     // letters in any case; `end` when there is none.
     const char* (*findTag)(const char* p, const char* end, const char* lowerNeedle,
                            std::size_t length);
+    // The same search for `lowerNeedle`, also reporting in *firstOther the
+    // first occurrence of `lowerOther` (same form, different second byte)
+    // that starts before the one returned, when *firstOther is null.
+    const char* (*findTagOrOther)(const char* p, const char* end, const char* lowerNeedle,
+                                  std::size_t length, const char* lowerOther,
+                                  std::size_t otherLength, const char** firstOther);
     // Rules 3 to 5 over s[0, n): writes at most n bytes (plus kSlack of
     // scratch) and returns the end of the output.
     char* (*stripTags)(const char* s, std::size_t n, char* out);
@@ -73,6 +79,14 @@ inline bool IsParagraphEnd(const char* p, const char* end) {
 // a call for each.
 inline char* CopyBytes(char* out, const char* from, std::size_t length, const char* inEnd) {
 #if defined(__AVX2__)
+    if (length <= 64 && inEnd - from >= 64) {
+        // Most copies: one fixed move, no loop to mispredict.
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32)));
+        return out + length;
+    }
     if (length <= 256 &&
         static_cast<std::size_t>(inEnd - from) >= ((length + 31) & ~std::size_t{31})) {
         for (std::size_t k = 0; k < length; k += 32) {
@@ -310,6 +324,42 @@ const char* FindTagIn(const char* p, const char* end, const char* lowerNeedle, s
     }
     for (; static_cast<std::size_t>(end - p) >= length; ++p) {
         if (*p == '<' && EqualsFolded(p, lowerNeedle, length)) return p;
+    }
+    return end;
+}
+
+// Kernels::findTagOrOther: one scan where two would look for the two tags.
+template <typename Isa>
+const char* FindTagOrOtherIn(const char* p, const char* end, const char* lowerNeedle,
+                             std::size_t length, const char* lowerOther, std::size_t otherLength,
+                             const char** firstOther) {
+    auto isOther = [&](const char* candidate) {
+        return static_cast<std::size_t>(end - candidate) >= otherLength &&
+               EqualsFolded(candidate, lowerOther, otherLength);
+    };
+    while (*firstOther == nullptr && end - p >= 64 + 2) {
+        const std::uint64_t needles = Isa::TagStartMask(p, lowerNeedle[1], lowerNeedle[2]);
+        const std::uint64_t others = Isa::TagStartMask(p, lowerOther[1], lowerOther[2]);
+        for (std::uint64_t mask = needles | others; mask != 0; mask &= mask - 1) {
+            const int at = __builtin_ctzll(mask);
+            const char* candidate = p + at;
+            if (((needles >> at) & 1) != 0) {
+                if (static_cast<std::size_t>(end - candidate) >= length &&
+                    EqualsFolded(candidate, lowerNeedle, length)) {
+                    return candidate;
+                }
+            } else if (*firstOther == nullptr && isOther(candidate)) {
+                *firstOther = candidate;
+            }
+        }
+        p += 64;
+    }
+    if (*firstOther != nullptr) return FindTagIn<Isa>(p, end, lowerNeedle, length);
+    for (; p < end; ++p) {
+        if (*p != '<') continue;
+        if (static_cast<std::size_t>(end - p) >= length && EqualsFolded(p, lowerNeedle, length))
+            return p;
+        if (*firstOther == nullptr && isOther(p)) *firstOther = p;
     }
     return end;
 }
@@ -600,11 +650,21 @@ char* DecodeEntitiesAndBreaksIn(const char* const s, const std::size_t n, char* 
             const std::uint64_t bits = BitsFrom(special, base, cursor);
             if (bits == 0) break;
             const std::size_t i = base + static_cast<std::size_t>(__builtin_ctzll(bits));
-            out = CopyBytes(out, s + cursor, i - cursor, end);
             const char* p = s + i;
             if (*p == '\n') {
-                while (out > outStart && IsSpace(static_cast<unsigned char>(out[-1])))
-                    --out;
+                // The white space before the line feed is not copied. It is
+                // looked for in the input: reading back what was just
+                // written with vector stores would stall. Only when all of
+                // the text since the last event is white space can the run
+                // reach back into the output.
+                std::size_t runStart = i;
+                while (runStart > cursor && IsSpace(static_cast<unsigned char>(s[runStart - 1])))
+                    --runStart;
+                out = CopyBytes(out, s + cursor, runStart - cursor, end);
+                if (runStart == cursor) {
+                    while (out > outStart && IsSpace(static_cast<unsigned char>(out[-1])))
+                        --out;
+                }
                 ++p;
                 // The run goes on over white space (found 64 bytes at a
                 // time) and over "&nbsp;" and "&#160;".
@@ -626,6 +686,7 @@ char* DecodeEntitiesAndBreaksIn(const char* const s, const std::size_t n, char* 
                 std::memcpy(out, "\r\n\r\n", 4);
                 out += 4;
             } else {
+                out = CopyBytes(out, s + cursor, i - cursor, end);
                 p = DecodeEntity(p, end, out);
             }
             cursor = static_cast<std::size_t>(p - s);
@@ -637,7 +698,8 @@ char* DecodeEntitiesAndBreaksIn(const char* const s, const std::size_t n, char* 
 
 template <typename Isa>
 Kernels KernelsFor() {
-    return {FindTagIn<Isa>, StripTagsIn<Isa>, DecodeEntitiesAndBreaksIn<Isa>};
+    return {FindTagIn<Isa>, FindTagOrOtherIn<Isa>, StripTagsIn<Isa>,
+            DecodeEntitiesAndBreaksIn<Isa>};
 }
 
 }  // namespace

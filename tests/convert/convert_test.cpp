@@ -216,6 +216,18 @@ TEST(ConvertKernelsTest, PortableAndAvx2PassesAgree) {
             ASSERT_EQ(find(avx2, doc, needle), find(portable, doc, needle))
                 << needle << " in " << Printable(doc);
         }
+        auto findEither = [&](const detail::Kernels& kernels) {
+            const char* script = nullptr;
+            const char* head = kernels.findTagOrOther(doc.data(), doc.data() + doc.size(), "<head>",
+                                                      6, "<script", 7, &script);
+            return std::pair(head - doc.data(), script ? script - doc.data() : -1);
+        };
+        ASSERT_EQ(findEither(avx2), findEither(portable)) << Printable(doc);
+        const auto [head, script] = findEither(avx2);
+        EXPECT_EQ(head, find(avx2, doc, "<head>"));
+        EXPECT_TRUE(script < 0 ? find(avx2, doc, "<script") >= head
+                               : find(avx2, doc, "<script") == script)
+            << Printable(doc);
     }
 }
 
