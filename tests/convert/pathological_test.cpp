@@ -6,6 +6,7 @@
 // bench/pathological_bench.cpp.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "convert/convert.h"
@@ -13,6 +14,14 @@
 #include "pathological.h"
 
 namespace qoril {
+
+namespace bench {
+// Test names and failures show a shape by its name.
+void PrintTo(const PathologicalPage& page, std::ostream* out) {
+    *out << page.name;
+}
+}  // namespace bench
+
 namespace {
 
 #if defined(NDEBUG)
