@@ -222,8 +222,10 @@ void ConvertHtmlToText(std::string_view html, const text::TextSink& sink) {
 std::string ConvertHtmlToText(std::string_view html) {
     const std::string_view text = text::UpToFirstZero(html);
     std::string result;
-    // Real pages shrink; this saves the early regrowths.
-    result.reserve(text.size() / 2);
+    // Real pages shrink, though not always to half (text in double-byte
+    // characters keeps more). The input size saves every regrowth and its
+    // copy; pages of the reserve that are never written cost nothing.
+    result.reserve(text.size());
     ConvertSlices(text, [&](std::string_view slice) { result.append(slice); });
     return result;
 }
