@@ -1,16 +1,11 @@
 #include "convert.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 #include <memory>
 
 #include "convert/kernels.h"
 #include "text/ansi_text.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace qoril::convert {
 
