@@ -4,7 +4,7 @@
 #   1. in-process throughput on 10 MB English and Chinese (GBK) pages:
 #      Google Benchmark for ours, process.hrtime around the chain for node;
 #   2. whole processes on a 40 MB page: the command line against node
-#      (hyperfine, medians);
+#      (medians of 5 runs after one warm-up);
 #   3. peak memory of the command line converting a 100 MB page.
 #
 #   bench/compare_node.sh [BUILD_DIR]      (default: build/release)
@@ -19,6 +19,21 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
 json_field() { node -e "const d=JSON.parse(require('fs').readFileSync(0,'utf8'));console.log($1)"; }
+
+# Median wall time in seconds of five runs of a command (output discarded),
+# after one warm-up run.
+median_seconds() {
+    "$@" > /dev/null
+    local times=()
+    for _ in 1 2 3 4 5; do
+        local start end
+        start=$(date +%s%N)
+        "$@" > /dev/null
+        end=$(date +%s%N)
+        times+=($((end - start)))
+    done
+    printf '%s\n' "${times[@]}" | sort -n | sed -n 3p | awk '{printf "%.3f", $1 / 1e9}'
+}
 
 echo "== In-process throughput, 10 MB pages (median of 5) =="
 "$corpus_tool" "$work" 10
@@ -35,13 +50,9 @@ echo
 echo "== Whole processes, 40 MB page =="
 "$corpus_tool" "$work" 40
 for page in chinese english; do
-    hyperfine --warmup 1 --runs 5 --export-json "$work/$page.json" \
-        "$cli --stdout $work/$page.html > /dev/null" \
-        "node $chain $work/$page.html $work/node-out.txt" > /dev/null
-    node -e "
-const d=JSON.parse(require('fs').readFileSync('$work/$page.json','utf8'));
-const [a,b]=d.results.map(r=>r.median);
-console.log('$page page: command line %s s, node %s s, ratio %sx', a.toFixed(3), b.toFixed(3), (b/a).toFixed(1));"
+    ours="$(median_seconds "$cli" --stdout "$work/$page.html")"
+    theirs="$(median_seconds node "$chain" "$work/$page.html" "$work/node-out.txt")"
+    node -e "console.log('$page page: command line %s s, node %s s, ratio %sx', '$ours', '$theirs', ($theirs/$ours).toFixed(1))"
 done
 
 echo

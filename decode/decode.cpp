@@ -85,14 +85,26 @@ std::string_view Utf16UpToZero(std::string_view bytes) {
 // Calls `visit` with each text of TextsBetween in order until it returns
 // true. The end marker is looked for first, and the next start marker only
 // up to it, so a section that ends early never costs a scan of the rest of
-// the text. Both markers must be ASCII.
+// the text. The end marker found for one piece stays the first one for every
+// later piece that starts before it (and "none" stays "none"), so it is only
+// looked for again once a piece starts past it: every byte is scanned for
+// each marker a bounded number of times, whatever the text. Both markers
+// must be ASCII.
 template <typename Visit>
 void ForEachTextBetween(std::string_view text, std::string_view startMarker,
                         std::string_view endMarker, Visit visit) {
     std::size_t occurrence = text::FindIgnoreCase(text, startMarker, 0);
+    // First end marker at or after the last place it was looked for from;
+    // kUnknown before the first search.
+    constexpr std::size_t kUnknown = text::npos - 1;
+    std::size_t close = kUnknown;
     while (occurrence != text::npos) {
         const std::size_t pieceStart = occurrence + startMarker.size();
-        const std::size_t close = text::FindIgnoreCase(text, endMarker, pieceStart);
+        if (close == kUnknown || (close != text::npos && close < pieceStart)) {
+            // Character starts do not depend on where a search begins, so an
+            // earlier result that lies at or after pieceStart is still first.
+            close = text::FindIgnoreCase(text, endMarker, pieceStart);
+        }
         // A next start marker that begins before the end marker is complete
         // ends this piece first; look for one only that far.
         const std::size_t searchEnd =

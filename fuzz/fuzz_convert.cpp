@@ -1,6 +1,7 @@
 // Differential: the fused converter against the thirteen patterns applied one
-// by one with Boost.Regex, and the streaming converter fed in uneven pieces
-// (the first byte picks their size) against both.
+// by one with Boost.Regex, the streaming converter fed in uneven pieces (the
+// first byte picks their size) against both, and the portable passes against
+// the AVX2 ones the converter picks on such a processor.
 #include <boost/regex.hpp>
 
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "convert/convert.h"
+#include "convert/kernels.h"
 #include "support/reference_chain.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -29,8 +31,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string streamed;
     qoril::convert::StreamConverter converter([&](std::string_view s) { streamed.append(s); });
     const std::size_t step = size == 0 ? 1 : 1 + data[0] % 97;
-    for (std::size_t at = 0; at < size; at += step) converter.Feed(html.substr(at, step));
+    for (std::size_t at = 0; at < size; at += step)
+        converter.Feed(html.substr(at, step));
     converter.Finish();
     if (streamed != want) std::abort();
+    if (qoril::convert::detail::CanRunAvx2Kernels()) {
+        using qoril::convert::detail::Kernels;
+        auto passes = [&](const Kernels& kernels) {
+            std::string stripped(size + qoril::convert::detail::kSlack, '\0');
+            stripped.resize(static_cast<std::size_t>(
+                kernels.stripTags(html.data(), size, stripped.data()) - stripped.data()));
+            std::string text(4 * size + qoril::convert::detail::kSlack, '\0');
+            text.resize(static_cast<std::size_t>(
+                kernels.decodeEntitiesAndBreaks(html.data(), size, text.data()) - text.data()));
+            const char* found = kernels.findTag(html.data(), html.data() + size, "</script>", 9);
+            return stripped + '\0' + text + '\0' + std::to_string(found - html.data());
+        };
+        if (passes(qoril::convert::detail::PortableKernels()) !=
+            passes(qoril::convert::detail::Avx2Kernels())) {
+            std::fprintf(stderr, "portable and AVX2 passes differ\n");
+            std::abort();
+        }
+    }
     return 0;
 }

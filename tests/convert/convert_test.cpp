@@ -4,11 +4,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
 
+#include "convert/kernels.h"
 #include "support/reference_chain.h"
 
 namespace qoril::convert {
@@ -178,6 +180,54 @@ TEST(ConvertHtmlToTextTest, MatchesTheRegexChainAcrossSliceBoundaries) {
         std::string doc = RandomDocument(random, 120000);
         doc.resize(kSliceBytes * 2 + 1234);
         ASSERT_TRUE(ConvertHtmlToText(doc) == testing::ReferenceConvert(doc)) << "round " << round;
+    }
+}
+
+// The converter runs the AVX2 passes where the processor has them, so the
+// tests above check those; the portable passes must give the same bytes.
+TEST(ConvertKernelsTest, PortableAndAvx2PassesAgree) {
+    if (!detail::CanRunAvx2Kernels()) GTEST_SKIP() << "no AVX2 passes here";
+    const detail::Kernels portable = detail::PortableKernels();
+    const detail::Kernels avx2 = detail::Avx2Kernels();
+    auto strip = [](const detail::Kernels& kernels, const std::string& in) {
+        std::string out(in.size() + detail::kSlack, '\0');
+        out.resize(static_cast<std::size_t>(kernels.stripTags(in.data(), in.size(), out.data()) -
+                                            out.data()));
+        return out;
+    };
+    auto entities = [](const detail::Kernels& kernels, const std::string& in) {
+        std::string out(4 * in.size() + detail::kSlack, '\0');
+        out.resize(static_cast<std::size_t>(
+            kernels.decodeEntitiesAndBreaks(in.data(), in.size(), out.data()) - out.data()));
+        return out;
+    };
+    auto find = [](const detail::Kernels& kernels, const std::string& in, const char* needle) {
+        const char* end = in.data() + in.size();
+        return kernels.findTag(in.data(), end, needle, std::strlen(needle)) - in.data();
+    };
+    std::mt19937 random(99);
+    for (int round = 0; round < 3000; ++round) {
+        // Up to several blocks, so that tags and runs cross block edges.
+        const std::string doc = RandomDocument(random, 1 + round % 200);
+        ASSERT_EQ(Printable(strip(avx2, doc)), Printable(strip(portable, doc))) << Printable(doc);
+        ASSERT_EQ(Printable(entities(avx2, doc)), Printable(entities(portable, doc)))
+            << Printable(doc);
+        for (const char* needle : {"<head>", "</head>", "<script", "</script>", "<br"}) {
+            ASSERT_EQ(find(avx2, doc, needle), find(portable, doc, needle))
+                << needle << " in " << Printable(doc);
+        }
+        auto findEither = [&](const detail::Kernels& kernels) {
+            const char* script = nullptr;
+            const char* head = kernels.findTagOrOther(doc.data(), doc.data() + doc.size(), "<head>",
+                                                      6, "<script", 7, &script);
+            return std::pair(head - doc.data(), script ? script - doc.data() : -1);
+        };
+        ASSERT_EQ(findEither(avx2), findEither(portable)) << Printable(doc);
+        const auto [head, script] = findEither(avx2);
+        EXPECT_EQ(head, find(avx2, doc, "<head>"));
+        EXPECT_TRUE(script < 0 ? find(avx2, doc, "<script") >= head
+                               : find(avx2, doc, "<script") == script)
+            << Printable(doc);
     }
 }
 

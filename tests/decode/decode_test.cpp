@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
+
+#include "text/ansi_text.h"
 
 namespace qoril::decode {
 namespace {
@@ -178,6 +181,50 @@ TEST(TextsBetweenTest, Pieces) {
     };
     for (const BetweenCase& c : cases) {
         EXPECT_EQ(TextsBetween(c.text, "<a>", "</a>"), c.want) << c.name;
+    }
+}
+
+// TextsBetween straight from its definition: split at every start marker,
+// drop what comes before the first, skip empty pieces, cut each at its first
+// end marker. Slow on long texts; fine for short ones.
+std::vector<std::string> TextsBetweenByDefinition(std::string_view text, std::string_view start,
+                                                  std::string_view end) {
+    std::vector<std::size_t> starts;
+    for (std::size_t at = text::FindIgnoreCase(text, start); at != text::npos;
+         at = text::FindIgnoreCase(text, start, at + start.size())) {
+        starts.push_back(at);
+    }
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        const std::size_t from = starts[i] + start.size();
+        const std::size_t to = i + 1 < starts.size() ? starts[i + 1] : text.size();
+        const std::string_view piece = text.substr(from, to - from);
+        if (piece.empty()) continue;
+        texts.emplace_back(piece.substr(0, text::FindIgnoreCase(piece, end)));
+    }
+    return texts;
+}
+
+TEST(TextsBetweenTest, MatchesTheDefinitionOnRandomTexts) {
+    static const char* const kPieces[] = {
+        "<head>", "</head>", "<HEAD>", "</Head",   "<meta ", "<META ", ">",  "<", "/",
+        "head>",  "\x81",    "\xB0",   "\xD6\xD0", "x",      " ",      "\"", ",",
+    };
+    const std::pair<const char*, const char*> markers[] = {
+        {"<head>", "</head>"},
+        {"<meta ", ">"},
+        {">", "<"},
+    };
+    std::mt19937 random(3101);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(kPieces) - 1);
+    for (int round = 0; round < 4000; ++round) {
+        std::string text;
+        for (int i = 0; i < 1 + round % 40; ++i)
+            text += kPieces[pick(random)];
+        for (const auto& [start, end] : markers) {
+            ASSERT_EQ(TextsBetween(text, start, end), TextsBetweenByDefinition(text, start, end))
+                << "markers " << start << " " << end << ", text " << Hex(text);
+        }
     }
 }
 
