@@ -25,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
         }
     }
-    for (const auto& link : fast) (void)qoril::sources::LinkLocation(page.substr(0, 40), link.href);
+    for (const auto& link : fast)
+        (void)qoril::sources::LinkLocation(page.substr(0, 40), link.href);
     return 0;
 }
