@@ -50,7 +50,7 @@ echo
 echo "== Whole processes, 40 MB page =="
 "$corpus_tool" "$work" 40
 for page in chinese english; do
-    ours="$(median_seconds "$cli" --stdout "$work/$page.html")"
+    ours="$(median_seconds "$cli" --stdout --encoding=gbk "$work/$page.html")"
     theirs="$(median_seconds node "$chain" "$work/$page.html" "$work/node-out.txt")"
     node -e "console.log('$page page: command line %s s, node %s s, ratio %sx', '$ours', '$theirs', ($theirs/$ours).toFixed(1))"
 done
@@ -59,7 +59,7 @@ echo
 echo "== Peak memory, 100 MB page through the command line =="
 "$corpus_tool" "$work" 100
 for page in chinese english; do
-    /usr/bin/time -f "%M" -o "$work/rss" "$cli" --stdout "$work/$page.html" > /dev/null
+    /usr/bin/time -f "%M" -o "$work/rss" "$cli" --stdout --encoding=gbk "$work/$page.html" > /dev/null
     node -e "const kb=+require('fs').readFileSync('$work/rss','utf8').trim().split('\n').pop();
 console.log('$page page: peak RSS %s MB for 100 MB (%sx)', (kb/1024).toFixed(0), (kb*1024/100e6).toFixed(2))"
 done
