@@ -51,6 +51,12 @@ Kernels PortableKernels();
 Kernels Avx2Kernels();
 // True when Avx2Kernels is built and this processor can run it.
 bool CanRunAvx2Kernels();
+// The AVX2 passes with packing by AVX-512 byte compress: needs what
+// Avx2Kernels needs and AVX-512 F, BW and VBMI2 (the AVX2 passes where they
+// are not built).
+Kernels Avx512Kernels();
+// True when Avx512Kernels is built and this processor can run it.
+bool CanRunAvx512Kernels();
 
 namespace {
 
