@@ -177,6 +177,29 @@ TEST(ConvertHtmlToTextTest, MatchesTheRegexChainOnRandomDocuments) {
     }
 }
 
+// Line-feed runs are measured 64 bytes at a time: runs that start, hold
+// their line feed, or end on either side of a block edge, at every offset.
+TEST(ConvertHtmlToTextTest, LineFeedRunsAtEveryOffsetOfABlock) {
+    const std::string runs[] = {
+        "\n",
+        " \t\n\v\f\r ",
+        "  \n&nbsp; \n&#160;\t",
+        std::string(70, ' ') + "\n" + std::string(70, '\t'),
+        "&nbsp;\n&nbsp;",
+        " <b> \n </b> ",
+    };
+    for (const std::string& run : runs) {
+        for (std::size_t lead = 0; lead < 140; ++lead) {
+            for (const std::string& before : {std::string(lead, 'a'), std::string(lead, ' ')}) {
+                const std::string doc = before + run + "z";
+                ASSERT_EQ(Printable(ConvertHtmlToText(doc)),
+                          Printable(testing::ReferenceConvert(doc)))
+                    << "document: " << Printable(doc);
+            }
+        }
+    }
+}
+
 TEST(ConvertHtmlToTextTest, MatchesTheRegexChainAcrossSliceBoundaries) {
     std::mt19937 random(7);
     for (int round = 0; round < 4; ++round) {
