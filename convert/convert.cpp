@@ -13,8 +13,10 @@ namespace {
 
 // The passes for this processor, chosen once.
 const detail::Kernels& Chosen() {
-    static const detail::Kernels kernels =
-        detail::CanRunAvx2Kernels() ? detail::Avx2Kernels() : detail::PortableKernels();
+    static const detail::Kernels kernels = detail::CanRunAvx512Kernels() ? detail::Avx512Kernels()
+                                           : detail::CanRunAvx2Kernels()
+                                               ? detail::Avx2Kernels()
+                                               : detail::PortableKernels();
     return kernels;
 }
 
@@ -158,6 +160,15 @@ bool detail::CanRunAvx2Kernels() {
 #endif
 }
 
+bool detail::CanRunAvx512Kernels() {
+#if defined(QORIL_CONVERT_AVX512)
+    return CanRunAvx2Kernels() && __builtin_cpu_supports("avx512f") &&
+           __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2");
+#else
+    return false;
+#endif
+}
+
 detail::Kernels detail::PortableKernels() {
     return KernelsFor<PortableIsa>();
 }
@@ -166,6 +177,13 @@ detail::Kernels detail::PortableKernels() {
 // Never chosen (CanRunAvx2Kernels is false); defined so that callers link.
 detail::Kernels detail::Avx2Kernels() {
     return PortableKernels();
+}
+#endif
+
+#if !defined(QORIL_CONVERT_AVX512)
+// Never chosen (CanRunAvx512Kernels is false); defined so that callers link.
+detail::Kernels detail::Avx512Kernels() {
+    return Avx2Kernels();
 }
 #endif
 

@@ -51,6 +51,12 @@ Kernels PortableKernels();
 Kernels Avx2Kernels();
 // True when Avx2Kernels is built and this processor can run it.
 bool CanRunAvx2Kernels();
+// The AVX2 passes with packing by AVX-512 byte compress: needs what
+// Avx2Kernels needs and AVX-512 F, BW and VBMI2 (the AVX2 passes where they
+// are not built).
+Kernels Avx512Kernels();
+// True when Avx512Kernels is built and this processor can run it.
+bool CanRunAvx512Kernels();
 
 namespace {
 
@@ -637,12 +643,17 @@ char* DecodeEntitiesAndBreaksIn(const char* const s, const std::size_t n, char* 
     std::size_t cursor = 0;  // first byte not yet copied or consumed
     for (std::size_t base = 0; base < n; base += 64) {
         BlockMasks masks;
+        // White space of the block, for the line-feed runs: zero bytes pad
+        // the last block, so a run found by it stops at the end of the text.
+        std::uint64_t spaces;
         if (n - base >= 64) {
             masks = Isa::TwoMasks(s + base, '&', '\n');
+            spaces = Isa::SpaceMask(s + base);
         } else {
             char padded[64] = {};
             std::memcpy(padded, s + base, n - base);
             masks = Isa::TwoMasks(padded, '&', '\n');
+            spaces = Isa::SpaceMask(padded);
         }
         const std::uint64_t special = masks.first | masks.second;
         for (;;) {
@@ -657,7 +668,16 @@ char* DecodeEntitiesAndBreaksIn(const char* const s, const std::size_t n, char* 
                 // written with vector stores would stall. Only when all of
                 // the text since the last event is white space can the run
                 // reach back into the output.
+                // Within the block, the run starts after the last byte
+                // before i that is not white space.
                 std::size_t runStart = i;
+                if (i > base) {
+                    const std::uint64_t words = ~spaces & ((std::uint64_t{1} << (i - base)) - 1);
+                    runStart = words != 0
+                                   ? base + 64 - static_cast<std::size_t>(__builtin_clzll(words))
+                                   : base;
+                    if (runStart < cursor) runStart = cursor;
+                }
                 while (runStart > cursor && IsSpace(static_cast<unsigned char>(s[runStart - 1])))
                     --runStart;
                 out = CopyBytes(out, s + cursor, runStart - cursor, end);
@@ -666,9 +686,21 @@ char* DecodeEntitiesAndBreaksIn(const char* const s, const std::size_t n, char* 
                         --out;
                 }
                 ++p;
-                // The run goes on over white space (found 64 bytes at a
-                // time) and over "&nbsp;" and "&#160;".
+                // The run goes on over white space (found by the block's
+                // mask, then 64 bytes at a time) and over "&nbsp;" and
+                // "&#160;".
                 for (;;) {
+                    const std::size_t at = static_cast<std::size_t>(p - s);
+                    if (at < base + 64) {
+                        const std::uint64_t rest = ~spaces >> (at - base);
+                        if (rest != 0) {
+                            p += __builtin_ctzll(rest);
+                            if (!IsNoBreakSpaceEntity(p, end)) break;
+                            p += 6;
+                            continue;
+                        }
+                        p = s + base + 64;
+                    }
                     if (end - p >= 64) {
                         const std::uint64_t spaces = Isa::SpaceMask(p);
                         if (spaces == ~std::uint64_t{0}) {

@@ -35,21 +35,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         converter.Feed(html.substr(at, step));
     converter.Finish();
     if (streamed != want) std::abort();
-    if (qoril::convert::detail::CanRunAvx2Kernels()) {
-        using qoril::convert::detail::Kernels;
-        auto passes = [&](const Kernels& kernels) {
-            std::string stripped(size + qoril::convert::detail::kSlack, '\0');
-            stripped.resize(static_cast<std::size_t>(
-                kernels.stripTags(html.data(), size, stripped.data()) - stripped.data()));
-            std::string text(4 * size + qoril::convert::detail::kSlack, '\0');
-            text.resize(static_cast<std::size_t>(
-                kernels.decodeEntitiesAndBreaks(html.data(), size, text.data()) - text.data()));
-            const char* found = kernels.findTag(html.data(), html.data() + size, "</script>", 9);
-            return stripped + '\0' + text + '\0' + std::to_string(found - html.data());
-        };
-        if (passes(qoril::convert::detail::PortableKernels()) !=
-            passes(qoril::convert::detail::Avx2Kernels())) {
+    using qoril::convert::detail::Kernels;
+    auto passes = [&](const Kernels& kernels) {
+        std::string stripped(size + qoril::convert::detail::kSlack, '\0');
+        stripped.resize(static_cast<std::size_t>(
+            kernels.stripTags(html.data(), size, stripped.data()) - stripped.data()));
+        std::string text(4 * size + qoril::convert::detail::kSlack, '\0');
+        text.resize(static_cast<std::size_t>(
+            kernels.decodeEntitiesAndBreaks(html.data(), size, text.data()) - text.data()));
+        const char* found = kernels.findTag(html.data(), html.data() + size, "</script>", 9);
+        return stripped + '\0' + text + '\0' + std::to_string(found - html.data());
+    };
+    // Every vector build this processor can run gives the portable bytes.
+    const bool avx2 = qoril::convert::detail::CanRunAvx2Kernels();
+    const bool avx512 = qoril::convert::detail::CanRunAvx512Kernels();
+    if (avx2 || avx512) {
+        const std::string portable = passes(qoril::convert::detail::PortableKernels());
+        if (avx2 && passes(qoril::convert::detail::Avx2Kernels()) != portable) {
             std::fprintf(stderr, "portable and AVX2 passes differ\n");
+            std::abort();
+        }
+        if (avx512 && passes(qoril::convert::detail::Avx512Kernels()) != portable) {
+            std::fprintf(stderr, "portable and AVX-512 passes differ\n");
             std::abort();
         }
     }

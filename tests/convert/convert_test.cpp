@@ -9,6 +9,9 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "convert/kernels.h"
 #include "support/reference_chain.h"
@@ -174,6 +177,29 @@ TEST(ConvertHtmlToTextTest, MatchesTheRegexChainOnRandomDocuments) {
     }
 }
 
+// Line-feed runs are measured 64 bytes at a time: runs that start, hold
+// their line feed, or end on either side of a block edge, at every offset.
+TEST(ConvertHtmlToTextTest, LineFeedRunsAtEveryOffsetOfABlock) {
+    const std::string runs[] = {
+        "\n",
+        " \t\n\v\f\r ",
+        "  \n&nbsp; \n&#160;\t",
+        std::string(70, ' ') + "\n" + std::string(70, '\t'),
+        "&nbsp;\n&nbsp;",
+        " <b> \n </b> ",
+    };
+    for (const std::string& run : runs) {
+        for (std::size_t lead = 0; lead < 140; ++lead) {
+            for (const std::string& before : {std::string(lead, 'a'), std::string(lead, ' ')}) {
+                const std::string doc = before + run + "z";
+                ASSERT_EQ(Printable(ConvertHtmlToText(doc)),
+                          Printable(testing::ReferenceConvert(doc)))
+                    << "document: " << Printable(doc);
+            }
+        }
+    }
+}
+
 TEST(ConvertHtmlToTextTest, MatchesTheRegexChainAcrossSliceBoundaries) {
     std::mt19937 random(7);
     for (int round = 0; round < 4; ++round) {
@@ -183,12 +209,15 @@ TEST(ConvertHtmlToTextTest, MatchesTheRegexChainAcrossSliceBoundaries) {
     }
 }
 
-// The converter runs the AVX2 passes where the processor has them, so the
-// tests above check those; the portable passes must give the same bytes.
-TEST(ConvertKernelsTest, PortableAndAvx2PassesAgree) {
-    if (!detail::CanRunAvx2Kernels()) GTEST_SKIP() << "no AVX2 passes here";
+// The converter runs the fastest passes the processor can run, so the tests
+// above check those; the portable passes and every other vector build this
+// processor can run must give the same bytes.
+TEST(ConvertKernelsTest, PortableAndVectorPassesAgree) {
+    std::vector<std::pair<std::string, detail::Kernels>> builds;
+    if (detail::CanRunAvx2Kernels()) builds.emplace_back("AVX2", detail::Avx2Kernels());
+    if (detail::CanRunAvx512Kernels()) builds.emplace_back("AVX-512", detail::Avx512Kernels());
+    if (builds.empty()) GTEST_SKIP() << "no vector passes here";
     const detail::Kernels portable = detail::PortableKernels();
-    const detail::Kernels avx2 = detail::Avx2Kernels();
     auto strip = [](const detail::Kernels& kernels, const std::string& in) {
         std::string out(in.size() + detail::kSlack, '\0');
         out.resize(static_cast<std::size_t>(kernels.stripTags(in.data(), in.size(), out.data()) -
@@ -205,29 +234,32 @@ TEST(ConvertKernelsTest, PortableAndAvx2PassesAgree) {
         const char* end = in.data() + in.size();
         return kernels.findTag(in.data(), end, needle, std::strlen(needle)) - in.data();
     };
-    std::mt19937 random(99);
-    for (int round = 0; round < 3000; ++round) {
-        // Up to several blocks, so that tags and runs cross block edges.
-        const std::string doc = RandomDocument(random, 1 + round % 200);
-        ASSERT_EQ(Printable(strip(avx2, doc)), Printable(strip(portable, doc))) << Printable(doc);
-        ASSERT_EQ(Printable(entities(avx2, doc)), Printable(entities(portable, doc)))
-            << Printable(doc);
-        for (const char* needle : {"<head>", "</head>", "<script", "</script>", "<br"}) {
-            ASSERT_EQ(find(avx2, doc, needle), find(portable, doc, needle))
-                << needle << " in " << Printable(doc);
+    for (const auto& [name, vector] : builds) {
+        std::mt19937 random(99);
+        for (int round = 0; round < 3000; ++round) {
+            // Up to several blocks, so that tags and runs cross block edges.
+            const std::string doc = RandomDocument(random, 1 + round % 200);
+            ASSERT_EQ(Printable(strip(vector, doc)), Printable(strip(portable, doc)))
+                << name << ": " << Printable(doc);
+            ASSERT_EQ(Printable(entities(vector, doc)), Printable(entities(portable, doc)))
+                << name << ": " << Printable(doc);
+            for (const char* needle : {"<head>", "</head>", "<script", "</script>", "<br"}) {
+                ASSERT_EQ(find(vector, doc, needle), find(portable, doc, needle))
+                    << needle << " in " << name << ": " << Printable(doc);
+            }
+            auto findEither = [&](const detail::Kernels& kernels) {
+                const char* script = nullptr;
+                const char* head = kernels.findTagOrOther(doc.data(), doc.data() + doc.size(),
+                                                          "<head>", 6, "<script", 7, &script);
+                return std::pair(head - doc.data(), script ? script - doc.data() : -1);
+            };
+            ASSERT_EQ(findEither(vector), findEither(portable)) << name << ": " << Printable(doc);
+            const auto [head, script] = findEither(vector);
+            EXPECT_EQ(head, find(vector, doc, "<head>"));
+            EXPECT_TRUE(script < 0 ? find(vector, doc, "<script") >= head
+                                   : find(vector, doc, "<script") == script)
+                << name << ": " << Printable(doc);
         }
-        auto findEither = [&](const detail::Kernels& kernels) {
-            const char* script = nullptr;
-            const char* head = kernels.findTagOrOther(doc.data(), doc.data() + doc.size(), "<head>",
-                                                      6, "<script", 7, &script);
-            return std::pair(head - doc.data(), script ? script - doc.data() : -1);
-        };
-        ASSERT_EQ(findEither(avx2), findEither(portable)) << Printable(doc);
-        const auto [head, script] = findEither(avx2);
-        EXPECT_EQ(head, find(avx2, doc, "<head>"));
-        EXPECT_TRUE(script < 0 ? find(avx2, doc, "<script") >= head
-                               : find(avx2, doc, "<script") == script)
-            << Printable(doc);
     }
 }
 
