@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Renders the icon's PNG sizes from qoril-html2txt.svg (the sizes the icon
-# theme specification expects an application to ship). The PNGs are
+# theme standard expects an application to ship). The PNGs are
 # committed; run this again after changing the SVG. Needs rsvg-convert
 # (librsvg2-bin).
 set -euo pipefail
