@@ -16,10 +16,8 @@ port=$((20000 + RANDOM % 20000))
 python3 "$root/bench/cookie_server.py" "$port" > /dev/null 2>&1 &
 server=$!
 trap 'kill $server; rm -rf "$work"' EXIT
-for _ in $(seq 50); do
-    curl -s -o /dev/null "http://127.0.0.1:$port/" && break
-    sleep 0.1
-done
+source "$root/bench/loopback.sh"
+wait_for_port "$port"
 proxy="127.0.0.1:$port"
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }

@@ -9,14 +9,9 @@ cli="$build/cli/qoril-html2txt-cli"
 work="$(mktemp -d)"
 export XDG_DATA_HOME="$work/data"
 "$build/bench/qoril-bench-corpus" "$work" 100 > /dev/null
-port=$((20000 + RANDOM % 20000))
-(cd "$work" && exec python3 -m http.server "$port" --bind 127.0.0.1 > /dev/null 2>&1) &
-server=$!
+source "$root/bench/loopback.sh"
+serve_folder "$work"
 trap 'kill $server; rm -rf "$work"' EXIT
-for _ in $(seq 50); do
-    curl -s -o /dev/null "http://127.0.0.1:$port/" && break
-    sleep 0.1
-done
 for page in english chinese; do
     size=$(stat -c %s "$work/$page.html")
     /usr/bin/time -f "%M %e" -o "$work/rss" "$cli" --stdout "http://127.0.0.1:$port/$page.html" \

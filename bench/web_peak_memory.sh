@@ -14,14 +14,9 @@ work="$(mktemp -d)"
 export XDG_DATA_HOME="$work/data"
 head -c "$((mib * 1024 * 1024))" /dev/zero | tr '\0' 'p' > "$work/page.html"
 size=$(stat -c %s "$work/page.html")
-port=$((20000 + RANDOM % 20000))
-(cd "$work" && exec python3 -m http.server "$port" --bind 127.0.0.1 > /dev/null 2>&1) &
-server=$!
+source "$root/bench/loopback.sh"
+serve_folder "$work"
 trap 'kill $server; rm -rf "$work"' EXIT
-for _ in $(seq 50); do
-    curl -s -o /dev/null "http://127.0.0.1:$port/" && break
-    sleep 0.1
-done
 measure() {
     local label="$1" fetch="$2"
     for _ in $(seq "$runs"); do

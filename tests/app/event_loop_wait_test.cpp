@@ -87,14 +87,7 @@ class EventLoopWaitTest : public QObject {
     // 1 s quiet spell although the window sees no input; a page that stops
     // arriving is cut one spell after its last byte.
     void bytesFromTheServerExtendTheWait() {
-        RawServer server([](const RawRequest& request) {
-            RawReply reply;
-            reply.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\n";
-            reply.endlessBytes = request.Target() == "/drip" ? 6 : 2;
-            reply.drip = std::chrono::milliseconds(400);
-            reply.hang = request.Target() != "/drip";
-            return reply;
-        });
+        RawServer server(qoril::testing::DrippingPage);
         qoril::web::HttpRequestOptions options;
         options.timeoutSeconds = 1;
         qoril::web::Failure failure = qoril::web::Failure::kOther;

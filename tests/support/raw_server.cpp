@@ -31,6 +31,15 @@ bool SendAll(int fd, const char* data, std::size_t size) {
 
 }  // namespace
 
+RawReply DrippingPage(const RawRequest& request) {
+    RawReply reply;
+    reply.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\n";
+    reply.endlessBytes = request.Target() == "/drip" ? 6 : 2;
+    reply.drip = std::chrono::milliseconds(400);
+    reply.hang = request.Target() != "/drip";
+    return reply;
+}
+
 std::string RawRequest::Method() const {
     return requestLine.substr(0, requestLine.find(' '));
 }

@@ -38,6 +38,10 @@ struct RawReply {
 // LF) and a body with its Content-Length.
 std::string HttpReply(int status, const std::vector<std::string>& headers, const std::string& body);
 
+// A page that is still arriving: for "/drip", its six body bytes one every
+// 400 ms; for any other target two of them, then silence.
+RawReply DrippingPage(const RawRequest& request);
+
 class RawServer {
   public:
     using Handler = std::function<RawReply(const RawRequest&)>;

@@ -374,14 +374,7 @@ TEST(HttpRequestTest, AHugeBodyIsCutAtTheLimit) {
 // for 2.4 s, is not cut by a 1 s time-out; one that stops arriving is cut
 // one spell after its last byte.
 TEST(HttpRequestTest, APageStillArrivingIsNotCutByTheTimeOut) {
-    RawServer server([](const RawRequest& request) {
-        RawReply reply;
-        reply.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\n";
-        reply.endlessBytes = request.Target() == "/drip" ? 6 : 2;
-        reply.drip = std::chrono::milliseconds(400);
-        reply.hang = request.Target() != "/drip";
-        return reply;
-    });
+    RawServer server(qoril::testing::DrippingPage);
     HttpRequestOptions options;
     options.timeoutSeconds = 1;
     Failure failure = Failure::kOther;
