@@ -412,8 +412,37 @@ char* StripTagsIn(const char* const s, const std::size_t n, char* out) {
     // A block taken one tag at a time leaves a "<br/>" or "</p>" that ends
     // in the next block to the same way there.
     bool specialCarried = false;
+    // Blocks that can be read whole, masks looking two bytes ahead included.
+    const std::size_t lastWholeBase = n >= 64 + 2 ? n - (64 + 2) : 0;
     for (std::size_t base = 0; base < n; base += 64) {
         if (cursor >= base + 64) continue;
+        TagMasks masks;
+        bool masksKnown = false;
+        if (!specialCarried && cursor <= base && n >= 64 + 2 && base <= lastWholeBase) {
+            // Most blocks hold no special '<' and their '<' and '>'
+            // alternate: they are settled here with no per-block branch
+            // but the loop's own, the state kept as a mask.
+            out = CopyBytes(out, s + cursor, base - cursor, end);
+            std::uint64_t inTagMask = inTag ? ~std::uint64_t{0} : std::uint64_t{0};
+            for (; base <= lastWholeBase; base += 64) {
+                masks = Isa::TagMasksOf(s + base);
+                if (masks.special != 0) break;
+                const std::uint64_t events = masks.lt | masks.gt;
+                const std::uint64_t inside = PrefixXor(events) ^ inTagMask;
+                const std::uint64_t before = inside ^ events;
+                if (((masks.lt & before) | (masks.gt & ~before)) != 0) break;
+                out = Isa::Pack(out, s + base, ~(inside | masks.gt));
+                inTagMask = static_cast<std::uint64_t>(static_cast<std::int64_t>(inside) >> 63);
+                // Where the block ends inside a tag, its last '<' opened it.
+                const std::size_t lastLt =
+                    base + 63 - static_cast<std::size_t>(__builtin_clzll(masks.lt | 1));
+                tagStart = masks.lt != 0 ? lastLt : tagStart;
+            }
+            inTag = inTagMask != 0;
+            cursor = base;
+            masksKnown = base <= lastWholeBase;
+            if (base >= n) break;
+        }
         const std::size_t available = n - base;
         // The block's bytes; the last blocks are read from a zero-padded
         // copy, as the masks look two bytes ahead and packing reads 64.
@@ -426,7 +455,7 @@ char* StripTagsIn(const char* const s, const std::size_t n, char* out) {
             bytes = padded;
             if (available < 64) valid = (std::uint64_t{1} << available) - 1;
         }
-        const TagMasks masks = Isa::TagMasksOf(bytes);
+        if (!masksKnown) masks = Isa::TagMasksOf(bytes);
         bool byMasks = !specialCarried;
         while (byMasks && cursor < base + 64) {
             const std::uint64_t live = BitsFrom(valid, base, cursor);
