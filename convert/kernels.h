@@ -699,16 +699,17 @@ char* DecodeEntitiesAndBreaksIn(const char* const s, const std::size_t n, char* 
                 // reach back into the output.
                 // Within the block, the run starts after the last byte
                 // before i that is not white space.
-                std::size_t runStart = i;
-                if (i > base) {
-                    const std::uint64_t words = ~spaces & ((std::uint64_t{1} << (i - base)) - 1);
-                    runStart = words != 0
-                                   ? base + 64 - static_cast<std::size_t>(__builtin_clzll(words))
-                                   : base;
-                    if (runStart < cursor) runStart = cursor;
+                const std::uint64_t words = ~spaces & ((std::uint64_t{1} << (i - base)) - 1);
+                std::size_t runStart =
+                    base + 64 - static_cast<std::size_t>(__builtin_clzll(words | 1));
+                if (words == 0) {
+                    // The run reaches back into the block before.
+                    runStart = base;
+                    while (runStart > cursor &&
+                           IsSpace(static_cast<unsigned char>(s[runStart - 1])))
+                        --runStart;
                 }
-                while (runStart > cursor && IsSpace(static_cast<unsigned char>(s[runStart - 1])))
-                    --runStart;
+                if (runStart < cursor) runStart = cursor;
                 out = CopyBytes(out, s + cursor, runStart - cursor, end);
                 if (runStart == cursor) {
                     while (out > outStart && IsSpace(static_cast<unsigned char>(out[-1])))
