@@ -389,6 +389,49 @@ char* CopyWithBreaks(const char* p, const char* end, char* out) {
     }
 }
 
+// The "<br>", "<br/>" and "</p>" of a block, for the loop of plain blocks.
+struct LineBreakTags {
+    std::uint64_t br;            // the '<' of each "<br>" and "<br/>"
+    std::uint64_t brBytes;       // every byte of them
+    std::uint64_t paragraphEnd;  // the '<' of each "</p>"
+};
+
+// Sorts the special '<' of the block at p (which can be read 8 bytes past
+// its end) into `tags`; the rest start ordinary tags. False for a block the
+// masks cannot settle: one holding "<>", or a line-break tag that reaches
+// into the next block.
+inline bool ClassifySpecials(const char* p, std::uint64_t special, LineBreakTags& tags) {
+    // Little-endian words of the tags, letters in small case.
+    constexpr std::uint64_t kBr4 = 0x3E72623C;           // "<br>"
+    constexpr std::uint64_t kBr5 = 0x3E2F72623CULL;      // "<br/>"
+    constexpr std::uint64_t kParagraphEnd = 0x3E702F3C;  // "</p>"
+    constexpr std::uint64_t kEmpty = 0x3E3C;             // "<>"
+    bool settled = true;
+    do {
+        const int i = __builtin_ctzll(special);
+        std::uint64_t word;
+        std::memcpy(&word, p + i, sizeof word);
+        // Case folded where a letter is looked for: bytes 1 and 2 for
+        // "<br", byte 2 only for "</p" (folding byte 1 would make 0x0F a
+        // '/').
+        const std::uint64_t brWord = word | 0x202000;
+        const std::uint64_t pWord = word | 0x200000;
+        const std::uint64_t bit = std::uint64_t{1} << i;
+        const bool br4 = (brWord & 0xFFFFFFFF) == kBr4;
+        const bool br5 = (brWord & 0xFFFFFFFFFFULL) == kBr5;
+        const bool paragraphEnd = (pWord & 0xFFFFFFFF) == kParagraphEnd;
+        const bool empty = (word & 0xFFFF) == kEmpty;
+        tags.br |= (br4 || br5) ? bit : 0;
+        tags.brBytes |= br4 ? bit * 0xF : br5 ? bit * 0x1F : 0;
+        tags.paragraphEnd |= paragraphEnd ? bit : 0;
+        // A tag must end in the block; after "</p>" the CR LF goes at
+        // byte i + 4, which must lie in it too.
+        settled &= !empty && !(br4 && i > 60) && !(br5 && i > 59) && !(paragraphEnd && i > 59);
+        special &= special - 1;
+    } while (special != 0);
+    return settled;
+}
+
 // Rules 3, 4 and 5 in one pass.
 //
 // Rules 3 and 4 run before 5 on every position, inside tags too, so rule 5
@@ -412,31 +455,64 @@ char* StripTagsIn(const char* const s, const std::size_t n, char* out) {
     // A block taken one tag at a time leaves a "<br/>" or "</p>" that ends
     // in the next block to the same way there.
     bool specialCarried = false;
-    // Blocks that can be read whole, masks looking two bytes ahead included.
-    const std::size_t lastWholeBase = n >= 64 + 2 ? n - (64 + 2) : 0;
+    // Blocks that the loop of plain blocks can read whole: the masks look
+    // two bytes ahead, and a special '<' is read as eight bytes.
+    const std::size_t lastWholeBase = n >= 64 + 8 ? n - (64 + 8) : 0;
     for (std::size_t base = 0; base < n; base += 64) {
         if (cursor >= base + 64) continue;
         TagMasks masks;
         bool masksKnown = false;
-        if (!specialCarried && cursor <= base && n >= 64 + 2 && base <= lastWholeBase) {
-            // Most blocks hold no special '<' and their '<' and '>'
-            // alternate: they are settled here with no per-block branch
-            // but the loop's own, the state kept as a mask.
+        if (!specialCarried && cursor <= base && n >= 64 + 8 && base <= lastWholeBase) {
+            // Most blocks hold only tags whose '<' and '>' alternate, and
+            // "<br>", "<br/>" and "</p>" that lie wholly inside the block:
+            // they are settled here by masks, the state kept as a mask too.
             out = CopyBytes(out, s + cursor, base - cursor, end);
             std::uint64_t inTagMask = inTag ? ~std::uint64_t{0} : std::uint64_t{0};
             for (; base <= lastWholeBase; base += 64) {
                 masks = Isa::TagMasksOf(s + base);
-                if (masks.special != 0) break;
-                const std::uint64_t events = masks.lt | masks.gt;
-                const std::uint64_t inside = PrefixXor(events) ^ inTagMask;
-                const std::uint64_t before = inside ^ events;
-                if (((masks.lt & before) | (masks.gt & ~before)) != 0) break;
-                out = Isa::Pack(out, s + base, ~(inside | masks.gt));
+                std::uint64_t lt = masks.lt;
+                std::uint64_t inside;
+                if (masks.special == 0) {
+                    const std::uint64_t events = lt | masks.gt;
+                    inside = PrefixXor(events) ^ inTagMask;
+                    const std::uint64_t before = inside ^ events;
+                    if (((lt & before) | (masks.gt & ~before)) != 0) break;
+                    out = Isa::Pack(out, s + base, ~(inside | masks.gt));
+                } else {
+                    LineBreakTags breaks{};
+                    if (!ClassifySpecials(s + base, masks.special, breaks)) break;
+                    lt &= ~breaks.br;
+                    const std::uint64_t gt = masks.gt & ~breaks.brBytes;
+                    const std::uint64_t events = lt | gt;
+                    inside = PrefixXor(events) ^ inTagMask;
+                    const std::uint64_t before = inside ^ events;
+                    if (((lt & before) | (gt & ~before)) != 0) break;
+                    const std::uint64_t kept = ~(inside | gt | breaks.brBytes);
+                    // CR LF goes where a "<br>" outside a tag stood and
+                    // after every "</p>". Both at one place cannot be told
+                    // apart in a mask: such blocks take the way below.
+                    const std::uint64_t brOutside = breaks.br & ~inside;
+                    const std::uint64_t afterParagraph = breaks.paragraphEnd << 4;
+                    if ((brOutside & afterParagraph) != 0) break;
+                    std::uint64_t inserts = brOutside | afterParagraph;
+                    std::uint64_t done = 0;
+                    while (inserts != 0) {
+                        const std::uint64_t below =
+                            (std::uint64_t{1} << __builtin_ctzll(inserts)) - 1;
+                        out = Isa::Pack(out, s + base, kept & below & ~done);
+                        out[0] = '\r';
+                        out[1] = '\n';
+                        out += 2;
+                        done = below;
+                        inserts &= inserts - 1;
+                    }
+                    out = Isa::Pack(out, s + base, kept & ~done);
+                }
                 inTagMask = static_cast<std::uint64_t>(static_cast<std::int64_t>(inside) >> 63);
                 // Where the block ends inside a tag, its last '<' opened it.
                 const std::size_t lastLt =
-                    base + 63 - static_cast<std::size_t>(__builtin_clzll(masks.lt | 1));
-                tagStart = masks.lt != 0 ? lastLt : tagStart;
+                    base + 63 - static_cast<std::size_t>(__builtin_clzll(lt | 1));
+                tagStart = lt != 0 ? lastLt : tagStart;
             }
             inTag = inTagMask != 0;
             cursor = base;
