@@ -748,10 +748,56 @@ char* DecodeEntitiesAndBreaksIn(const char* const s, const std::size_t n, char* 
     std::size_t cursor = 0;  // first byte not yet copied or consumed
     for (std::size_t base = 0; base < n; base += 64) {
         BlockMasks masks;
+        std::uint64_t spaces;
+        bool masksKnown = false;
+        if (cursor <= base && n - base >= 64) {
+            // Most blocks hold no '&', and the white-space runs of their line
+            // feeds end inside them: such blocks are settled here from
+            // their masks, run by run.
+            out = CopyBytes(out, s + cursor, base - cursor, end);
+            for (; n - base >= 64; base += 64) {
+                masks = Isa::TwoMasks(s + base, '&', '\n');
+                spaces = Isa::SpaceMask(s + base);
+                if (masks.first != 0) break;
+                const char* const block = s + base;
+                // From the first line feed of each run to the run's end: a
+                // line feed's carry runs through the white space above it.
+                const std::uint64_t lineFeeds = masks.second;
+                std::uint64_t runs =
+                    (((spaces + lineFeeds) ^ spaces ^ lineFeeds) | lineFeeds) & spaces;
+                if ((runs >> 63) != 0) break;  // a run goes on in the next block
+                std::size_t done = 0;          // bytes of the block copied or consumed
+                while (runs != 0) {
+                    const std::size_t firstLineFeed =
+                        static_cast<std::size_t>(__builtin_ctzll(runs));
+                    const std::uint64_t words = ~spaces & ((std::uint64_t{1} << firstLineFeed) - 1);
+                    const std::size_t runStart =
+                        words != 0 ? 64 - static_cast<std::size_t>(__builtin_clzll(words)) : 0;
+                    const std::size_t runEnd =
+                        firstLineFeed +
+                        static_cast<std::size_t>(__builtin_ctzll(~spaces >> firstLineFeed));
+                    out = CopyBytes(out, block + done, runStart - done, end);
+                    if (runStart == 0) {
+                        // The run began in the text before, already written.
+                        while (out > outStart && IsSpace(static_cast<unsigned char>(out[-1])))
+                            --out;
+                    }
+                    std::memcpy(out, "\r\n\r\n", 4);
+                    out += 4;
+                    done = runEnd;
+                    runs &= ~std::uint64_t{0} << runEnd;
+                }
+                out = CopyBytes(out, block + done, 64 - done, end);
+            }
+            cursor = base;
+            if (base >= n) break;
+            masksKnown = n - base >= 64;
+        }
         // White space of the block, for the line-feed runs: zero bytes pad
         // the last block, so a run found by it stops at the end of the text.
-        std::uint64_t spaces;
-        if (n - base >= 64) {
+        if (masksKnown) {
+            // Masks of the block that the loop above stopped at.
+        } else if (n - base >= 64) {
             masks = Isa::TwoMasks(s + base, '&', '\n');
             spaces = Isa::SpaceMask(s + base);
         } else {
