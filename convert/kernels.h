@@ -432,6 +432,30 @@ inline bool ClassifySpecials(const char* p, std::uint64_t special, LineBreakTags
     return settled;
 }
 
+// Rule 5 over one block, given the block's '<' and '>' and whether a tag
+// is open before it (all ones or zero). Outside a tag a '<' opens one and a
+// '>' is text; inside, a '<' is part of the tag and a '>' closes it. So
+// after each byte a tag is open exactly when the last '<' or '>' up to it
+// is a '<': a carry that starts at each '<' and runs up to the next '>'.
+// ("<>" is the exception, and is not given here: outside a tag, neither of
+// its bytes starts or ends one.)
+struct TagSpans {
+    std::uint64_t inside;   // bytes after which a tag is open
+    std::uint64_t closing;  // the '>' that close tags
+    std::uint64_t opening;  // the '<' that open tags
+};
+
+inline TagSpans TagSpansOf(std::uint64_t lt, std::uint64_t gt, std::uint64_t inTagMask) {
+    const std::uint64_t carryIn = inTagMask & 1;
+    const std::uint64_t notGt = ~gt;
+    // Bit i of `carries` is the carry into bit i of the sum: set from a '<'
+    // (or an open tag before the block) up to and including the next '>'.
+    const std::uint64_t carries = notGt ^ lt ^ (notGt + lt + carryIn);
+    const std::uint64_t inside = (lt | carries) & notGt;
+    const std::uint64_t before = (inside << 1) | carryIn;
+    return {inside, gt & before, lt & ~before};
+}
+
 // Rules 3, 4 and 5 in one pass.
 //
 // Rules 3 and 4 run before 5 on every position, inside tags too, so rule 5
@@ -463,35 +487,31 @@ char* StripTagsIn(const char* const s, const std::size_t n, char* out) {
         TagMasks masks;
         bool masksKnown = false;
         if (!specialCarried && cursor <= base && n >= 64 + 8 && base <= lastWholeBase) {
-            // Most blocks hold only tags whose '<' and '>' alternate, and
-            // "<br>", "<br/>" and "</p>" that lie wholly inside the block:
-            // they are settled here by masks, the state kept as a mask too.
+            // Most blocks hold no "<>", and their "<br>", "<br/>" and "</p>"
+            // lie wholly inside them: they are settled here by masks, the
+            // state kept as a mask too.
             out = CopyBytes(out, s + cursor, base - cursor, end);
             std::uint64_t inTagMask = inTag ? ~std::uint64_t{0} : std::uint64_t{0};
             for (; base <= lastWholeBase; base += 64) {
                 masks = Isa::TagMasksOf(s + base);
                 std::uint64_t lt = masks.lt;
-                std::uint64_t inside;
+                TagSpans tags;
                 if (masks.special == 0) {
-                    const std::uint64_t events = lt | masks.gt;
-                    inside = PrefixXor(events) ^ inTagMask;
-                    const std::uint64_t before = inside ^ events;
-                    if (((lt & before) | (masks.gt & ~before)) != 0) break;
-                    out = Isa::Pack(out, s + base, ~(inside | masks.gt));
+                    tags = TagSpansOf(lt, masks.gt, inTagMask);
+                    out = Isa::Pack(out, s + base, ~(tags.inside | tags.closing));
                 } else {
                     LineBreakTags breaks{};
                     if (!ClassifySpecials(s + base, masks.special, breaks)) break;
+                    // Rule 3 has made each "<br>" a line break before rule 5
+                    // runs: its '<' and '>' are no tag's.
                     lt &= ~breaks.br;
-                    const std::uint64_t gt = masks.gt & ~breaks.brBytes;
-                    const std::uint64_t events = lt | gt;
-                    inside = PrefixXor(events) ^ inTagMask;
-                    const std::uint64_t before = inside ^ events;
-                    if (((lt & before) | (gt & ~before)) != 0) break;
-                    const std::uint64_t kept = ~(inside | gt | breaks.brBytes);
-                    // CR LF goes where a "<br>" outside a tag stood and
-                    // after every "</p>". Both at one place cannot be told
-                    // apart in a mask: such blocks take the way below.
-                    const std::uint64_t brOutside = breaks.br & ~inside;
+                    tags = TagSpansOf(lt, masks.gt & ~breaks.brBytes, inTagMask);
+                    const std::uint64_t kept = ~(tags.inside | tags.closing | breaks.brBytes);
+                    // CR LF goes where a "<br>" outside a tag stood (inside
+                    // one it is part of the tag) and after every "</p>". Both
+                    // at one place cannot be told apart in a mask: such blocks
+                    // take the way below.
+                    const std::uint64_t brOutside = breaks.br & ~tags.inside;
                     const std::uint64_t afterParagraph = breaks.paragraphEnd << 4;
                     if ((brOutside & afterParagraph) != 0) break;
                     std::uint64_t inserts = brOutside | afterParagraph;
@@ -508,11 +528,13 @@ char* StripTagsIn(const char* const s, const std::size_t n, char* out) {
                     }
                     out = Isa::Pack(out, s + base, kept & ~done);
                 }
-                inTagMask = static_cast<std::uint64_t>(static_cast<std::int64_t>(inside) >> 63);
-                // Where the block ends inside a tag, its last '<' opened it.
-                const std::size_t lastLt =
-                    base + 63 - static_cast<std::size_t>(__builtin_clzll(lt | 1));
-                tagStart = lt != 0 ? lastLt : tagStart;
+                inTagMask =
+                    static_cast<std::uint64_t>(static_cast<std::int64_t>(tags.inside) >> 63);
+                // Where the block ends inside a tag, its last opening '<'
+                // opened it.
+                const std::size_t lastOpening =
+                    base + 63 - static_cast<std::size_t>(__builtin_clzll(tags.opening | 1));
+                tagStart = tags.opening != 0 ? lastOpening : tagStart;
             }
             inTag = inTagMask != 0;
             cursor = base;
