@@ -463,13 +463,17 @@ inline TagSpans TagSpansOf(std::uint64_t lt, std::uint64_t gt, std::uint64_t inT
 // does not end an enclosing tag) and a CR LF behind every "</p>" (its '>'
 // does end an enclosing tag, and the CR LF behind it stays).
 //
-// The scan walks 64-byte blocks. Between two '<' that may start a "<br",
-// "</p" or "<>", the '<' and '>' nearly always strictly alternate (every '<'
-// opens a tag, every '>' closes one): there the bytes inside tags are the
-// prefix parity of the '<' and '>' masks, carried on from what came before,
-// and the kept bytes are packed out with no branch per tag. Each such '<' is
-// then settled on its own. A block where the alternation fails (a '>' in the
-// text, a '<' inside a tag) takes the way one tag at a time.
+// The scan walks 64-byte blocks, and settles nearly all of them by masks
+// alone: the bytes inside tags come from one carry per block (TagSpansOf),
+// the "<br>", "<br/>" and "</p>" of the block are taken out of its '<' and
+// '>' and leave their CR LF where they stood, and the kept bytes are packed
+// out with no branch per tag. The few blocks that masks cannot settle (a
+// "<>", or a line-break tag cut by the block's end) take a second way: there,
+// between two '<' that may start a "<br", "</p" or "<>", the bytes inside
+// tags are the prefix parity of the '<' and '>' masks while those strictly
+// alternate, each such '<' is settled on its own, and where the alternation
+// fails (a '>' in the text, a '<' inside a tag) the block is taken one tag
+// at a time.
 template <typename Isa>
 char* StripTagsIn(const char* const s, const std::size_t n, char* out) {
     const char* const end = s + n;

@@ -188,10 +188,36 @@ TEST(ConvertHtmlToTextTest, LineFeedRunsAtEveryOffsetOfABlock) {
         "&nbsp;\n&nbsp;",
         " <b> \n </b> ",
     };
+    // Blocks near the end of a text are read another way: the long tail
+    // keeps the run away from it.
+    const std::string tails[] = {"z", "z" + std::string(140, 'y')};
     for (const std::string& run : runs) {
         for (std::size_t lead = 0; lead < 140; ++lead) {
             for (const std::string& before : {std::string(lead, 'a'), std::string(lead, ' ')}) {
-                const std::string doc = before + run + "z";
+                for (const std::string& tail : tails) {
+                    const std::string doc = before + run + tail;
+                    ASSERT_EQ(Printable(ConvertHtmlToText(doc)),
+                              Printable(testing::ReferenceConvert(doc)))
+                        << "document: " << Printable(doc);
+                }
+            }
+        }
+    }
+}
+
+// Tags are settled 64 bytes at a time, by masks: line-break tags, "<>", text
+// '>' and '<' inside tags, whole or cut by a block edge, at every offset,
+// in text and inside an open tag.
+TEST(ConvertHtmlToTextTest, TagsAtEveryOffsetOfABlock) {
+    const std::string pieces[] = {
+        "<br>",  "<BR/>",      "<br />",     "</p>",     "</P>x",    "<>",   "a>b",
+        "<a<b>", "<a <br> b>", "<a </p> b>", "</p><br>", "<br></p>", "<a>>", "<i><b>x</b></i>",
+    };
+    for (const std::string& piece : pieces) {
+        for (std::size_t lead = 0; lead < 140; ++lead) {
+            for (const std::string& before :
+                 {std::string(lead, 'a'), "<x" + std::string(lead, 'a')}) {
+                const std::string doc = before + piece + "z" + std::string(140, 'y') + "<q>";
                 ASSERT_EQ(Printable(ConvertHtmlToText(doc)),
                           Printable(testing::ReferenceConvert(doc)))
                     << "document: " << Printable(doc);
