@@ -142,11 +142,18 @@ class SlicePasses {
     std::size_t resultSize_ = 0;
 };
 
-// Slices of a text that holds no zero byte.
-void ConvertSlices(std::string_view text, const text::TextSink& sink) {
+// Slices of `html` up to its first zero byte. Each slice is searched for
+// the zero just before it is converted, which brings it into the cache for
+// the passes; one search over the whole page first would read a large page
+// from memory twice.
+void ConvertSlices(std::string_view html, const text::TextSink& sink) {
     SlicePasses passes;
-    for (std::size_t offset = 0; offset < text.size(); offset += kSliceBytes)
-        sink(passes.Convert(text.substr(offset, kSliceBytes)));
+    for (std::size_t offset = 0; offset < html.size(); offset += kSliceBytes) {
+        const std::string_view slice = html.substr(offset, kSliceBytes);
+        const std::string_view text = text::UpToFirstZero(slice);
+        if (!text.empty()) sink(passes.Convert(text));
+        if (text.size() < slice.size()) return;
+    }
 }
 
 }  // namespace
@@ -229,17 +236,16 @@ void StreamConverter::Finish() {
 }
 
 void ConvertHtmlToText(std::string_view html, const text::TextSink& sink) {
-    ConvertSlices(text::UpToFirstZero(html), sink);
+    ConvertSlices(html, sink);
 }
 
 std::string ConvertHtmlToText(std::string_view html) {
-    const std::string_view text = text::UpToFirstZero(html);
     std::string result;
     // Real pages shrink, though not always to half (text in double-byte
     // characters keeps more). The input size saves every regrowth and its
     // copy; pages of the reserve that are never written cost nothing.
-    result.reserve(text.size());
-    ConvertSlices(text, [&](std::string_view slice) { result.append(slice); });
+    result.reserve(html.size());
+    ConvertSlices(html, [&](std::string_view slice) { result.append(slice); });
     return result;
 }
 

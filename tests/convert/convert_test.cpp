@@ -108,6 +108,10 @@ TEST(ConvertHtmlToTextTest, SlicesAreConvertedOnTheirOwn) {
          a.substr(3) + "<script>sx"},
         {"double-byte character cut in two", a + "x\xD6\xD0y", a + "x\xD6\xD0y"},
         {"entity straddles the cut", a + "&lt;", a + "&lt;"},
+        {"zero byte starts the next slice", std::string(kSliceBytes, 'a') + '\0' + "<b>c",
+         std::string(kSliceBytes, 'a')},
+        {"zero byte in the next slice", a + "x\n\ny" + '\0' + "c", a + "x\r\n\r\n\r\n\r\ny"},
+        {"zero byte first", std::string(1, '\0') + a, ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ConvertHtmlToText(c.html), c.want) << c.name;
