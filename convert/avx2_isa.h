@@ -43,11 +43,12 @@ inline std::uint64_t Mask64(__m256i low, __m256i high) {
 struct Avx2Isa {
     static TagMasks TagMasksOf(const char* p) {
         const __m256i fold = _mm256_set1_epi8(0x20);
-        __m256i v0[2], v1[2], v2[2];
+        __m256i v0[2], v1[2], v2[2], v3[2];
         for (int h = 0; h < 2; ++h) {
             v0[h] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * h));
             v1[h] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * h + 1));
             v2[h] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * h + 2));
+            v3[h] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * h + 3));
         }
         auto eq = [](__m256i v, char c) { return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(c)); };
         __m256i lt[2], gt[2], special[2];
@@ -56,8 +57,11 @@ struct Avx2Isa {
             const __m256i f2 = _mm256_or_si256(v2[h], fold);
             lt[h] = eq(v0[h], '<');
             gt[h] = eq(v0[h], '>');
-            const __m256i br = _mm256_and_si256(eq(f1, 'b'), eq(f2, 'r'));
-            const __m256i endP = _mm256_and_si256(eq(v1[h], '/'), eq(f2, 'p'));
+            const __m256i gt3 = eq(v3[h], '>');
+            const __m256i br = _mm256_and_si256(_mm256_and_si256(eq(f1, 'b'), eq(f2, 'r')),
+                                                _mm256_or_si256(gt3, eq(v3[h], '/')));
+            const __m256i endP =
+                _mm256_and_si256(_mm256_and_si256(eq(v1[h], '/'), eq(f2, 'p')), gt3);
             special[h] =
                 _mm256_and_si256(lt[h], _mm256_or_si256(_mm256_or_si256(br, endP), eq(v1[h], '>')));
         }

@@ -148,8 +148,9 @@ struct BlockMasks {
 struct TagMasks {
     std::uint64_t lt;  // '<'
     std::uint64_t gt;  // '>'
-    // '<' that may start a "<br", "</p" or "<>": the tags whose handling
-    // depends on more than the '<' and '>' around them.
+    // '<' that may start a "<br>", "<br/>", "</p>" or "<>", the tags whose
+    // handling depends on more than the '<' and '>' around them: every such
+    // '<' and maybe some more, as a build looks two or three bytes on.
     std::uint64_t special;
 };
 
@@ -483,8 +484,8 @@ char* StripTagsIn(const char* const s, const std::size_t n, char* out) {
     // A block taken one tag at a time leaves a "<br/>" or "</p>" that ends
     // in the next block to the same way there.
     bool specialCarried = false;
-    // Blocks that the loop of plain blocks can read whole: the masks look
-    // two bytes ahead, and a special '<' is read as eight bytes.
+    // Blocks that the loop of plain blocks can read whole: the masks look up
+    // to three bytes ahead, and a special '<' is read as eight bytes.
     const std::size_t lastWholeBase = n >= 64 + 8 ? n - (64 + 8) : 0;
     for (std::size_t base = 0; base < n; base += 64) {
         if (cursor >= base + 64) continue;
@@ -547,11 +548,12 @@ char* StripTagsIn(const char* const s, const std::size_t n, char* out) {
         }
         const std::size_t available = n - base;
         // The block's bytes; the last blocks are read from a zero-padded
-        // copy, as the masks look two bytes ahead and packing reads 64.
+        // copy, as the masks look up to three bytes ahead and packing reads
+        // 64.
         const char* bytes = s + base;
         alignas(64) char padded[128];
         std::uint64_t valid = ~std::uint64_t{0};
-        if (available < 64 + 2) {
+        if (available < 64 + 3) {
             std::memset(padded, 0, sizeof padded);
             std::memcpy(padded, s + base, available);
             bytes = padded;
