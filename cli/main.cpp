@@ -3,13 +3,16 @@
 // of its own and reports what the run reports, or streams the texts of its
 // sources to standard output.
 #include <langinfo.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -23,6 +26,7 @@
 #include "sources/chain.h"
 #include "sources/commands.h"
 #include "sources/source.h"
+#include "sources/write_file.h"
 #include "text/ansi_text.h"
 #include "web_module.h"
 
@@ -116,6 +120,8 @@ std::string ReasonText(const sources::SourceFault& fault) {
             return std::strerror(fault.error);
         case sources::SourceFault::kTooLarge:
             return "too large: reading stopped at 512 MiB";
+        case sources::SourceFault::kOutOfMemory:
+            return "out of memory";
         case sources::SourceFault::kNotFetched:
             return web::DescribeFailure(fault.web);
         case sources::SourceFault::kNone:
@@ -133,9 +139,14 @@ std::string ReasonText(const sources::WriteFault& fault) {
                        : "not written: the file name holds a control character";
         case WriteFault::kOwnSource:
             return "not written: it is one of the sources";
+        case WriteFault::kLink:
+            return "not written: the name is a symbolic link";
+        case WriteFault::kFolder:
+            return "not written: the name is a folder";
+        case WriteFault::kNotRegular:
+            return "not written: the name is not a regular file";
         case WriteFault::kSystem:
             return std::string("not written: ") + std::strerror(fault.error);
-        case WriteFault::kExists:
         case WriteFault::kNone:
             break;
     }
@@ -169,13 +180,21 @@ int WriteToStandardOutput(const Options& options) {
         sources::SourceFault fault;
         // What came before a failure (a cut or broken body) is kept; an
         // unreadable source still yields its (empty) text.
-        const text::ByteBlock bytes = sources::SourceBytes(source, settings, &fault);
+        try {
+            const text::ByteBlock bytes = sources::SourceBytes(source, settings, &fault);
+            // Nothing of a source that failed is written: what came of it
+            // (an error page, a cut body) would pass for its text.
+            if (!fault) {
+                WritePage(bytes, options, out);
+                if (options.sources.size() > 1) out.Write("\r\n");
+            }
+        } catch (const std::bad_alloc&) {
+            fault = {sources::SourceFault::kOutOfMemory};
+        }
         if (fault) {
             ReportError(argument, ReasonText(fault));
             status = 1;
         }
-        WritePage(bytes, options, out);
-        if (options.sources.size() > 1) out.Write("\r\n");
     }
     out.Finish();
     if (out.Failed() || std::fflush(stdout) != 0) {
@@ -228,15 +247,19 @@ int ConvertIntoFolder(const Options& options) {
             ReportError(JoinPath(report.folder, problem.name), ReasonText(problem.write));
         }
     }
+    if (report.mergedSkipped) {
+        ReportError(JoinPath(report.folder, report.mergedName),
+                    "not written: no source gave a text");
+    }
     if (!options.quiet) {
-        for (const sources::RunReport::Replacement& replaced : report.replaced) {
-            std::fprintf(stderr, "%s: warning: %s: the text of %s was replaced by that of %s\n",
-                         kProgram, JoinPath(report.folder, replaced.fileName).c_str(),
-                         options.sources[static_cast<std::size_t>(replaced.earlier)].c_str(),
-                         options.sources[static_cast<std::size_t>(replaced.later)].c_str());
+        for (const sources::RunReport::Renamed& renamed : report.renamed) {
+            std::fprintf(stderr,
+                         "%s: warning: %s: written as %s, as an earlier source took its name\n",
+                         kProgram, options.sources[static_cast<std::size_t>(renamed.index)].c_str(),
+                         JoinPath(report.folder, renamed.fileName).c_str());
         }
     }
-    return report.sourcesFailed > 0 || report.filesFailed > 0 ? 1 : 0;
+    return report.sourcesFailed > 0 || report.filesFailed > 0 || report.mergedSkipped ? 1 : 0;
 }
 
 // --links: the link search and the fetching live in the web module.
@@ -249,6 +272,28 @@ int ListLinks(const Options& options) {
     request.outputEncoding = options.encoding.value_or(LocaleEncoding());
     request.timeoutSeconds = options.timeoutSeconds;
     return module->listWebLinks(request);
+}
+
+// SIGINT and SIGTERM remove the temporary files of texts still being
+// written, then end the program as the signal would have.
+extern "C" void OnTerminatingSignal(int signal) {
+    sources::RemoveUnfinishedFiles();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void RemoveUnfinishedFilesOnSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnTerminatingSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction previous {};
+        // A signal ignored by the caller (nohup) stays ignored.
+        if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) {
+            continue;
+        }
+        ::sigaction(signal, &action, nullptr);
+    }
 }
 
 }  // namespace
@@ -280,5 +325,6 @@ int main(int argc, char** argv) {
         case Mode::kFiles:
             break;
     }
+    RemoveUnfinishedFilesOnSignals();
     return ConvertIntoFolder(parsed.options);
 }

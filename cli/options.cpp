@@ -189,17 +189,19 @@ ParseResult ParseOptions(const std::vector<std::string>& args, bool standardInpu
         if (standardInputIsTerminal) return fail("no source given");
         options.sources.push_back("-");
     }
-    const bool allStandardInput = std::all_of(options.sources.begin(), options.sources.end(),
-                                              [](const std::string& s) { return s == "-"; });
-    if (toStdout || options.decodedOnly || (allStandardInput && !intoFiles)) {
-        if (intoFiles) return fail("--stdout and --decoded write no files: drop -o and --merge");
+    // Texts go to standard output unless a folder or a merged file is
+    // named: a call never writes files the user did not ask for.
+    if (!intoFiles) {
         options.mode = Mode::kStdout;
-    } else if (!allStandardInput && std::find(options.sources.begin(), options.sources.end(),
-                                              "-") != options.sources.end()) {
-        return fail("standard input (-) is converted to standard output: use --stdout");
-    } else if (allStandardInput) {
+        return result;
+    }
+    if (toStdout || options.decodedOnly) {
+        return fail("--stdout and --decoded write no files: drop -o and --merge");
+    }
+    if (std::find(options.sources.begin(), options.sources.end(), "-") != options.sources.end()) {
         return fail("standard input (-) is converted to standard output: drop -o and --merge");
     }
+    options.mode = Mode::kFiles;
     return result;
 }
 
@@ -224,20 +226,29 @@ std::string UsageText() {
            "and converted to text with CR LF line breaks. Without SOURCE, the page is\n"
            "read from standard input, unless that is a terminal.\n"
            "\n"
-           "The texts go into the output folder as the window writes them: a file's text\n"
+           "Without -o or --merge, the texts go to standard output, one after another,\n"
+           "each followed by CR LF when there are several.\n"
+           "\n"
+           "With -o DIR, each text goes into DIR as the window writes it: a file's text\n"
            "to NAME.txt (its name up to the last dot), a web page's to ADDRESS.txt (the\n"
-           "address without \\ / : * ? \" < > |), in the order given; a later source of\n"
-           "the same name replaces the earlier one's file, with a warning. A source that\n"
-           "cannot be read or fetched is named with the reason, and its empty text is\n"
-           "written only where no file of that name exists; no source is ever written\n"
-           "over. Standard input, and every source with --stdout, goes to standard\n"
-           "output instead.\n"
+           "address without \\ / : * ? \" < > | and leading dots). A later source whose\n"
+           "name an earlier one of the call took is written as NAME (2).txt, NAME (3).txt\n"
+           "..., with a warning; files from earlier calls are replaced. Each file is\n"
+           "written whole or not at all: it is written beside its name and then renamed,\n"
+           "so a failed write or an interrupted call never leaves a text cut short, and\n"
+           "a name that is a symbolic link, a FIFO, a folder or a device is not written\n"
+           "through. A source that cannot be read or fetched (an error status, a broken\n"
+           "body, an address that is not http or https) is named with the reason on\n"
+           "standard error and writes no file; nor is its text written to standard\n"
+           "output.\n"
            "\n"
            "Options:\n"
            "  -o, --output-dir=DIR  write the texts into DIR, created when missing\n"
-           "                        (default: the current folder)\n"
-           "      --merge=NAME      write all texts into one file NAME.txt in DIR, each\n"
-           "                        followed by CR LF (\\ / : * ? \" < > | are removed)\n"
+           "      --merge=NAME      write all texts into one file NAME.txt, in DIR or,\n"
+           "                        without -o, in the current folder; each text is\n"
+           "                        followed by CR LF (\\ / : * ? \" < > | and leading\n"
+           "                        dots are removed). When no source gives a text, no\n"
+           "                        file is written and an earlier one stays\n"
            "  -j, --jobs=N          convert N sources at once (default: one per core);\n"
            "                        the files are the same as with -j 1\n"
            "      --encoding=ENC    encoding of what is written: gbk (also cp936, gb2312,\n"
@@ -245,10 +256,10 @@ std::string UsageText() {
            "                        Default: files in GBK, as the window writes them;\n"
            "                        standard output in the locale's character set (UTF-8\n"
            "                        under a UTF-8 locale, GBK otherwise, the C locale too)\n"
-           "      --stdout          write the texts to standard output, each followed by\n"
-           "                        CR LF when there are several\n"
-           "      --decoded         write the decoded page instead of its text (implies\n"
-           "                        --stdout)\n"
+           "      --stdout          write the texts to standard output (the default\n"
+           "                        without -o and --merge)\n"
+           "      --decoded         write the decoded page instead of its text, to\n"
+           "                        standard output\n"
            "      --web             take every SOURCE as a web address (\"example.com/a\")\n"
            "      --timeout=SECS    give up a web page after SECS quiet seconds (default 90)\n"
            "      --links           list each page ADDRESS and every link on it, as the\n"
@@ -264,6 +275,8 @@ std::string UsageText() {
            "standard error when that is a terminal.\n"
            "\n"
            "Examples:\n"
+           "  qoril-html2txt-cli page.html | less\n"
+           "      read the text of one page\n"
            "  qoril-html2txt-cli -o texts *.html\n"
            "      convert every page of this folder into texts/, in GBK\n"
            "  qoril-html2txt-cli -j 4 -o news --merge all https://example.com/a.htm b.html\n"

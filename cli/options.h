@@ -16,17 +16,17 @@ namespace qoril::cli {
 
 // What the call does with its sources.
 enum class Mode {
-    kFiles,   // the window's conversion run into a folder
-    kStdout,  // texts (or decoded pages) to standard output
+    kFiles,   // the window's conversion run into a folder (-o or --merge)
+    kStdout,  // texts (or decoded pages) to standard output, the default
     kLinks,   // each page and its links listed, as the window's link import
 };
 
 struct Options {
-    Mode mode = Mode::kFiles;
+    Mode mode = Mode::kStdout;
     bool decodedOnly = false;  // --decoded: the decoded page, not the text
     // --encoding; unset: files in GBK, standard output in the locale's set.
     std::optional<sources::TextEncoding> encoding;
-    std::string outputDir = ".";           // -o/--output-dir
+    std::string outputDir = ".";           // -o/--output-dir; --merge alone: here
     std::optional<std::string> mergeName;  // --merge
     int jobs = 0;                          // -j/--jobs; 0: one per core
     bool allWeb = false;                   // --web: every source is a web address

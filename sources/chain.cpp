@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <new>
 
 #include "convert/convert.h"
 #include "decode/decode.h"
@@ -22,13 +23,6 @@ class FileDescriptor {
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     int Get() const { return fd_; }
-    // Closes now, reporting a failed close (a late write error on some file
-    // systems).
-    bool Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
 
   private:
     int fd_;
@@ -106,9 +100,14 @@ text::ByteBlock ReadLocalFile(const std::string& path, SourceFault* fault) {
     const std::size_t limit = regular ? static_cast<std::size_t>(-1) / 2 : kMaxSourceBytes;
     bool tooLarge = false;
     const std::size_t hint = regular ? static_cast<std::size_t>(info.st_size) : 0;
-    if (!ReadAll(file.Get(), hint, limit, bytes, tooLarge)) {
-        SetFault(fault, tooLarge ? SourceFault{SourceFault::kTooLarge}
-                                 : SourceFault{SourceFault::kCannotRead, errno});
+    try {
+        if (!ReadAll(file.Get(), hint, limit, bytes, tooLarge)) {
+            SetFault(fault, tooLarge ? SourceFault{SourceFault::kTooLarge}
+                                     : SourceFault{SourceFault::kCannotRead, errno});
+        }
+    } catch (const std::bad_alloc&) {
+        bytes = text::ByteBlock();
+        SetFault(fault, {SourceFault::kOutOfMemory});
     }
     return bytes;
 }
@@ -133,37 +132,17 @@ text::AnsiText BytesToText(std::string_view bytes) {
 }
 
 text::AnsiText SourceText(const Source& source, const FetchSettings& settings, SourceFault* fault) {
-    return BytesToText(SourceBytes(source, settings, fault));
+    try {
+        return BytesToText(SourceBytes(source, settings, fault));
+    } catch (const std::bad_alloc&) {
+        SetFault(fault, {SourceFault::kOutOfMemory});
+        return {};
+    }
 }
 
 std::string EncodeText(std::string_view text, TextEncoding encoding) {
     if (encoding == TextEncoding::kUtf8) return decode::AnsiToUtf8(text);
     return std::string(text);
-}
-
-WriteFault WriteFileBytes(const std::string& path, std::string_view bytes, WriteMode mode) {
-    const NameFault nameFault = CheckFileName(FileNameOf(path));
-    if (nameFault != NameFault::kNone) return {WriteFault::kBadName, 0, nameFault};
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
-    flags |= mode == WriteMode::kCreateNew ? O_EXCL : O_TRUNC;
-    FileDescriptor file(::open(path.c_str(), flags, 0666));
-    if (file.Get() < 0) {
-        if (errno == EEXIST && mode == WriteMode::kCreateNew) return {WriteFault::kExists};
-        return {WriteFault::kSystem, errno};
-    }
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t wrote = ::write(file.Get(), bytes.data() + done, bytes.size() - done);
-        if (wrote < 0) {
-            if (errno == EINTR) continue;
-            const int error = errno;
-            if (mode == WriteMode::kCreateNew) ::unlink(path.c_str());
-            return {WriteFault::kSystem, error};
-        }
-        done += static_cast<std::size_t>(wrote);
-    }
-    if (!file.Close()) return {WriteFault::kSystem, errno};
-    return {};
 }
 
 }  // namespace qoril::sources

@@ -1,7 +1,7 @@
 // The one chain that serves every entry, in the preview, the run and the
 // command line alike: the bytes (a local file read whole, or FetchUrl of a
-// web address), then DecodeHtmlBytes, then ConvertHtmlToText. And the
-// writing of a text file in the output encoding.
+// web address), then DecodeHtmlBytes, then ConvertHtmlToText, and the
+// text's bytes in the output encoding.
 #pragma once
 
 #include <string>
@@ -17,9 +17,10 @@ namespace qoril::sources {
 struct SourceFault {
     enum Kind {
         kNone,
-        kCannotRead,  // a local file could not be opened or read: `error` is errno
-        kTooLarge,    // a local stream went past kMaxSourceBytes
-        kNotFetched,  // a web page failed: `web` says how
+        kCannotRead,   // a local file could not be opened or read: `error` is errno
+        kTooLarge,     // a local stream went past kMaxSourceBytes
+        kNotFetched,   // a web page failed: `web` says how
+        kOutOfMemory,  // the source's bytes or text did not fit in memory
     };
     Kind kind = kNone;
     int error = 0;
@@ -57,7 +58,8 @@ text::ByteBlock SourceBytes(const Source& source, const FetchSettings& settings,
 // Decode then convert, streaming: the decoded page is never held whole.
 text::AnsiText BytesToText(std::string_view bytes);
 
-// The text of one source, as a run writes it.
+// The text of one source, as a run writes it. Memory running out on the
+// way is that source's failure (kOutOfMemory), with an empty text.
 text::AnsiText SourceText(const Source& source, const FetchSettings& settings,
                           SourceFault* fault = nullptr);
 
@@ -66,32 +68,5 @@ enum class TextEncoding { kGbk, kUtf8 };
 // The bytes a file holds for `text`: the code page 936 bytes as they are,
 // or UTF-8. No byte-order mark.
 std::string EncodeText(std::string_view text, TextEncoding encoding);
-
-// How a file may be written.
-enum class WriteMode {
-    kReplace,    // create it or replace what it holds
-    kCreateNew,  // create it only where no file of that name exists yet
-};
-
-// Why a text file was not written.
-struct WriteFault {
-    enum Kind {
-        kNone,
-        kBadName,    // `name` says how
-        kExists,     // kCreateNew and the file was there
-        kOwnSource,  // the file is one of the run's sources
-        kSystem,     // `error` is errno
-    };
-    Kind kind = kNone;
-    int error = 0;
-    NameFault name = NameFault::kNone;
-
-    explicit operator bool() const { return kind != kNone; }
-};
-
-// Writes `bytes` into `path` (created with mode 0666 less the umask). On
-// failure returns the fault; a file cut short by a failed write is removed
-// only when this call created it.
-WriteFault WriteFileBytes(const std::string& path, std::string_view bytes, WriteMode mode);
 
 }  // namespace qoril::sources

@@ -48,21 +48,34 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
     return folder + "/" + name;
 }
 
-// The name of an entry's text file.
-std::string EntryFileName(const Source& source, const std::string& itemText) {
+// The name of an entry's text file, without ".txt".
+std::string EntryBaseName(const Source& source, const std::string& itemText) {
     const bool local = !source.IsWeb();
-    return DeriveOutputName(local ? std::string(FileNameOf(source.location)) : itemText, local) +
-           ".txt";
+    return DeriveOutputName(local ? std::string(FileNameOf(source.location)) : itemText, local);
 }
 
-// Writes an entry's text into its file: never over one of the run's own
-// sources, and for a source that failed only where no file of that name
-// exists, so that it never replaces an earlier good text.
-WriteFault WriteEntryFile(const std::set<FileId>& ownSources, const std::string& path,
-                          std::string_view bytes, bool sourceFailed) {
+// Writes a text file, never over one of the run's own sources.
+WriteFault WriteRunFile(const std::set<FileId>& ownSources, const std::string& path,
+                        std::string_view bytes) {
     if (IsOneOf(ownSources, path)) return {WriteFault::kOwnSource};
-    return WriteFileBytes(path, bytes, sourceFailed ? WriteMode::kCreateNew : WriteMode::kReplace);
+    return WriteFileBytes(path, bytes);
 }
+
+// The file names of one run. The first entry of a name gets "NAME.txt", a
+// later one "NAME (2).txt", "NAME (3).txt" and so on, so that no text of
+// the run replaces another; files of earlier runs are replaced.
+class RunFileNames {
+  public:
+    std::string Claim(const std::string& baseName) {
+        std::string name = baseName + ".txt";
+        for (int number = 2; !taken_.insert(name).second; ++number)
+            name = baseName + " (" + std::to_string(number) + ").txt";
+        return name;
+    }
+
+  private:
+    std::set<std::string> taken_;
+};
 
 // Previews are numbered so that one that ends after a newer one started
 // leaves the boxes to the newer one.
@@ -167,128 +180,195 @@ bool IsUsableFolder(const std::string& folder) {
            ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
-RunReport RunConversion(Host& host, const RunOptions& options) {
-    RunReport report;
-    if (host.Busy()) return report;
-    BusyScope busy(host);
-    if (host.ItemCount() == 0) {
-        host.ShowMessage("请先选择需要转换的HTML文件或网页链接！", "提示", MessageIcon::kNone);
-        return report;
-    }
-    const std::string folder = host.AskFolder("请选择保存转换文件的文件夹");
-    if (folder.empty() || host.Closing()) return report;
-    if (!IsUsableFolder(folder)) {
-        host.ShowMessage("所选文件夹不可用！", "错误", MessageIcon::kError);
-        return report;
-    }
-    report.ran = true;
-    report.folder = folder;
+namespace {
 
-    const SourceList sources = host.Sources();
-    const int count = static_cast<int>(sources.size());
-    const std::set<FileId> ownSources = LocalSourceIds(sources);
-    std::map<std::string, int> writtenBy;  // file name -> entry, this run
-    std::string merged;
-    host.SetProgress(count, 0);
-    auto ticked = [&host](int index) { return index < host.ItemCount() && host.ItemTicked(index); };
+constexpr char kMergedSuffix[] = "__合并";
 
-    // With a fixed list, the file of an entry whose name is its own is
-    // written by the worker that made its text: no other entry of the run
-    // can replace it, so the order of writing does not matter.
-    std::vector<std::string> ownNamePaths;  // by entry; empty: written below
-    if (options.fixedList && !host.MergeTicked()) {
-        std::vector<std::string> names(static_cast<std::size_t>(count));
-        std::map<std::string, int> uses;
-        for (int i = 0; i < count; ++i) {
-            const auto at = static_cast<std::size_t>(i);
-            if (ticked(i)) ++uses[names[at] = EntryFileName(sources[at], host.ItemText(i))];
+// One conversion run, in the steps it takes.
+class ConversionRun {
+  public:
+    ConversionRun(Host& host, const RunOptions& options) : host_(host), options_(options) {}
+
+    RunReport Run() {
+        if (host_.ItemCount() == 0) {
+            host_.ShowMessage("请先选择需要转换的HTML文件或网页链接！", "提示", MessageIcon::kNone);
+            return std::move(report_);
         }
-        ownNamePaths.resize(names.size());
-        for (std::size_t at = 0; at < names.size(); ++at) {
-            if (!names[at].empty() && uses[names[at]] == 1) {
-                ownNamePaths[at] = JoinPath(folder, names[at]);
+        if (!ChooseFolder()) return std::move(report_);
+        // The merged file's name is settled before any page is fetched, so
+        // that a cancel costs nothing and writes nothing.
+        if (host_.MergeTicked()) {
+            mergedName_ = AskMergedName();
+            if (host_.Closing()) return std::move(report_);
+            if (!mergedName_) {
+                report_.cancelled = true;
+                return std::move(report_);
             }
         }
+        sources_ = host_.Sources();
+        ownSources_ = LocalSourceIds(sources_);
+        if (!ConvertEntries()) return std::move(report_);
+        if (host_.MergeTicked() && !mergedName_) {
+            mergedName_ = AskMergedName();
+            if (host_.Closing()) return std::move(report_);
+        }
+        if (host_.MergeTicked() && mergedName_) WriteMergedFile();
+        host_.ShowMessage(ClosingMessage(report_), "完成", MessageIcon::kNone);
+        if (!host_.Closing()) host_.SetProgress(static_cast<int>(sources_.size()), 0);
+        return std::move(report_);
     }
-    EntryFinisher finisher;
-    if (!ownNamePaths.empty()) {
-        finisher = [&](int index, EntryResult& result) {
-            const std::string& path = ownNamePaths[static_cast<std::size_t>(index)];
-            if (path.empty()) return;
+
+  private:
+    // The output folder, asked for and checked.
+    bool ChooseFolder() {
+        const std::string folder = host_.AskFolder("请选择保存转换文件的文件夹");
+        if (folder.empty() || host_.Closing()) return false;
+        if (!IsUsableFolder(folder)) {
+            host_.ShowMessage("所选文件夹不可用！", "错误", MessageIcon::kError);
+            return false;
+        }
+        report_.ran = true;
+        report_.folder = folder;
+        return true;
+    }
+
+    // The merged file's name, cleaned as every output name is; the offered
+    // default when the typed name cleans to nothing. Nothing on cancel.
+    std::optional<std::string> AskMergedName() {
+        const std::string offered = host_.ItemText(0) + kMergedSuffix;
+        const std::optional<std::string> typed =
+            host_.AskText("请设置合并后的文件名称。\r\n注意：相同名称的文件将会被覆盖。",
+                          "输入文件名称", offered);
+        if (!typed) return std::nullopt;
+        std::string name = RemoveIllegalNameChars(*typed);
+        name.erase(0, name.find_first_not_of('.'));
+        if (name.empty()) name = CleanOutputName(offered);
+        return name + ".txt";
+    }
+
+    bool Ticked(int index) const { return index < host_.ItemCount() && host_.ItemTicked(index); }
+
+    // With a fixed list and no merging, every entry's file name is known
+    // before the first is converted, and each file is written by the worker
+    // that made its text: no two entries share a name, so the order of
+    // writing does not matter.
+    EntryFinisher PlanWritesOnWorkers() {
+        if (!options_.fixedList || host_.MergeTicked()) return {};
+        const int count = static_cast<int>(sources_.size());
+        plannedNames_.resize(sources_.size());
+        for (int i = 0; i < count; ++i) {
+            const auto at = static_cast<std::size_t>(i);
+            if (Ticked(i)) plannedNames_[at] = ClaimName(i);
+        }
+        return [this](int index, EntryResult& result) {
+            if (result.fault) return;  // a failed source writes no file
+            const std::string path =
+                JoinPath(report_.folder, plannedNames_[static_cast<std::size_t>(index)]);
             result.written =
-                WriteEntryFile(ownSources, path, EncodeText(result.text, options.encoding),
-                               static_cast<bool>(result.fault));
+                WriteRunFile(ownSources_, path, EncodeText(result.text, options_.encoding));
             result.finished = true;
             result.text.clear();
         };
     }
-    Pipeline pipeline(sources, options.pipeline, finisher);
 
-    for (int i = 0; i < count; ++i) {
-        host.SetProgress(count, i + 1);
-        if (ticked(i)) {
-            const std::string itemText = host.ItemText(i);
-            const std::string fileName =
-                EntryFileName(sources[static_cast<std::size_t>(i)], itemText);
-            pipeline.Prefetch(i, ticked);
-            if (!WaitForWorker(host, pipeline.Start(i))) return report;
-            const EntryResult result = pipeline.Take(i);
-            if (result.fault) {
-                ++report.sourcesFailed;
-                report.problems.push_back({RunProblem::kNotRead, i, itemText, result.fault, {}});
-            }
-            if (host.MergeTicked()) {
-                merged += EncodeText(result.text, options.encoding);
-                merged += "\r\n";
-            } else {
-                const WriteFault fault =
-                    result.finished ? result.written
-                                    : WriteEntryFile(ownSources, JoinPath(folder, fileName),
-                                                     EncodeText(result.text, options.encoding),
-                                                     static_cast<bool>(result.fault));
-                if (!fault) {
-                    ++report.filesWritten;
-                    const auto [it, first] = writtenBy.try_emplace(fileName, i);
-                    if (!first) {
-                        report.replaced.push_back({it->second, i, fileName});
-                        it->second = i;
-                    }
-                } else if (fault.kind != WriteFault::kExists) {
-                    ++report.filesFailed;
-                    report.problems.push_back({RunProblem::kNotWritten, i, fileName, {}, fault});
-                }
-            }
-        } else {
-            pipeline.Prefetch(i + 1, ticked);
-        }
-        host.ProcessPendingEvents();
-        if (host.Closing()) return report;
+    std::string ClaimName(int index) {
+        return names_.Claim(
+            EntryBaseName(sources_[static_cast<std::size_t>(index)], host_.ItemText(index)));
     }
 
-    if (host.MergeTicked()) {
-        const std::string defaultName = RemoveIllegalNameChars(host.ItemText(0) + "__合并");
-        const std::optional<std::string> typed =
-            host.AskText("请设置合并后的文件名称。\r\n注意：相同名称的文件将会被覆盖。",
-                         "输入文件名称", host.ItemText(0) + "__合并");
-        if (host.Closing()) return report;
-        if (typed) {
-            std::string name = RemoveIllegalNameChars(*typed);
-            if (name.empty()) name = defaultName;
-            const std::string fileName = name + ".txt";
-            const std::string path = JoinPath(folder, fileName);
-            const WriteFault fault = WriteEntryFile(ownSources, path, merged, false);
-            if (!fault) {
-                ++report.filesWritten;
-                report.mergedPath = path;
+    // Every ticked entry in list order; false when the window went away.
+    bool ConvertEntries() {
+        const int count = static_cast<int>(sources_.size());
+        host_.SetProgress(count, 0);
+        const EntryFinisher finisher = PlanWritesOnWorkers();
+        Pipeline pipeline(sources_, options_.pipeline, finisher);
+        auto ticked = [this](int index) { return Ticked(index); };
+        for (int i = 0; i < count; ++i) {
+            host_.SetProgress(count, i + 1);
+            if (ticked(i)) {
+                pipeline.Prefetch(i, ticked);
+                if (!WaitForWorker(host_, pipeline.Start(i))) return false;
+                FinishEntry(i, pipeline.Take(i));
             } else {
-                ++report.filesFailed;
-                report.problems.push_back({RunProblem::kNotWritten, -1, fileName, {}, fault});
+                pipeline.Prefetch(i + 1, ticked);
             }
+            host_.ProcessPendingEvents();
+            if (host_.Closing()) return false;
         }
+        return true;
     }
-    host.ShowMessage(ClosingMessage(report), "完成", MessageIcon::kNone);
-    if (!host.Closing()) host.SetProgress(count, 0);
-    return report;
+
+    // Records, merges or writes one entry's result.
+    void FinishEntry(int index, const EntryResult& result) {
+        const std::string itemText = host_.ItemText(index);
+        const std::string fileName = plannedNames_.empty()
+                                         ? ClaimName(index)
+                                         : plannedNames_[static_cast<std::size_t>(index)];
+        if (result.fault) {
+            // Nothing of a source that failed is kept: what came of it (an
+            // error page, a cut body) would look like its text.
+            ++report_.sourcesFailed;
+            report_.problems.push_back({RunProblem::kNotRead, index, itemText, result.fault, {}});
+            return;
+        }
+        if (host_.MergeTicked()) {
+            merged_ += EncodeText(result.text, options_.encoding);
+            merged_ += "\r\n";
+            ++mergedTexts_;
+            return;
+        }
+        const WriteFault fault = result.finished
+                                     ? result.written
+                                     : WriteRunFile(ownSources_, JoinPath(report_.folder, fileName),
+                                                    EncodeText(result.text, options_.encoding));
+        if (fault) {
+            ++report_.filesFailed;
+            report_.problems.push_back({RunProblem::kNotWritten, index, fileName, {}, fault});
+            return;
+        }
+        ++report_.filesWritten;
+        const std::string wanted =
+            EntryBaseName(sources_[static_cast<std::size_t>(index)], itemText) + ".txt";
+        if (fileName != wanted) report_.renamed.push_back({index, itemText, fileName});
+    }
+
+    // The merged file, when some text came; an earlier file of its name is
+    // left alone otherwise.
+    void WriteMergedFile() {
+        report_.mergedName = *mergedName_;
+        if (mergedTexts_ == 0) {
+            report_.mergedSkipped = true;
+            return;
+        }
+        const std::string path = JoinPath(report_.folder, *mergedName_);
+        const WriteFault fault = WriteRunFile(ownSources_, path, merged_);
+        if (fault) {
+            ++report_.filesFailed;
+            report_.problems.push_back({RunProblem::kNotWritten, -1, *mergedName_, {}, fault});
+            return;
+        }
+        ++report_.filesWritten;
+        report_.mergedPath = path;
+    }
+
+    Host& host_;
+    const RunOptions& options_;
+    RunReport report_;
+    SourceList sources_;
+    std::set<FileId> ownSources_;
+    RunFileNames names_;
+    std::vector<std::string> plannedNames_;  // by entry, with a fixed list
+    std::optional<std::string> mergedName_;  // "NAME.txt"
+    std::string merged_;
+    int mergedTexts_ = 0;
+};
+
+}  // namespace
+
+RunReport RunConversion(Host& host, const RunOptions& options) {
+    if (host.Busy()) return {};
+    BusyScope busy(host);
+    return ConversionRun(host, options).Run();
 }
 
 std::string DescribeSourceFault(const SourceFault& fault) {
@@ -309,6 +389,8 @@ std::string DescribeSourceFault(const SourceFault& fault) {
             }
         case SourceFault::kTooLarge:
             return "文件太大";
+        case SourceFault::kOutOfMemory:
+            return "内存不足";
         case SourceFault::kNotFetched:
             switch (fault.web) {
                 case web::Failure::kBadAddress:
@@ -341,8 +423,13 @@ std::string DescribeSourceFault(const SourceFault& fault) {
 std::string DescribeWriteFault(const WriteFault& fault) {
     switch (fault.kind) {
         case WriteFault::kNone:
-        case WriteFault::kExists:
             return {};
+        case WriteFault::kLink:
+            return "同名的是符号链接，未写入";
+        case WriteFault::kFolder:
+            return "已有同名文件夹";
+        case WriteFault::kNotRegular:
+            return "同名的不是普通文件，未写入";
         case WriteFault::kBadName:
             return fault.name == NameFault::kTooLong ? "文件名太长" : "文件名含有控制字符";
         case WriteFault::kOwnSource:
@@ -358,8 +445,8 @@ std::string DescribeWriteFault(const WriteFault& fault) {
                     return "磁盘空间不足";
                 case ENAMETOOLONG:
                     return "文件名太长";
-                case EISDIR:
-                    return "已有同名文件夹";
+                case EFBIG:
+                    return "文件太大，超出限制";
                 default:
                     return std::string("无法写入（") + std::strerror(fault.error) + "）";
             }
@@ -369,24 +456,39 @@ std::string DescribeWriteFault(const WriteFault& fault) {
 
 std::string ClosingMessage(const RunReport& report) {
     std::string message = "转换完成！";
+    if (!report.mergedName.empty()) {
+        message += report.mergedSkipped
+                       ? "\r\n没有得到任何文本，未写入合并文件 " + report.mergedName + "。"
+                       : "\r\n合并文件：" + report.mergedName;
+    }
     if (report.sourcesFailed > 0) {
-        message += "\r\n" + std::to_string(report.sourcesFailed) + " 个源无法读取或下载。";
+        message += "\r\n" + std::to_string(report.sourcesFailed) + " 个源无法读取或下载，未写入。";
     }
     if (report.filesFailed > 0) {
         message += "\r\n" + std::to_string(report.filesFailed) + " 个文件无法写入。";
     }
-    constexpr std::size_t kNamed = 5;
+    if (!report.renamed.empty()) {
+        message += "\r\n" + std::to_string(report.renamed.size()) +
+                   " 个文件与本次转换的其他文件同名，已另存：";
+    }
+    // A message box holds a few lines; the rest is summed up.
+    constexpr std::size_t kNamed = 8;
     std::size_t named = 0;
+    const std::size_t total = report.problems.size() + report.renamed.size();
+    auto room = [&] { return named < kNamed || total <= kNamed + 1; };
+    for (const RunReport::Renamed& renamed : report.renamed) {
+        if (!room()) break;
+        message += "\r\n" + renamed.itemText + " → " + renamed.fileName;
+        ++named;
+    }
     for (const RunProblem& problem : report.problems) {
-        if (named == kNamed) {
-            message += "\r\n……";
-            break;
-        }
+        if (!room()) break;
         message += "\r\n" + problem.name + "：" +
                    (problem.kind == RunProblem::kNotRead ? DescribeSourceFault(problem.source)
                                                          : DescribeWriteFault(problem.write));
         ++named;
     }
+    if (named < total) message += "\r\n……另有 " + std::to_string(total - named) + " 项";
     return message;
 }
 

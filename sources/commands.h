@@ -9,6 +9,7 @@
 #include "chain.h"
 #include "host.h"
 #include "pipeline.h"
+#include "write_file.h"
 
 namespace qoril::sources {
 
@@ -66,9 +67,9 @@ struct RunOptions {
     PipelineOptions pipeline;
     TextEncoding encoding = TextEncoding::kGbk;  // of the files written
     // The host's list, ticks and merge box stay as they are for the whole
-    // run (the command line). Then the file of an entry whose name no other
-    // ticked entry shares is written by the worker that converted it, which
-    // lets a run write several files at once; the files are the same.
+    // run (the command line). Then each entry's file is written by the
+    // worker that converted it, which lets a run write several files at
+    // once; the files are the same.
     bool fixedList = false;
 };
 
@@ -83,28 +84,33 @@ struct RunProblem {
 };
 
 struct RunReport {
-    bool ran = false;  // got past the folder choice and check
+    bool ran = false;        // got past the folder choice and check
+    bool cancelled = false;  // the merged file's name was not given
     std::string folder;
     int filesWritten = 0;
     int sourcesFailed = 0;             // could not be read or fetched
     int filesFailed = 0;               // could not be written
     std::vector<RunProblem> problems;  // in the order they happened
-    // A file of this run replaced by a later entry of the same name:
-    // (earlier entry, later entry, file name).
-    struct Replacement {
-        int earlier = -1;
-        int later = -1;
+    // An entry whose name an earlier entry of the run had taken, and the
+    // file it was written to instead ("NAME (2).txt").
+    struct Renamed {
+        int index = -1;
+        std::string itemText;  // UTF-8
         std::string fileName;
     };
-    std::vector<Replacement> replaced;
-    std::string mergedPath;  // the merged file written, if any
+    std::vector<Renamed> renamed;
+    std::string mergedName;      // the cleaned merged file name, when merging
+    bool mergedSkipped = false;  // merging, but no text came: nothing written
+    std::string mergedPath;      // the merged file written, if any
 };
 
-// The conversion run: asks for the output folder, converts every ticked
-// entry in list order into "<name>.txt" there (or into one merged file while
-// "合并" is ticked), and ends with a message that says what failed. A
-// source that failed writes its empty text only where no file of that name
-// exists; no file of the run's own local sources is ever written over.
+// The conversion run: asks for the output folder (and, while "合并" is
+// ticked, the merged file's name), converts every ticked entry in list
+// order into "<name>.txt" there (or into one merged file), and ends with a
+// message that says what failed. Every file is written whole or not at
+// all; a source that failed writes no file; an entry whose name an earlier
+// entry of the run took is written as "<name> (2).txt"; no file of the
+// run's own local sources is ever written over.
 RunReport RunConversion(Host& host, const RunOptions& options = {});
 
 // The folder is one a run can write into.

@@ -18,6 +18,7 @@
 #include "chain.h"
 #include "source.h"
 #include "web/http_request.h"
+#include "write_file.h"
 
 namespace qoril::sources {
 

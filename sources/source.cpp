@@ -42,12 +42,19 @@ std::string RemoveIllegalNameChars(std::string_view name) {
     return kept;
 }
 
+std::string CleanOutputName(std::string_view name) {
+    std::string cleaned = RemoveIllegalNameChars(name);
+    cleaned.erase(0, cleaned.find_first_not_of('.'));
+    if (cleaned.empty()) cleaned = kUntitledName;
+    return cleaned;
+}
+
 std::string DeriveOutputName(std::string_view itemText, bool local) {
     if (local) {
         const std::size_t dot = itemText.rfind('.');
         if (dot != std::string_view::npos) itemText = itemText.substr(0, dot);
     }
-    return RemoveIllegalNameChars(itemText);
+    return CleanOutputName(itemText);
 }
 
 NameFault CheckFileName(std::string_view fileName) {

@@ -42,16 +42,25 @@ void SortPaths(std::vector<std::string>& paths);
 // are removed.
 inline constexpr char kIllegalNameChars[] = {'\\', '/', ':', '*', '?', '"', '<', '>', '|'};
 
+// The name given to a file whose name cleans to nothing.
+inline constexpr char kUntitledName[] = "未命名";
+
 // The name of an entry's text file, without ".txt", from its item text (a
 // file name for a local entry, the address or link text for a web entry, as
 // UTF-8 or native bytes): a local entry's name is cut at its last "." (a
 // name that begins with its only "." becomes empty, one without "." stays
-// whole); then every illegal character goes. ASCII bytes never occur inside
-// a multi-byte UTF-8 character, so no byte of a character is ever removed.
+// whole); then it is cleaned by CleanOutputName. ASCII bytes never occur
+// inside a multi-byte UTF-8 character, so no byte of a character is ever
+// removed.
 std::string DeriveOutputName(std::string_view itemText, bool local);
 
 // The illegal characters of `name` removed.
 std::string RemoveIllegalNameChars(std::string_view name);
+
+// A name for an output file: the illegal characters and then the leading
+// dots removed, so that no text becomes a hidden file; kUntitledName when
+// nothing is left.
+std::string CleanOutputName(std::string_view name);
 
 // Why a name cannot become a file in the output folder, or nothing.
 enum class NameFault {

@@ -271,26 +271,39 @@ class CommandsTest : public QObject {
         QCOMPARE(window_->Progress()->value(), 0);
         const QDir out(outputDir_.path());
         QCOMPARE(out.entryList(QDir::Files | QDir::Hidden, QDir::Name),
-                 (QStringList{QStringLiteral(".txt"), QStringLiteral("readme.txt"),
-                              QStringLiteral("报告.2011.txt")}));
+                 (QStringList{QStringLiteral("readme.txt"), QStringLiteral("报告.2011.txt"),
+                              QStringLiteral("未命名.txt")}));
         COMPARE_BYTES(ReadBytes(out.filePath(QStringLiteral("报告.2011.txt"))),
                       kZhongWen + "\r\n\r\na&b\r\n\r\nc");
         COMPARE_BYTES(ReadBytes(out.filePath(QStringLiteral("readme.txt"))), "second\r\n\r\n");
-        COMPARE_BYTES(ReadBytes(out.filePath(QStringLiteral(".txt"))),
+        // ".html" names no file: the text is not hidden as ".txt".
+        COMPARE_BYTES(ReadBytes(out.filePath(QStringLiteral("未命名.txt"))),
                       "utf-8 " + kZhongWen.substr(0, 2) + "\r\n\r\n");
     }
 
-    void laterEntryOfTheSameNameWins() {
+    // No text of a run replaces another: a later entry of a name the run
+    // took is numbered, and the message names it. A file of an earlier run
+    // is replaced.
+    void laterEntryOfTheSameNameIsNumbered() {
         window_->filesToPick = {Source(QStringLiteral("a.html"), "first"),
-                                Source(QStringLiteral("a.htm"), "second")};
+                                Source(QStringLiteral("a.htm"), "second"),
+                                Source(QStringLiteral("a (2).html"), "third")};
         window_->ImportLocalFiles();
         QCOMPARE(ItemTexts(window_->SourceListBox()),
-                 (QStringList{QStringLiteral("a.htm"), QStringLiteral("a.html")}));
+                 (QStringList{QStringLiteral("a (2).html"), QStringLiteral("a.htm"),
+                              QStringLiteral("a.html")}));
+        const QDir out(outputDir_.path());
+        WriteBytes(out.filePath(QStringLiteral("a.txt")), "an earlier run's");
         const auto report = qoril::sources::RunConversion(*window_);
-        QCOMPARE(ReadBytes(QDir(outputDir_.path()).filePath(QStringLiteral("a.txt"))),
-                 std::string("first"));
-        QCOMPARE(report.replaced.size(), std::size_t{1});
-        QCOMPARE(window_->messages.back().text, std::string("转换完成！"));
+        QCOMPARE(out.entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 (QStringList{QStringLiteral("a (2).txt"), QStringLiteral("a (3).txt"),
+                              QStringLiteral("a.txt")}));
+        COMPARE_BYTES(ReadBytes(out.filePath(QStringLiteral("a (2).txt"))), "third");
+        COMPARE_BYTES(ReadBytes(out.filePath(QStringLiteral("a.txt"))), "second");
+        COMPARE_BYTES(ReadBytes(out.filePath(QStringLiteral("a (3).txt"))), "first");
+        QCOMPARE(report.renamed.size(), std::size_t{1});
+        const std::string& message = window_->messages.back().text;
+        QVERIFY2(message.find("a.html → a (3).txt") != std::string::npos, message.c_str());
     }
 
     void mergedFileHoldsTickedTextsInOrder_data() {
@@ -301,7 +314,7 @@ class CommandsTest : public QObject {
         QTest::newRow("typed name")
             << std::optional<std::string>("全部") << QStringLiteral("全部.txt");
         QTest::newRow("typed name is cleaned")
-            << std::optional<std::string>("../a:b*c") << QStringLiteral("..abc.txt");
+            << std::optional<std::string>("../a:b*c") << QStringLiteral("abc.txt");
         QTest::newRow("name that cleans to nothing")
             << std::optional<std::string>("//") << QStringLiteral("1.html__合并.txt");
         QTest::newRow("cancelled") << std::optional<std::string>() << QString();
@@ -318,13 +331,18 @@ class CommandsTest : public QObject {
         window_->textToType = typed;
         window_->RunConversion();
         QCOMPARE(window_->offeredText, std::string("1.html__合并"));
+        // The name is asked right after the folder, before any entry.
         QCOMPARE(window_->asked[2], std::string("输入文件名称"));
-        QCOMPARE(window_->messages.back().text, std::string("转换完成！"));
         const QDir out(outputDir_.path());
         if (fileName.isEmpty()) {
+            // A cancel ends the run: nothing written, no success message.
             QVERIFY(out.entryList(QDir::Files | QDir::Hidden).isEmpty());
+            QVERIFY(window_->messages.empty());
+            QCOMPARE(window_->Progress()->value(), 0);
             return;
         }
+        QCOMPARE(window_->messages.back().text,
+                 "转换完成！\r\n合并文件：" + fileName.toStdString());
         QCOMPARE(out.entryList(QDir::Files | QDir::Hidden), QStringList{fileName});
         COMPARE_BYTES(ReadBytes(out.filePath(fileName)), "one\r\n\r\n\r\nthree\r\n");
     }
@@ -353,7 +371,7 @@ class CommandsTest : public QObject {
         const QString name = QString::fromStdString(
             qoril::sources::RemoveIllegalNameChars(server.Url("/a.htm")) + "__合并.txt");
         COMPARE_BYTES(ReadBytes(QDir(outputDir_.path()).filePath(name)), "web\r\n");
-        QCOMPARE(window_->messages.back().text, std::string("转换完成！"));
+        QCOMPARE(window_->messages.back().text, "转换完成！\r\n合并文件：" + name.toStdString());
     }
 
     void webEntriesAreNamedByTheirItemText() {
@@ -374,8 +392,8 @@ class CommandsTest : public QObject {
         COMPARE_BYTES(ReadBytes(out.filePath(QStringLiteral("下一页 .txt"))), "/next\r\n\r\n");
     }
 
-    // A source that fails is reported, and its empty text never replaces a
-    // good one; a name the file system refuses and an output that would be
+    // A source that fails is reported and writes no file, so it never
+    // replaces a good one; a name the file system refuses and an output that would be
     // one of the run's own sources are reported as files not written.
     void failuresAreReportedAndLoseNothing() {
         window_->filesToPick = {Source(QStringLiteral("gone.html"), "<p>old</p>"),
@@ -395,14 +413,14 @@ class CommandsTest : public QObject {
         QCOMPARE(report.filesFailed, 2);
         const QDir in(sourceDir_.path());
         COMPARE_BYTES(ReadBytes(in.filePath(QStringLiteral("gone.txt"))), "good earlier text");
-        // A failed source with no earlier text still leaves its empty file.
-        QVERIFY(QFileInfo::exists(in.filePath(QStringLiteral("new.txt"))));
-        QCOMPARE(QFileInfo(in.filePath(QStringLiteral("new.txt"))).size(), 0);
+        // A failed source with no earlier text leaves no file either.
+        QVERIFY(!QFileInfo::exists(in.filePath(QStringLiteral("new.txt"))));
         COMPARE_BYTES(ReadBytes(in.filePath(QStringLiteral("notes.txt"))), "my notes");
         QVERIFY(!QFileInfo::exists(in.filePath(QStringLiteral("line\nbreak.txt"))));
         const std::string& message = window_->messages.back().text;
         QVERIFY2(message.rfind("转换完成！\r\n", 0) == 0, message.c_str());
-        QVERIFY2(message.find("2 个源无法读取或下载。") != std::string::npos, message.c_str());
+        QVERIFY2(message.find("2 个源无法读取或下载，未写入。") != std::string::npos,
+                 message.c_str());
         QVERIFY2(message.find("2 个文件无法写入。") != std::string::npos, message.c_str());
         QVERIFY2(message.find("gone.html：文件不存在") != std::string::npos, message.c_str());
         QVERIFY2(message.find("notes.txt：会覆盖要转换的源文件") != std::string::npos,
@@ -420,12 +438,13 @@ class CommandsTest : public QObject {
         AddWebEntry("http://127.0.0.1:" + std::to_string(port) + "/x", true);
         const auto report = qoril::sources::RunConversion(*window_);
         QCOMPARE(report.sourcesFailed, 1);
-        QCOMPARE(report.filesWritten, 1);  // its empty text, no earlier file
+        QCOMPARE(report.filesWritten, 0);
+        QVERIFY(QDir(outputDir_.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
         QVERIFY(window_->messages.back().text.find("无法连接服务器") != std::string::npos);
     }
 
     // An error page and a broken gzip body are failures, although bytes
-    // came: their text is written where no file was, and they are reported.
+    // came: they write no file, and they are reported.
     void errorPagesCountAsNotFetched() {
         qoril::testing::RawServer server([](const qoril::testing::RawRequest& request) {
             qoril::testing::RawReply reply;
@@ -441,9 +460,8 @@ class CommandsTest : public QObject {
         AddWebEntry(server.Url("/gzip"), true);
         const auto report = qoril::sources::RunConversion(*window_);
         QCOMPARE(report.sourcesFailed, 2);
-        const QString name = QString::fromStdString(
-            qoril::sources::RemoveIllegalNameChars(server.Url("/missing")) + ".txt");
-        COMPARE_BYTES(ReadBytes(QDir(outputDir_.path()).filePath(name)), "not here\r\n\r\n");
+        // The error page is not saved as if it were the page.
+        QVERIFY(QDir(outputDir_.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
         const std::string& message = window_->messages.back().text;
         QVERIFY2(message.find("服务器返回错误状态") != std::string::npos, message.c_str());
         QVERIFY2(message.find("gzip 压缩数据无法解码") != std::string::npos, message.c_str());

@@ -117,11 +117,11 @@ TEST_F(CliTest, Utf8OutputKeepsCharactersCutBetweenSlices) {
                          "b");
 }
 
-TEST_F(CliTest, UnreadableSourceGivesEmptyTextAMessageAndStatusOne) {
+TEST_F(CliTest, UnreadableSourceGivesNoTextAMessageAndStatusOne) {
     WriteFile(dir_ / "b.html", "b");
     const Result r = Run("--stdout missing.html b.html");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "\r\nb\r\n");
+    EXPECT_EQ(r.out, "b\r\n");
     EXPECT_NE(r.err.find("qoril-html2txt-cli: missing.html: "), std::string::npos) << r.err;
 }
 
@@ -133,8 +133,8 @@ TEST_F(CliTest, UsageErrorsExitWithTwo) {
                                  "-j 0 a.html",
                                  "-j x a.html",
                                  "-o out - ",
+                                 "-o out a.html -",
                                  "--merge m -",
-                                 "a.html -",
                                  "--stdout -o out a.html",
                                  "--decoded --merge m a.html",
                                  "-o '' a.html"};
@@ -283,10 +283,12 @@ TEST(CliOptionsTest, ValuesAndFlagsInEveryGnuForm) {
         EXPECT_EQ(parsed.options.jobs, c.jobs) << row;
         EXPECT_EQ(parsed.options.quiet, c.quiet) << row;
         EXPECT_EQ(parsed.options.sources, c.sources) << row;
-        EXPECT_EQ(parsed.options.mode, Mode::kFiles) << row;
+        // Files only where a folder is named; standard output otherwise.
+        EXPECT_EQ(parsed.options.mode, c.outputDir == "." ? Mode::kStdout : Mode::kFiles) << row;
     }
     const auto merged = ParseOptions({"--merge=all", "a", "b"}, true);
     EXPECT_EQ(merged.options.mergeName, std::optional<std::string>("all"));
+    EXPECT_EQ(merged.options.mode, Mode::kFiles);
 }
 
 TEST(CliOptionsTest, EncodingNamesInAnyLetterCase) {
@@ -336,7 +338,19 @@ bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-TEST_F(CliTest, FilesAreNamedAsInTheWindowAndALaterNameReplacesAnEarlierOne) {
+TEST_F(CliTest, WithoutAnOutputFolderTextsGoToStandardOutput) {
+    WriteFile(dir_ / "notes.html", kPage);
+    WriteFile(dir_ / "notes.txt", "the user's own notes");
+    const Result r = Run("notes.html");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, kText);
+    EXPECT_EQ(ReadFile(dir_ / "notes.txt"), "the user's own notes");
+    // --merge alone names a file: it goes into the current folder.
+    EXPECT_EQ(Run("--merge both notes.html notes.html").status, 0);
+    EXPECT_EQ(ReadFile(dir_ / "both.txt"), kText + "\r\n" + kText + "\r\n");
+}
+
+TEST_F(CliTest, FilesAreNamedAsInTheWindowAndALaterNameIsNumbered) {
     const std::string report = "\xE6\x8A\xA5\xE5\x91\x8A.2011.html";  // 报告.2011.html in UTF-8
     WriteFile(dir_ / report, kPage);
     WriteFile(dir_ / "readme", "r");
@@ -348,19 +362,22 @@ TEST_F(CliTest, FilesAreNamedAsInTheWindowAndALaterNameReplacesAnEarlierOne) {
     const std::map<std::string, std::string> want = {
         {"\xE6\x8A\xA5\xE5\x91\x8A.2011.txt", kText},
         {"readme.txt", "r"},
-        {".txt", "dot"},
-        {"x.txt", "second"},
+        {"\xE6\x9C\xAA\xE5\x91\xBD\xE5\x90\x8D.txt", "dot"},  // 未命名.txt
+        {"x.txt", "first"},
+        {"x (2).txt", "second"},
     };
     EXPECT_EQ(FolderFiles(dir_ / "out/new/deep"), want);
     EXPECT_TRUE(Has(r.err,
-                    "warning: out/new/deep/x.txt: the text of x.html was replaced by "
-                    "that of x.htm"))
+                    "warning: x.htm: written as out/new/deep/x (2).txt, as an earlier source "
+                    "took its name"))
         << r.err;
 
-    r = Run("-q -o quiet x.html x.htm");
+    // A file of an earlier call is replaced; -q keeps the warning back.
+    r = Run("-q -o out/new/deep x.htm x.html");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(ReadFile(dir_ / "quiet/x.txt"), "second");
+    EXPECT_EQ(ReadFile(dir_ / "out/new/deep/x.txt"), "second");
+    EXPECT_EQ(ReadFile(dir_ / "out/new/deep/x (2).txt"), "first");
 }
 
 TEST_F(CliTest, MergeWritesOneFileInTheOrderGivenWhateverTheCount) {
@@ -371,13 +388,18 @@ TEST_F(CliTest, MergeWritesOneFileInTheOrderGivenWhateverTheCount) {
     EXPECT_EQ(FolderFiles(dir_ / "one"),
               (std::map<std::string, std::string>{{"single.txt", kText + "\r\n"}}));
 
-    // A failed source adds its empty text; no per-source file is written.
+    // A failed source adds nothing; no per-source file is written.
     r = Run("-o all --merge='a/b:c*' b.html missing.html a.html");
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(Has(r.err, "missing.html: No such file or directory")) << r.err;
-    EXPECT_EQ(
-        FolderFiles(dir_ / "all"),
-        (std::map<std::string, std::string>{{"abc.txt", "b\r\n\r\nc\r\n\r\n" + kText + "\r\n"}}));
+    EXPECT_EQ(FolderFiles(dir_ / "all"),
+              (std::map<std::string, std::string>{{"abc.txt", "b\r\n\r\nc\r\n" + kText + "\r\n"}}));
+
+    // When no source gives a text, an earlier merged file stays as it was.
+    r = Run("-o all --merge=abc missing.html gone.html");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Has(r.err, "all/abc.txt: not written: no source gave a text")) << r.err;
+    EXPECT_EQ(ReadFile(dir_ / "all" / "abc.txt"), "b\r\n\r\nc\r\n" + kText + "\r\n");
 
     // An empty name falls back to the first item's name.
     r = Run("-o empty --merge= a.html b.html");
@@ -385,7 +407,7 @@ TEST_F(CliTest, MergeWritesOneFileInTheOrderGivenWhateverTheCount) {
     EXPECT_TRUE(fs::exists(dir_ / "empty" / "a.html__\xE5\x90\x88\xE5\xB9\xB6.txt"));
 }
 
-TEST_F(CliTest, AFailedSourceNeverReplacesAText) {
+TEST_F(CliTest, AFailedSourceWritesNoFile) {
     WriteFile(dir_ / "b.html", "b");
     fs::create_directories(dir_ / "out");
     WriteFile(dir_ / "out" / "missing.txt", "good");
@@ -397,14 +419,15 @@ TEST_F(CliTest, AFailedSourceNeverReplacesAText) {
     const std::string deadPage = "http://127.0.0.1:" + std::to_string(closedPort) + "/dead.htm";
     const std::string deadName = "http127.0.0.1" + std::to_string(closedPort) + "dead.htm.txt";
     WriteFile(dir_ / "out" / deadName, "good web");
-    const Result r = Run("-o out missing.html gone.html " + deadPage + " b.html");
+    fs::create_directories(dir_ / "folder.html");
+    const Result r = Run("-o out missing.html gone.html folder.html " + deadPage + " b.html");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(FolderFiles(dir_ / "out"), (std::map<std::string, std::string>{
                                              {"missing.txt", "good"},
-                                             {"gone.txt", ""},
                                              {deadName, "good web"},
                                              {"b.txt", "b"},
                                          }));
+    EXPECT_TRUE(Has(r.err, "qoril-html2txt-cli: folder.html: Is a directory")) << r.err;
     EXPECT_TRUE(Has(r.err, "qoril-html2txt-cli: missing.html: No such file or directory")) << r.err;
     EXPECT_TRUE(Has(r.err, "qoril-html2txt-cli: gone.html: No such file or directory")) << r.err;
     EXPECT_TRUE(Has(r.err, "qoril-html2txt-cli: " + deadPage + ": could not connect")) << r.err;
@@ -415,7 +438,7 @@ TEST_F(CliTest, TheRunNeverWritesOverItsOwnSources) {
     // window's naming, its own output, whatever the path says.
     WriteFile(dir_ / "notes.txt", "my notes");
     fs::create_directories(dir_ / "sub");
-    for (const char* args : {"notes.txt", "-o ./sub/.. notes.txt", "-o . sub/../notes.txt"}) {
+    for (const char* args : {"-o . notes.txt", "-o ./sub/.. notes.txt", "-o . sub/../notes.txt"}) {
         const Result r = Run(args);
         EXPECT_EQ(r.status, 1) << args;
         EXPECT_TRUE(Has(r.err, "notes.txt: not written: it is one of the sources")) << r.err;
@@ -429,7 +452,7 @@ TEST_F(CliTest, TheRunNeverWritesOverItsOwnSources) {
 
 TEST_F(CliTest, NamesTheFileSystemRefusesAreReportedAndTheRunGoesOn) {
     const std::string control = "bell\x07.html";
-    const std::string tooLong = std::string(252, 'x') + ".html";  // 256 bytes as .txt
+    const std::string tooLong(252, 'x');  // 256 bytes as .txt
     WriteFile(dir_ / control, "c");
     WriteFile(dir_ / tooLong, "l");
     WriteFile(dir_ / "b.html", "b");
@@ -442,6 +465,75 @@ TEST_F(CliTest, NamesTheFileSystemRefusesAreReportedAndTheRunGoesOn) {
     EXPECT_TRUE(Has(r.err, std::string(252, 'x') + ".txt: not written: the file name is too long"))
         << r.err;
     EXPECT_EQ(FolderFiles(dir_ / "out"), (std::map<std::string, std::string>{{"b.txt", "b"}}));
+}
+
+// What already stands under an output name is never written through: a
+// link (dangling or not), a FIFO (which would block the open) and a folder
+// are reported, and the run goes on.
+TEST_F(CliTest, OutputNamesThatAreNotRegularFilesAreNotWrittenThrough) {
+    for (const char* name : {"link", "dangling", "fifo", "folder", "b"})
+        WriteFile(dir_ / (std::string(name) + ".html"), "<p>text");
+    fs::create_directories(dir_ / "out");
+    WriteFile(dir_ / "victim.conf", "precious");
+    fs::create_symlink("../victim.conf", dir_ / "out" / "link.txt");
+    fs::create_symlink("../created.conf", dir_ / "out" / "dangling.txt");
+    ASSERT_EQ(::mkfifo((dir_ / "out" / "fifo.txt").c_str(), 0600), 0);
+    fs::create_directories(dir_ / "out" / "folder.txt");
+    const Result r = Run("-j 2 -o out link.html dangling.html fifo.html folder.html b.html");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(ReadFile(dir_ / "victim.conf"), "precious");
+    EXPECT_FALSE(fs::exists(dir_ / "created.conf"));
+    EXPECT_TRUE(fs::is_fifo(dir_ / "out" / "fifo.txt"));
+    EXPECT_EQ(ReadFile(dir_ / "out" / "b.txt"), "text");
+    EXPECT_TRUE(Has(r.err, "out/link.txt: not written: the name is a symbolic link")) << r.err;
+    EXPECT_TRUE(Has(r.err, "out/dangling.txt: not written: the name is a symbolic link")) << r.err;
+    EXPECT_TRUE(Has(r.err, "out/fifo.txt: not written: the name is not a regular file")) << r.err;
+    EXPECT_TRUE(Has(r.err, "out/folder.txt: not written: the name is a folder")) << r.err;
+}
+
+// A full disk, played by a file-size limit, and a run stopped by SIGTERM
+// while it writes large texts: every earlier text is either whole or
+// replaced whole, and no temporary file stays behind.
+TEST_F(CliTest, AFailedOrStoppedRunKeepsEveryEarlierTextWhole) {
+    fs::create_directories(dir_ / "out");
+    const std::string earlier(28000, 'e');
+    WriteFile(dir_ / "page.html", std::string(40000, 'n'));
+    WriteFile(dir_ / "out" / "page.txt", earlier);
+    WriteFile(dir_ / "limited.sh", "trap '' XFSZ; ulimit -f 32; exec \"$@\"");
+    const std::string limited = "cd \"" + dir_.string() +
+                                "\" && bash limited.sh \"" QORIL_CLI "\" -o out page.html 2>stderr";
+    const int raw = std::system(limited.c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1) << raw;
+    EXPECT_TRUE(Has(ReadFile(dir_ / "stderr"), "out/page.txt: not written: File too large"))
+        << ReadFile(dir_ / "stderr");
+    EXPECT_EQ(ReadFile(dir_ / "out" / "page.txt"), earlier);
+
+    // Four large pages, stopped at several moments of the run.
+    const std::string big(12 << 20, 'x');
+    std::string args;
+    for (int i = 0; i < 4; ++i) {
+        const std::string name = "big" + std::to_string(i);
+        WriteFile(dir_ / (name + ".html"), std::string(1, static_cast<char>('a' + i)) + big);
+        args += " " + name + ".html";
+    }
+    for (int delayMs : {100, 250, 400}) {
+        for (int i = 0; i < 4; ++i)
+            WriteFile(dir_ / "out" / ("big" + std::to_string(i) + ".txt"), "earlier text");
+        const std::string command =
+            "cd \"" + dir_.string() + "\" && (\"" QORIL_CLI "\" -j 4 -o out" + args +
+            " 2>/dev/null & pid=$!; sleep " + std::to_string(delayMs / 1000.0) +
+            "; kill -TERM $pid; wait $pid; exit 0)";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        for (const auto& entry : fs::directory_iterator(dir_ / "out")) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_NE(name.rfind(".qoril-tmp-", 0), 0u) << "left behind: " << name;
+            if (name.rfind("big", 0) != 0) continue;
+            const std::string text = ReadFile(entry.path());
+            const char first = static_cast<char>('a' + (name[3] - '0'));
+            EXPECT_TRUE(text == "earlier text" || text == std::string(1, first) + big)
+                << name << " holds " << text.size() << " bytes after " << delayMs << " ms";
+        }
+    }
 }
 
 TEST_F(CliTest, OutputFolderIsCreatedWithItsParentsOrRefused) {
@@ -564,7 +656,9 @@ TEST_F(CliTest, SeveralAtOnceWriteWhatOneAtATimeWrites) {
     EXPECT_EQ(one.err, many.err);
     EXPECT_TRUE(Has(one.err, "p9.htm: No such file or directory")) << one.err;
     EXPECT_EQ(FolderFiles(dir_ / "one"), FolderFiles(dir_ / "out"));
-    EXPECT_EQ(FolderFiles(dir_ / "one").size(), 18u + 24u);
+    // Sources p9.htm and p14.html are missing (p4.html and p1.htm, also
+    // named once to fail, are written by a later source): no file for them.
+    EXPECT_EQ(FolderFiles(dir_ / "one").size(), 22u + 24u);
 
     const Result mergedOne = Run("-j 1 -o m1 --merge m" + args);
     const Result mergedMany = Run("-j 6 -o m6 --merge m" + args);
@@ -636,7 +730,7 @@ TEST_F(CliTest, ErrorPagesAndBrokenGzipAreFailedFetches) {
     });
     Result r = Run("--stdout " + server.Url("/gone"));
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "gone\r\n\r\n");  // the body still counts as its text
+    EXPECT_EQ(r.out, "");  // an error page is not the page's text
     r = Run("--stdout " + server.Url("/bad"));
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("gzip"), std::string::npos) << r.err;

@@ -26,13 +26,6 @@ namespace fs = std::filesystem;
 using qoril::sources::Source;
 using qoril::sources::SourceKind;
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << file.rdbuf();
-    return buffer.str();
-}
-
 class TempDir {
   public:
     TempDir()
@@ -61,14 +54,16 @@ TEST(OutputNameTest, FollowsTheItemText) {
     const NameCase cases[] = {
         {"报告.2011.html", true, "报告.2011"},
         {"readme", true, "readme"},
-        {".html", true, ""},
+        {".html", true, "未命名"},  // never a hidden ".txt"
+        {".profile.html", true, "profile"},
+        {"..\\..\\etc.html", true, "etc"},
         {"a.b.c", true, "a.b"},
         {"a:b|c.html", true, "abc"},
         {"http://host/a/b.htm", false, "httphostab.htm"},
         {"下一页 >>", false, "下一页 "},
-        {"", false, ""},
+        {"", false, "未命名"},
         {"x.html", false, "x.html"},  // a web entry keeps its "."
-        {"\\/:*?\"<>|", false, ""},
+        {"\\/:*?\"<>|", false, "未命名"},
         // UTF-8 characters whose bytes lie near the illegal ones stay whole.
         {"\xE4\xBD\x9C\xE2\x80\x9C.html", true, "\xE4\xBD\x9C\xE2\x80\x9C"},
     };
@@ -149,27 +144,6 @@ TEST(ReadLocalFileTest, FifoIsReadToItsEnd) {
     writer.join();
     EXPECT_EQ(got.size(), 200000u);
     EXPECT_FALSE(fault);
-}
-
-TEST(WriteFileBytesTest, ReplacesOrCreatesOnlyNew) {
-    TempDir dir;
-    using qoril::sources::WriteFault;
-    using qoril::sources::WriteMode;
-    const std::string path = (dir.Path() / "t.txt").string();
-    EXPECT_FALSE(qoril::sources::WriteFileBytes(path, "one", WriteMode::kReplace));
-    EXPECT_FALSE(qoril::sources::WriteFileBytes(path, "two", WriteMode::kReplace));
-    EXPECT_EQ(ReadAll(path), "two");
-    EXPECT_EQ(qoril::sources::WriteFileBytes(path, "", WriteMode::kCreateNew).kind,
-              WriteFault::kExists);
-    EXPECT_EQ(ReadAll(path), "two");
-    EXPECT_EQ(
-        qoril::sources::WriteFileBytes((dir.Path() / "a\rb.txt").string(), "x", WriteMode::kReplace)
-            .kind,
-        WriteFault::kBadName);
-    const WriteFault noFolder = qoril::sources::WriteFileBytes(
-        (dir.Path() / "none" / "x.txt").string(), "x", WriteMode::kReplace);
-    EXPECT_EQ(noFolder.kind, WriteFault::kSystem);
-    EXPECT_EQ(noFolder.error, ENOENT);
 }
 
 TEST(EncodeTextTest, GbkStaysUtf8Converts) {

@@ -1,0 +1,191 @@
+#include "write_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+namespace qoril::sources {
+
+namespace {
+
+// The temporary files being written, for RemoveUnfinishedFiles. A slot is
+// free (0), being filled (1) or holds a path (2); a signal handler reads
+// only slots that hold one. A write that finds no free slot goes on without
+// one: it is then only left behind if the process is killed during it.
+constexpr int kSlots = 512;
+#ifdef PATH_MAX
+constexpr std::size_t kSlotPathBytes = PATH_MAX;
+#else
+constexpr std::size_t kSlotPathBytes = 4096;
+#endif
+struct Slot {
+    std::atomic<int> state{0};
+    char path[kSlotPathBytes];
+};
+Slot gSlots[kSlots];
+
+// Every temporary file's name starts so; it is hidden, and the signal
+// handler removes nothing else.
+constexpr char kTempPrefix[] = ".qoril-tmp-";
+
+int TakeSlot(const std::string& path) {
+    if (path.size() >= kSlotPathBytes) return -1;
+    for (int i = 0; i < kSlots; ++i) {
+        int expected = 0;
+        if (gSlots[i].state.compare_exchange_strong(expected, 1, std::memory_order_acquire)) {
+            std::memcpy(gSlots[i].path, path.c_str(), path.size() + 1);
+            gSlots[i].state.store(2, std::memory_order_release);
+            return i;
+        }
+    }
+    return -1;
+}
+
+void FreeSlot(int slot) {
+    if (slot >= 0) gSlots[slot].state.store(0, std::memory_order_release);
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+WriteFault SystemFault(int error) {
+    return {WriteFault::kSystem, error};
+}
+
+}  // namespace
+
+AtomicFile::~AtomicFile() {
+    Abandon();
+}
+
+WriteFault AtomicFile::Open(const std::string& path) {
+    Abandon();
+    const NameFault nameFault = CheckFileName(FileNameOf(path));
+    if (nameFault != NameFault::kNone) return {WriteFault::kBadName, 0, nameFault};
+
+    // What stands under the final name now decides whether it may be
+    // replaced, and the mode the new file keeps. The name is never opened.
+    struct stat info {};
+    bool replaces = false;
+    if (::lstat(path.c_str(), &info) == 0) {
+        if (S_ISLNK(info.st_mode)) return {WriteFault::kLink};
+        if (S_ISDIR(info.st_mode)) return {WriteFault::kFolder};
+        if (!S_ISREG(info.st_mode)) return {WriteFault::kNotRegular};
+        replaces = true;
+    } else if (errno != ENOENT) {
+        return SystemFault(errno);
+    }
+
+    static std::atomic<unsigned long> counter{0};
+    const std::string folder = FolderOf(path);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string temp = folder;
+        if (temp.back() != '/') temp += '/';
+        temp += kTempPrefix;
+        temp += std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+        // Registered before it exists, so that no moment passes in which a
+        // signal would leave it behind.
+        const int slot = TakeSlot(temp);
+        const int fd =
+            ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            const int error = errno;
+            FreeSlot(slot);
+            if (error == EEXIST) continue;
+            return SystemFault(error);
+        }
+        path_ = path;
+        tempPath_ = std::move(temp);
+        fd_ = fd;
+        slot_ = slot;
+        if (replaces && ::fchmod(fd_, info.st_mode & 07777) != 0) {
+            const int error = errno;
+            Abandon();
+            return SystemFault(error);
+        }
+        return {};
+    }
+    return SystemFault(EEXIST);
+}
+
+WriteFault AtomicFile::Write(std::string_view bytes) {
+    if (fd_ < 0) return SystemFault(EBADF);
+    while (!bytes.empty()) {
+        const ssize_t wrote = ::write(fd_, bytes.data(), bytes.size());
+        if (wrote < 0) {
+            if (errno == EINTR) continue;
+            const int error = errno;
+            Abandon();
+            return SystemFault(error);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(wrote));
+    }
+    return {};
+}
+
+WriteFault AtomicFile::Commit() {
+    if (fd_ < 0) return SystemFault(EBADF);
+    // Flushed before the rename: after a crash the final name holds either
+    // the earlier text or the whole new one.
+    if (::fsync(fd_) != 0) {
+        const int error = errno;
+        Abandon();
+        return SystemFault(error);
+    }
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) {
+        const int error = errno;
+        Abandon();
+        return SystemFault(error);
+    }
+    if (::rename(tempPath_.c_str(), path_.c_str()) != 0) {
+        const int error = errno;
+        Abandon();
+        // A folder that appeared under the name since Open.
+        if (error == EISDIR) return {WriteFault::kFolder};
+        return SystemFault(error);
+    }
+    FreeSlot(slot_);
+    slot_ = -1;
+    tempPath_.clear();
+    return {};
+}
+
+void AtomicFile::Abandon() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
+    tempPath_.clear();
+    FreeSlot(slot_);
+    slot_ = -1;
+}
+
+WriteFault WriteFileBytes(const std::string& path, std::string_view bytes) {
+    AtomicFile file;
+    if (WriteFault fault = file.Open(path)) return fault;
+    if (WriteFault fault = file.Write(bytes)) return fault;
+    return file.Commit();
+}
+
+void RemoveUnfinishedFiles() noexcept {
+    for (Slot& slot : gSlots) {
+        if (slot.state.load(std::memory_order_acquire) != 2) continue;
+        // Only ever a temporary file of this program, even if the slot is
+        // being reused while it is read.
+        const char* name = std::strrchr(slot.path, '/');
+        name = name != nullptr ? name + 1 : slot.path;
+        if (std::strncmp(name, kTempPrefix, sizeof kTempPrefix - 1) == 0) ::unlink(slot.path);
+    }
+}
+
+}  // namespace qoril::sources
