@@ -104,6 +104,7 @@ WriteFault AtomicFile::Open(const std::string& path) {
             return SystemFault(error);
         }
         path_ = path;
+        replaces_ = replaces;
         tempPath_ = std::move(temp);
         fd_ = fd;
         slot_ = slot;
@@ -134,9 +135,11 @@ WriteFault AtomicFile::Write(std::string_view bytes) {
 
 WriteFault AtomicFile::Commit() {
     if (fd_ < 0) return SystemFault(EBADF);
-    // Flushed before the rename: after a crash the final name holds either
-    // the earlier text or the whole new one.
-    if (::fsync(fd_) != 0) {
+    // A replacement is flushed before the rename, so that after a system
+    // crash the name holds either the earlier text or the whole new one. A
+    // new name has no earlier text to lose, and flushing each of thousands
+    // of small new files would cost several times the conversion itself.
+    if (replaces_ && ::fsync(fd_) != 0) {
         const int error = errno;
         Abandon();
         return SystemFault(error);

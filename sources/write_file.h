@@ -1,8 +1,9 @@
 // The one way a text file is written, by the window's run and the command
-// line alike: the bytes go into a new hidden file beside the final name,
-// are flushed to disk, and the file is then renamed onto the final name. A
-// file is therefore either the whole new text or the earlier one, never a
-// text cut short by a full disk, a failed write or a killed process.
+// line alike: the bytes go into a new hidden file beside the final name and
+// the file is then renamed onto the final name (flushed to disk first when
+// it replaces an earlier file). A file is therefore either the whole new
+// text or the earlier one, never a text cut short by a full disk, a failed
+// write, a killed process or a system crash.
 //
 // Nothing is ever written through the final name: an existing symbolic
 // link, FIFO, folder or device there is reported, not followed or opened,
@@ -57,6 +58,7 @@ class AtomicFile {
   private:
     std::string path_;
     std::string tempPath_;
+    bool replaces_ = false;  // an earlier file stands under the final name
     int fd_ = -1;
     int slot_ = -1;  // in the table of files to remove on a signal
 };
