@@ -43,4 +43,21 @@ bool IsHttpsUrl(std::string_view url);
 // The default port of the address's scheme: 443 for https, else 80.
 int DefaultPort(std::string_view url);
 
+// What keeps an address from being requested, found before any connection.
+enum class AddressCheck {
+    kWeb,         // an http or https address (or one without a scheme)
+    kNotWeb,      // another scheme: "mailto:", "javascript:", "ftp://", ...
+    kUnparsable,  // no host, a blank or other byte a host cannot hold, a bad port
+};
+
+// Checks an address taken as the operations above take it. A scheme is a
+// letter, then letters, digits, "+", "-" or ".", then ":" at the start of
+// the address, unless a port follows the ":" (digits up to the end or to a
+// "/", "?" or "#": "localhost:8080/" is a host and its port). An address
+// without a scheme is http. The host may not be empty nor hold blanks,
+// control bytes or any of the bytes " < > \ ^ ` { | }; a port that holds no
+// digit at all, or reads outside 0 to 65535, is bad; an empty port is the
+// default.
+AddressCheck CheckWebAddress(std::string_view url);
+
 }  // namespace qoril::web
