@@ -1,0 +1,94 @@
+// The pipeline's wait for a fetch: a quiet spell that every byte from the
+// server starts afresh, and that a cancel ends at once.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "sources/pipeline.h"
+#include "sources/source.h"
+#include "support/raw_server.h"
+
+namespace {
+
+using qoril::sources::CancellableWait;
+using qoril::sources::Pipeline;
+using qoril::sources::PipelineOptions;
+using qoril::sources::SourceFault;
+using qoril::sources::SourceKind;
+using qoril::testing::RawServer;
+
+// Cookies of these requests go to a folder of the test's own.
+const std::string kDataHome = [] {
+    char pattern[] = "/tmp/qoril-pipeline-test-XXXXXX";
+    const std::string folder = ::mkdtemp(pattern);
+    ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
+    return folder;
+}();
+
+// A page that takes 2.4 s to arrive, a byte every 400 ms, comes whole
+// through a 1 s time-out; a page that stops arriving still times out. Both
+// are fetched at once, on worker threads.
+TEST(PipelineFetchTest, APageStillArrivingIsNotCutByTheTimeOut) {
+    RawServer server(qoril::testing::DrippingPage);
+    PipelineOptions options;
+    options.threads = 2;
+    options.timeoutSeconds = 1;
+    options.convert = false;
+    Pipeline pipeline(
+        {{SourceKind::kWebPage, server.Url("/drip")}, {SourceKind::kWebPage, server.Url("/stops")}},
+        options);
+    pipeline.Prefetch(0, [](int) { return true; });
+    ASSERT_TRUE(pipeline.Start(0).WaitFor(std::chrono::seconds(20)));
+    ASSERT_TRUE(pipeline.Start(1).WaitFor(std::chrono::seconds(20)));
+    const qoril::sources::EntryResult whole = pipeline.Take(0);
+    EXPECT_EQ(whole.text, "xxxxxx");
+    EXPECT_FALSE(whole.fault) << qoril::web::DescribeFailure(whole.fault.web);
+    const qoril::sources::EntryResult stopped = pipeline.Take(1);
+    EXPECT_EQ(stopped.text, "");
+    EXPECT_EQ(stopped.fault.kind, SourceFault::kNotFetched);
+    EXPECT_EQ(stopped.fault.web, qoril::web::Failure::kTimedOut);
+}
+
+// The wait itself: signs of life keep it going past its spell, and a cancel
+// ends it while they still come.
+TEST(PipelineFetchTest, TheWaitFollowsActivityAndEndsOnCancel) {
+    using namespace std::chrono_literals;
+    {
+        CancellableWait wait;
+        qoril::web::WorkerDone done;
+        std::thread worker([&] {
+            for (int i = 0; i < 5; ++i) {
+                std::this_thread::sleep_for(300ms);
+                done.NoteActivity();
+            }
+            done.Signal();
+        });
+        EXPECT_TRUE(wait.Wait(done, 1s));
+        worker.join();
+    }
+    {
+        CancellableWait wait;
+        qoril::web::WorkerDone done;
+        std::atomic<bool> stop{false};
+        std::thread worker([&] {
+            while (!stop) {
+                std::this_thread::sleep_for(50ms);
+                done.NoteActivity();
+            }
+        });
+        std::thread canceller([&] {
+            std::this_thread::sleep_for(300ms);
+            wait.Cancel();
+        });
+        EXPECT_FALSE(wait.Wait(done, 60s));
+        EXPECT_TRUE(wait.Cancelled());
+        stop = true;
+        worker.join();
+        canceller.join();
+    }
+}
+
+}  // namespace
