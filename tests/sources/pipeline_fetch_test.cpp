@@ -2,10 +2,17 @@
 // server starts afresh, and that a cancel ends at once.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "sources/pipeline.h"
 #include "sources/source.h"
@@ -89,6 +96,52 @@ TEST(PipelineFetchTest, TheWaitFollowsActivityAndEndsOnCancel) {
         worker.join();
         canceller.join();
     }
+}
+
+// Memory that runs out while one entry's result is made (here, when its
+// text is taken further) fails that entry alone, on a worker thread or on
+// the caller's, and the entries after it are still worked.
+TEST(PipelineFetchTest, RunningOutOfMemoryFailsOneEntry) {
+    RawServer server([](const qoril::testing::RawRequest&) {
+        return qoril::testing::RawReply{qoril::testing::HttpReply(200, {}, "<p>page")};
+    });
+    char pattern[] = "/tmp/qoril-pipeline-oom-XXXXXX";
+    const std::string folder = ::mkdtemp(pattern);
+    const std::string local = folder + "/a.html";
+    std::FILE* file = std::fopen(local.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs("<p>local", file);
+    std::fclose(file);
+    const qoril::sources::SourceList list = {
+        {SourceKind::kWebPage, server.Url("/1")},
+        {SourceKind::kLocalFile, local},
+        {SourceKind::kWebPage, server.Url("/3")},
+    };
+    for (const int threads : {0, 2}) {
+        SCOPED_TRACE(threads);
+        PipelineOptions options;
+        options.threads = threads;
+        Pipeline pipeline(list, options, [](int index, qoril::sources::EntryResult& result) {
+            if (index < 2) throw std::bad_alloc();
+            result.text += "!";
+        });
+        pipeline.Prefetch(0, [](int) { return true; });
+        std::vector<qoril::sources::EntryResult> results;
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(pipeline.Start(i).WaitFor(std::chrono::seconds(20)));
+            results.push_back(pipeline.Take(i));
+        }
+        EXPECT_EQ(results[0].text, "");
+        EXPECT_EQ(results[0].fault.kind, SourceFault::kNotFetched);
+        EXPECT_EQ(results[0].fault.web, qoril::web::Failure::kOutOfMemory);
+        EXPECT_EQ(results[1].text, "");
+        EXPECT_EQ(results[1].fault.kind, SourceFault::kCannotRead);
+        EXPECT_EQ(results[1].fault.error, ENOMEM);
+        EXPECT_FALSE(results[2].fault);
+        EXPECT_EQ(results[2].text, "page!");
+    }
+    std::remove(local.c_str());
+    ::rmdir(folder.c_str());
 }
 
 }  // namespace
