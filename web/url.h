@@ -1,7 +1,7 @@
 // Splitting a web address into what an HTTP request needs: host, port and
 // path. Addresses come from the user or from links on pages and are taken
-// as they stand: nothing is validated, no percent-escape is decoded, and a
-// user name or password inside the address is not recognised.
+// as they stand: no percent-escape is decoded, and a user name or password
+// inside the address is not recognised.
 //
 // The scheme is "http://" or "https://" at the start of the address, in any
 // letter case; an address without one is taken as http. Failing a scheme at
@@ -11,7 +11,9 @@
 // or "#".
 //
 // All three operations work on ANSI text and never fail: an empty or
-// malformed address still yields a host, a port and a path.
+// malformed address still yields a host, a port and a path. Whether the
+// address can be requested at all is CheckWebAddress's to say, before any
+// connection is tried.
 #pragma once
 
 #include <string>
