@@ -7,6 +7,7 @@
 #include "decode/decode.h"
 #include "sources/commands.h"
 #include "sources/host.h"
+#include "text/ansi_text.h"
 
 namespace qoril::cli {
 
@@ -60,8 +61,20 @@ class ListingHost : public sources::Host {
     web::BlockingWait wait_;
 };
 
+// Escapes the GBK text `field` character by character: the second byte of
+// a double-byte character may be a backslash or another ASCII byte (95 5C
+// is a character), and is copied with its lead byte, never escaped. A lead
+// byte before a control byte is no character: the control byte is escaped,
+// so that a listing line never breaks.
 void AppendEscaped(std::string& line, std::string_view field) {
-    for (char c : field) {
+    for (std::size_t pos = 0; pos < field.size();) {
+        const std::size_t length = text::CharLengthAt(field, pos);
+        if (length > 1 && static_cast<unsigned char>(field[pos + 1]) >= 0x40) {
+            line.append(field.substr(pos, length));
+            pos += length;
+            continue;
+        }
+        const char c = field[pos++];
         switch (c) {
             case '\\':
                 line += "\\\\";

@@ -412,7 +412,17 @@ std::string DescribeSourceFault(const SourceFault& fault) {
                 case web::Failure::kHttpError:
                     return "服务器返回错误状态";
                 case web::Failure::kBadGzip:
-                    return "gzip 压缩数据无法解码";
+                    return "压缩数据无法解码";
+                case web::Failure::kOutOfMemory:
+                    return "内存不足";
+                case web::Failure::kUnsupportedCoding:
+                    return "不支持的内容编码";
+                case web::Failure::kNotWebAddress:
+                    return "不是网页地址";
+                case web::Failure::kUnparsableAddress:
+                    return "网址无法解析";
+                case web::Failure::kNotHttp:
+                    return "服务器的回复不是 HTTP";
                 default:
                     return std::string("下载失败（") + web::DescribeFailure(fault.web) + "）";
             }

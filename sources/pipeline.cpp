@@ -1,6 +1,8 @@
 #include "pipeline.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <new>
 
 #include "decode/decode.h"
 #include "web/url.h"
@@ -17,9 +19,18 @@ bool CancellableWait::Wait(web::WorkerDone& done, std::chrono::seconds quietSpel
         ended = true;
         wake_.notify_all();
     });
-    {
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        // The spell runs from the start of the wait or the last byte from
+        // the server, whichever came later: a page still arriving is never
+        // given up. The byte's time is read outside our lock.
+        const auto end = std::max(start, done.LastActivity()) + quietSpell;
         std::unique_lock<std::mutex> lock(mutex_);
-        wake_.wait_for(lock, quietSpell, [&] { return ended || cancelled_; });
+        if (wake_.wait_until(lock, end, [&] { return ended || cancelled_; })) break;
+        lock.unlock();
+        if (std::chrono::steady_clock::now() >= std::max(start, done.LastActivity()) + quietSpell) {
+            break;
+        }
     }
     done.ClearCallback();
     return done.IsSignalled();
@@ -84,10 +95,32 @@ void Pipeline::Work(Job& job) {
     settings.wait = &wait_;
     EntryResult result;
     const Source& source = sources_[static_cast<std::size_t>(job.index)];
-    result.text = options_.convert
-                      ? SourceText(source, settings, &result.fault)
-                      : decode::DecodeHtmlBytes(SourceBytes(source, settings, &result.fault));
-    if (finisher_) finisher_(job.index, result);
+    // Memory that runs out for one entry fails that entry; the run, and the
+    // other workers, go on.
+    const auto outOfMemory = [&] {
+        result.text = text::AnsiText();
+        result.finished = false;
+        result.written = {};
+        if (source.IsWeb()) {
+            result.fault = {SourceFault::kNotFetched, 0, web::Failure::kOutOfMemory};
+        } else {
+            result.fault = {SourceFault::kOutOfMemory};
+        }
+    };
+    try {
+        result.text = options_.convert
+                          ? SourceText(source, settings, &result.fault)
+                          : decode::DecodeHtmlBytes(SourceBytes(source, settings, &result.fault));
+    } catch (const std::bad_alloc&) {
+        outOfMemory();
+    }
+    if (finisher_) {
+        try {
+            finisher_(job.index, result);
+        } catch (const std::bad_alloc&) {
+            outOfMemory();
+        }
+    }
     {
         std::lock_guard<std::mutex> lock(mutex_);
         job.result = std::move(result);

@@ -3,16 +3,23 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <new>
+#include <vector>
 
 namespace qoril::web {
 
-text::ByteBlock GunzipBytes(std::string_view gzipData, bool* cut, bool* bad, std::size_t maxBytes) {
+namespace {
+
+// Inflates `gzipData` with zlib's `windowBits` (which choose the wrapper:
+// gzip, zlib or none). With `joinMembers`, gzip members that follow one
+// another are joined. See GunzipBytes for the rest.
+text::ByteBlock Inflate(std::string_view gzipData, int windowBits, bool joinMembers, bool* cut,
+                        bool* bad, std::size_t maxBytes) {
     if (cut != nullptr) *cut = false;
     if (bad != nullptr) *bad = !gzipData.empty();
     text::ByteBlock result;
     z_stream stream{};
-    // 16 + MAX_WBITS: the gzip wrapper, with its header and CRC checked.
-    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) return result;
+    if (inflateInit2(&stream, windowBits) != Z_OK) return result;
     // Input goes in pieces (zlib counts in 32 bits); output is written
     // straight into the result, which grows geometrically.
     constexpr std::size_t kInputPiece = std::size_t{1} << 30;
@@ -47,7 +54,8 @@ text::ByteBlock GunzipBytes(std::string_view gzipData, bool* cut, bool* bad, std
             // as gunzip does.
             complete = true;
             const std::size_t rest = stream.avail_in + (gzipData.size() - used);
-            if (rest >= 2 && static_cast<unsigned char>(gzipData[gzipData.size() - rest]) == 0x1F &&
+            if (joinMembers && rest >= 2 &&
+                static_cast<unsigned char>(gzipData[gzipData.size() - rest]) == 0x1F &&
                 static_cast<unsigned char>(gzipData[gzipData.size() - rest + 1]) == 0x8B &&
                 inflateReset(&stream) == Z_OK) {
                 complete = false;
@@ -66,6 +74,81 @@ text::ByteBlock GunzipBytes(std::string_view gzipData, bool* cut, bool* bad, std
     return result;
 }
 
+}  // namespace
+
+text::ByteBlock GunzipBytes(std::string_view gzipData, bool* cut, bool* bad, std::size_t maxBytes) {
+    // 16 + MAX_WBITS: the gzip wrapper, with its header and CRC checked.
+    return Inflate(gzipData, 16 + MAX_WBITS, true, cut, bad, maxBytes);
+}
+
+text::ByteBlock InflateBytes(std::string_view deflateData, bool* cut, bool* bad,
+                             std::size_t maxBytes) {
+    // A zlib header is a method byte of 8 (deflate) and a check that makes
+    // the first two bytes a multiple of 31. Without one, the data is taken
+    // as bare deflate blocks, as some servers send them and browsers accept.
+    const bool zlibWrapped = deflateData.size() >= 2 &&
+                             (static_cast<unsigned char>(deflateData[0]) & 0x0F) == 8 &&
+                             (static_cast<unsigned char>(deflateData[0]) * 256u +
+                              static_cast<unsigned char>(deflateData[1])) %
+                                     31u ==
+                                 0;
+    return Inflate(deflateData, zlibWrapped ? MAX_WBITS : -MAX_WBITS, false, cut, bad, maxBytes);
+}
+
+namespace {
+
+// A field name, in any case and with blanks and tabs anywhere, as old
+// servers and hand-written replies spell it.
+bool IsContentEncodingName(std::string_view name) {
+    std::string bare;
+    for (const char c : name) {
+        if (c != ' ' && c != '\t') bare += c;
+    }
+    return text::EqualsIgnoreAsciiCase(bare, "Content-Encoding");
+}
+
+}  // namespace
+
+std::vector<std::string> ContentCodings(std::string_view headers) {
+    // The value of every Content-Encoding field after the status line, as
+    // one comma list; a line that starts with a blank continues the field
+    // before it.
+    std::string list;
+    bool inField = false;
+    std::size_t start = headers.find('\n');
+    while (start != std::string_view::npos && start + 1 < headers.size()) {
+        ++start;
+        std::size_t end = headers.find('\n', start);
+        std::string_view line =
+            headers.substr(start, end == std::string_view::npos ? end : end - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        start = end;
+        if (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
+            if (inField) (list += ' ') += line;
+            continue;
+        }
+        const std::size_t colon = line.find(':');
+        inField = colon != std::string_view::npos && IsContentEncodingName(line.substr(0, colon));
+        if (inField) (list += ',') += line.substr(colon + 1);
+    }
+    std::vector<std::string> codings;
+    std::size_t pos = 0;
+    while (pos <= list.size()) {
+        std::size_t comma = list.find(',', pos);
+        if (comma == std::string::npos) comma = list.size();
+        std::string_view member = std::string_view(list).substr(pos, comma - pos);
+        while (!member.empty() && (member.front() == ' ' || member.front() == '\t'))
+            member.remove_prefix(1);
+        while (!member.empty() && (member.back() == ' ' || member.back() == '\t'))
+            member.remove_suffix(1);
+        if (!member.empty() && !text::EqualsIgnoreAsciiCase(member, "identity")) {
+            codings.push_back(text::ToLowerAscii(member));
+        }
+        pos = comma + 1;
+    }
+    return codings;
+}
+
 int StatusOf(std::string_view headers) {
     // "HTTP/" version, one or more spaces, three digits.
     if (headers.substr(0, 5) != "HTTP/") return 0;
@@ -80,6 +163,42 @@ int StatusOf(std::string_view headers) {
     }
     return status;
 }
+
+namespace {
+
+bool IsGzipCoding(std::string_view coding) {
+    return coding == "gzip" || coding == "x-gzip";
+}
+
+// Undoes the codings the response names, last applied first. Any coding
+// other than gzip and deflate, or more than kMaxContentCodings of them,
+// leaves nothing of the body: its bytes are no text.
+Failure UndoContentCodings(std::string_view headers, text::ByteBlock& body, std::size_t maxBytes) {
+    const std::vector<std::string> codings = ContentCodings(headers);
+    if (codings.empty()) return Failure::kNone;
+    const bool supported =
+        codings.size() <= kMaxContentCodings &&
+        std::all_of(codings.begin(), codings.end(), [](const std::string& coding) {
+            return IsGzipCoding(coding) || coding == "deflate";
+        });
+    if (!supported) {
+        text::ByteBlock().swap(body);
+        return Failure::kUnsupportedCoding;
+    }
+    // A layer that fails still hands on what it decoded before the fault.
+    Failure failure = Failure::kNone;
+    for (auto coding = codings.rbegin(); coding != codings.rend(); ++coding) {
+        bool cut = false;
+        bool bad = false;
+        body = IsGzipCoding(*coding) ? GunzipBytes(body, &cut, &bad, maxBytes)
+                                     : InflateBytes(body, &cut, &bad, maxBytes);
+        if (cut && failure == Failure::kNone) failure = Failure::kBodyCut;
+        if (bad && failure == Failure::kNone) failure = Failure::kBadGzip;
+    }
+    return failure;
+}
+
+}  // namespace
 
 text::ByteBlock FetchUrl(std::string_view url, Failure* failure, int timeoutSeconds,
                          int* httpStatus) {
@@ -101,12 +220,12 @@ text::ByteBlock FetchUrl(std::string_view url, const FetchOptions& fetchOptions,
     // The first fault found names the failure: the transfer's own, then the
     // status, then the decoding. The bytes stay whatever came.
     if (why == Failure::kNone && status >= 400) why = Failure::kHttpError;
-    if (text::FindIgnoreCase(text::RemoveBlanks(headers), "Content-Encoding:gzip") != text::npos) {
-        bool cut = false;
-        bool bad = false;
-        body = GunzipBytes(body, &cut, &bad, fetchOptions.maxBodyBytes);
-        if (cut && why == Failure::kNone) why = Failure::kBodyCut;
-        if (bad && why == Failure::kNone) why = Failure::kBadGzip;
+    try {
+        const Failure decoding = UndoContentCodings(headers, body, fetchOptions.maxBodyBytes);
+        if (why == Failure::kNone) why = decoding;
+    } catch (const std::bad_alloc&) {
+        text::ByteBlock().swap(body);
+        why = Failure::kOutOfMemory;
     }
     if (failure != nullptr) *failure = why;
     if (httpStatus != nullptr) *httpStatus = status;

@@ -2,7 +2,9 @@
 // server sent it gzip-encoded.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "http_request.h"
 #include "text/ansi_text.h"
@@ -11,15 +13,17 @@ namespace qoril::web {
 
 // Fetches `url` with a GET (time-out kDefaultTimeoutSeconds, or
 // `timeoutSeconds` when not 0) and returns its body; empty when the fetch
-// fails. When the response headers, with every blank removed, hold
-// "Content-Encoding:gzip" in any letter case, the body is gunzipped.
+// fails. The content codings the final response names (ContentCodings) are
+// undone, the last applied first: gzip and x-gzip, and deflate (with its
+// zlib wrapper or without). Any other coding, or more than
+// kMaxContentCodings, gives an empty body and kUnsupportedCoding.
 //
 // `failure`, when given, receives kNone only for a fetch that fully
 // succeeded; anything else is a failed fetch, also when bytes came back: an
-// error page (kHttpError, status 400 or more), a gzip body that could not be
-// decoded or ended early (kBadGzip, the bytes decoded before the fault are
-// returned), a cut or broken body. `httpStatus`, when given, receives the
-// final response's status code, 0 when no response came.
+// error page (kHttpError, status 400 or more), a coded body that could not
+// be decoded or ended early (kBadGzip, the bytes decoded before the fault
+// are returned), a cut or broken body, memory that ran out (kOutOfMemory). `httpStatus`, when
+// given, receives the final response's status code, 0 when no response came.
 text::ByteBlock FetchUrl(std::string_view url, Failure* failure = nullptr, int timeoutSeconds = 0,
                          int* httpStatus = nullptr);
 
@@ -44,6 +48,22 @@ text::ByteBlock FetchUrl(std::string_view url, const FetchOptions& options,
 // nothing to decode).
 text::ByteBlock GunzipBytes(std::string_view gzipData, bool* cut = nullptr, bool* bad = nullptr,
                             std::size_t maxBytes = kMaxBodyBytes);
+
+// Decompresses deflate data (RFC 1951), inside a zlib wrapper (RFC 1950)
+// when it starts with a zlib header, else bare. As GunzipBytes otherwise,
+// but one stream only.
+text::ByteBlock InflateBytes(std::string_view deflateData, bool* cut = nullptr, bool* bad = nullptr,
+                             std::size_t maxBytes = kMaxBodyBytes);
+
+// More codings than this on one body are refused.
+inline constexpr std::size_t kMaxContentCodings = 3;
+
+// The content codings named by the Content-Encoding fields of a header
+// block (status line first): field names in any case and with blanks
+// anywhere, several fields joined as one comma list, members trimmed and
+// lowered, empty members and "identity" left out. A coding named in any
+// other field does not count.
+std::vector<std::string> ContentCodings(std::string_view headers);
 
 // The status code of the status line that starts `headers` ("HTTP/1.1 404
 // Not Found"); 0 when there is none.

@@ -229,6 +229,9 @@ struct Transfer {
     bool anySetCookie = false;  // some response of the exchange set cookies
     bool bodyCut = false;
     bool bodyStarted = false;
+    bool outOfMemory = false;  // the body could not grow: the transfer stopped
+    int requests = 0;          // requests sent, one per address followed
+    int responses = 0;         // status lines received, one per response
 };
 
 void NoteActivity(const Transfer& transfer) {
@@ -261,32 +264,55 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
         ReserveBody(*transfer);
     }
     const std::size_t room = transfer->maxBody - std::min(transfer->maxBody, transfer->body.size());
-    if (length > room) {
-        transfer->body.append(data, room);
-        transfer->bodyCut = true;
-        return 0;  // stops the transfer
+    // Nothing may be thrown through libcurl's frames: a body that cannot
+    // grow stops the transfer and gives its memory back at once, as the
+    // rest of the process needs it more than a part of this page.
+    try {
+        if (length > room) {
+            transfer->body.append(data, room);
+            transfer->bodyCut = true;
+            return 0;  // stops the transfer
+        }
+        transfer->body.append(data, length);
+    } catch (const std::bad_alloc&) {
+        std::string().swap(transfer->body);
+        transfer->outOfMemory = true;
+        return 0;
     }
-    transfer->body.append(data, length);
     return length;
 }
 
-std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* transfer = static_cast<Transfer*>(user);
-    const std::string_view line(data, size * count);
-    NoteActivity(*transfer);
+std::size_t TakeHeaderLine(Transfer& transfer, std::string_view line) {
+    NoteActivity(transfer);
     // Each response (a redirect, a 100 Continue, the final one) starts with
     // its status line; only the last block is kept, with the host it came
     // from.
     if (line.size() >= 5 && line.substr(0, 5) == "HTTP/") {
-        transfer->headers.clear();
-        transfer->responseHost = HostOfCurrentRequest(transfer->handle);
-        transfer->bodyStarted = false;
+        ++transfer.responses;
+        transfer.headers.clear();
+        transfer.responseHost = HostOfCurrentRequest(transfer.handle);
+        transfer.bodyStarted = false;
     }
     if (line == "\r\n" || line == "\n") return line.size();
-    transfer->headers.append(line);
-    if (transfer->headers.back() != '\n') transfer->headers += "\r\n";
-    if (text::FindIgnoreCase(line, "set-cookie:") == 0) transfer->anySetCookie = true;
+    transfer.headers.append(line);
+    if (transfer.headers.back() != '\n') transfer.headers += "\r\n";
+    if (text::FindIgnoreCase(line, "set-cookie:") == 0) transfer.anySetCookie = true;
     return line.size();
+}
+
+std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    try {
+        return TakeHeaderLine(*transfer, std::string_view(data, size * count));
+    } catch (const std::bad_alloc&) {
+        transfer->outOfMemory = true;
+        return 0;  // stops the transfer
+    }
+}
+
+int OnRequestSent(void* user, char*, char*, int, int) {
+    ++static_cast<Transfer*>(user)->requests;
+    return CURL_PREREQFUNC_OK;
 }
 
 int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -295,20 +321,33 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }
 
 Failure FailureOf(CURLcode code, const Transfer& transfer) {
+    if (transfer.outOfMemory) return Failure::kOutOfMemory;
     if (transfer.bodyCut) return Failure::kBodyCut;
+    // A request sent that got no status line back was answered with
+    // something other than HTTP (libcurl refuses HTTP/0.9 and bad status
+    // lines as an unsupported protocol). Otherwise an address was refused
+    // before it was requested: the first one, or a redirect's target.
+    const bool unanswered = transfer.requests > transfer.responses;
+    const bool redirected = transfer.responses > 0;
     switch (code) {
         case CURLE_OK:
             return Failure::kNone;
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_RESOLVE_PROXY:
         case CURLE_COULDNT_CONNECT:
-        case CURLE_URL_MALFORMAT:
         case CURLE_OPERATION_TIMEDOUT:
             return Failure::kCannotConnect;
+        case CURLE_URL_MALFORMAT:
+            return redirected ? Failure::kBadRedirect : Failure::kUnparsableAddress;
         case CURLE_TOO_MANY_REDIRECTS:
             return Failure::kTooManyRedirects;
         case CURLE_UNSUPPORTED_PROTOCOL:
-            return Failure::kBadRedirect;
+            if (unanswered) return Failure::kNotHttp;
+            return redirected ? Failure::kBadRedirect : Failure::kNotWebAddress;
+        case CURLE_WEIRD_SERVER_REPLY:
+            return Failure::kNotHttp;
+        case CURLE_OUT_OF_MEMORY:
+            return Failure::kOutOfMemory;
         case CURLE_ABORTED_BY_CALLBACK:
             return Failure::kTimedOut;
         case CURLE_SSL_CONNECT_ERROR:
@@ -353,12 +392,27 @@ bool TakeRequest(ExchangeRecord& record, Exchange* exchange, RequestTexts& reque
     return true;
 }
 
-void RunWorker(ExchangeRecord& record, Exchange* exchange, std::size_t maxBody) {
+struct CurlDeleter {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+void PerformExchange(ExchangeRecord& record, Exchange* exchange, std::size_t maxBody) {
     RequestTexts request;
     if (!TakeRequest(record, exchange, request)) return;
 
     const std::string_view url = TrimAddress(request.url);
     if (HoldsControlCharacter(url)) return EndWithoutReply(exchange, Failure::kBadAddress);
+    // Addresses that no request could serve fail here, before any
+    // connection is tried.
+    switch (CheckWebAddress(url)) {
+        case AddressCheck::kWeb:
+            break;
+        case AddressCheck::kNotWeb:
+            return EndWithoutReply(exchange, Failure::kNotWebAddress);
+        case AddressCheck::kUnparsable:
+            return EndWithoutReply(exchange, Failure::kUnparsableAddress);
+    }
     const std::string verb = text::ToUpperAscii(request.method);
     const bool isPost = verb == "POST";
     if (!verb.empty() && verb != "GET" && !isPost) {
@@ -382,7 +436,8 @@ void RunWorker(ExchangeRecord& record, Exchange* exchange, std::size_t maxBody) 
         headers += "Content-Length: " + std::to_string(request.postData.size()) + "\r\n";
     }
 
-    CURL* handle = curl_easy_init();
+    std::unique_ptr<CURL, CurlDeleter> handleOwner(curl_easy_init());
+    CURL* const handle = handleOwner.get();
     if (handle == nullptr) return EndWithoutReply(exchange, Failure::kOther);
     curl_slist* headerList = HeaderList(headers);
     // libcurl adds none of its own: no Expect, and for a POST without data
@@ -392,6 +447,7 @@ void RunWorker(ExchangeRecord& record, Exchange* exchange, std::size_t maxBody) 
         headerList = curl_slist_append(headerList, "Content-Type:");
         headerList = curl_slist_append(headerList, "Content-Length:");
     }
+    const std::unique_ptr<curl_slist, CurlDeleter> headerListOwner(headerList);
 
     Transfer transfer;
     transfer.exchange = exchange;
@@ -408,10 +464,15 @@ void RunWorker(ExchangeRecord& record, Exchange* exchange, std::size_t maxBody) 
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_SHARE, detail::SharedCookies());
     curl_easy_setopt(handle, CURLOPT_COOKIEFILE, "");  // the engine on, no file
+    // The body comes as the server sent it: FetchUrl undoes its content
+    // codings itself (no CURLOPT_ACCEPT_ENCODING, no decoding by libcurl).
+    curl_easy_setopt(handle, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, OnBody);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, OnHeader);
     curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_PREREQFUNCTION, OnRequestSent);
+    curl_easy_setopt(handle, CURLOPT_PREREQDATA, &transfer);
     curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, OnProgress);
     curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
@@ -446,9 +507,8 @@ void RunWorker(ExchangeRecord& record, Exchange* exchange, std::size_t maxBody) 
     }
 
     const CURLcode code = curl_easy_perform(handle);
-    curl_easy_cleanup(handle);
+    handleOwner.reset();
     transfer.handle = nullptr;
-    curl_slist_free_all(headerList);
     const Failure failure = FailureOf(code, transfer);
 
     // The reply: written only while the caller still waits for it.
@@ -471,6 +531,20 @@ void RunWorker(ExchangeRecord& record, Exchange* exchange, std::size_t maxBody) 
     if (transfer.anySetCookie) detail::CommitCookies();
 }
 
+// The exchange, with running out of memory anywhere in it (the reply
+// record, the header block) made its failure rather than the end of the
+// process.
+void RunWorker(ExchangeRecord& record, Exchange* exchange, std::size_t maxBody) {
+    try {
+        PerformExchange(record, exchange, maxBody);
+    } catch (const std::bad_alloc&) {
+        std::unique_lock<std::mutex> lock;
+        if (exchange != nullptr) lock = std::unique_lock<std::mutex>(exchange->lock);
+        if (exchange == nullptr || !exchange->abandoned) record.Clear();
+        EndWithoutReply(exchange, Failure::kOutOfMemory);
+    }
+}
+
 }  // namespace
 
 const char* DescribeFailure(Failure failure) {
@@ -488,7 +562,7 @@ const char* DescribeFailure(Failure failure) {
         case Failure::kTooManyRedirects:
             return "too many redirects";
         case Failure::kBadRedirect:
-            return "redirected to an unsupported protocol";
+            return "redirected to an unsupported protocol or a malformed address";
         case Failure::kTls:
             return "TLS error";
         case Failure::kConnectionBroken:
@@ -500,7 +574,17 @@ const char* DescribeFailure(Failure failure) {
         case Failure::kHttpError:
             return "the server answered with an error status";
         case Failure::kBadGzip:
-            return "the gzip body could not be decoded";
+            return "the compressed body could not be decoded";
+        case Failure::kOutOfMemory:
+            return "out of memory";
+        case Failure::kUnsupportedCoding:
+            return "unsupported content coding";
+        case Failure::kNotWebAddress:
+            return "not a web address";
+        case Failure::kUnparsableAddress:
+            return "the address cannot be parsed";
+        case Failure::kNotHttp:
+            return "the reply is not HTTP";
         case Failure::kOther:
             break;
     }
@@ -569,16 +653,24 @@ text::ByteBlock HttpRequest(std::string_view url, const HttpRequestOptions& opti
         worker.detach();
     }
 
-    record.Rewind();
-    const std::string marker = record.ReadText();
-    std::string headers = record.ReadText();
-    text::ByteBlock body = record.TakeBlock();
-    record.Clear();
     Failure why = ended ? exchange->failure : Failure::kTimedOut;
-    if (marker != kReplyMarker || !ended) {
-        body.clear();
-        if (why == Failure::kNone) why = Failure::kOther;
+    std::string headers;
+    text::ByteBlock body;
+    try {
+        record.Rewind();
+        const std::string marker = record.ReadText();
+        headers = record.ReadText();
+        body = record.TakeBlock();
+        if (marker != kReplyMarker || !ended) {
+            body.clear();
+            if (why == Failure::kNone) why = Failure::kOther;
+        }
+    } catch (const std::bad_alloc&) {
+        headers.clear();
+        text::ByteBlock().swap(body);
+        why = Failure::kOutOfMemory;
     }
+    record.Clear();
     if (responseHeaders != nullptr) *responseHeaders = std::move(headers);
     if (failure != nullptr) *failure = why;
     return body;

@@ -55,8 +55,13 @@ enum class Failure {
     kBodyCut,           // the body reached its size limit and was cut
     kNoThread,          // the worker thread could not be started
     kOther,
-    kHttpError,  // the final response's status was 400 or more
-    kBadGzip,    // a gzip body that could not be decoded, or cut short
+    kHttpError,          // the final response's status was 400 or more
+    kBadGzip,            // a gzip or deflate body that could not be decoded, or cut short
+    kOutOfMemory,        // memory ran out while the body was received or decoded
+    kUnsupportedCoding,  // a content coding other than gzip and deflate, or too many
+    kNotWebAddress,      // a scheme other than http and https (mailto:, ftp:, ...)
+    kUnparsableAddress,  // no host, a blank in the host, a port that is no port
+    kNotHttp,            // the server's reply did not start with an HTTP status line
 };
 
 // A short English text naming the failure, for messages.

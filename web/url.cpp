@@ -1,5 +1,6 @@
 #include "url.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -109,6 +110,74 @@ text::AnsiText GetUrlPath(std::string_view url) {
     text::AnsiText path(1, '/');
     path.append(url.substr(end));
     return path;
+}
+
+namespace {
+
+bool IsAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool IsAsciiDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The length of the scheme name that starts the address ("mailto" in
+// "mailto:x@y"), 0 when the address does not start with one.
+std::size_t SchemeLength(std::string_view url) {
+    if (url.empty() || !IsAsciiLetter(url[0])) return 0;
+    std::size_t pos = 1;
+    while (pos < url.size() && (IsAsciiLetter(url[pos]) || IsAsciiDigit(url[pos]) ||
+                                url[pos] == '+' || url[pos] == '-' || url[pos] == '.'))
+        ++pos;
+    if (pos >= url.size() || url[pos] != ':') return 0;
+    // "host:8080", "host:8080/page": a host and its port, not a scheme.
+    std::size_t end = pos + 1;
+    while (end < url.size() && IsAsciiDigit(url[end]))
+        ++end;
+    if (end > pos + 1 &&
+        (end == url.size() || url[end] == '/' || url[end] == '?' || url[end] == '#')) {
+        return 0;
+    }
+    return pos;
+}
+
+bool IsBadHostByte(unsigned char c) {
+    if (c <= 0x20 || c == 0x7F) return true;
+    return std::string_view("\"<>\\^`{|}").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+}  // namespace
+
+AddressCheck CheckWebAddress(std::string_view url) {
+    if (!StartsWithIgnoreCase(url, "http://") && !StartsWithIgnoreCase(url, "https://")) {
+        const std::size_t scheme = SchemeLength(url);
+        if (scheme != 0) {
+            const std::string_view name = url.substr(0, scheme);
+            // "http:" without its "//" names the web but no host.
+            return text::EqualsIgnoreAsciiCase(name, "http") ||
+                           text::EqualsIgnoreAsciiCase(name, "https")
+                       ? AddressCheck::kUnparsable
+                       : AddressCheck::kNotWeb;
+        }
+    }
+    const text::AnsiText hostAndPort = GetUrlHost(url, true);
+    const std::size_t colon = text::Find(hostAndPort, ":");
+    const std::string_view host = std::string_view(hostAndPort).substr(0, colon);
+    if (host.empty()) return AddressCheck::kUnparsable;
+    for (std::size_t pos = 0; pos < host.size(); pos += text::CharLengthAt(host, pos)) {
+        // The bytes of a double-byte character are the resolver's to judge.
+        if (text::CharLengthAt(host, pos) == 1 &&
+            IsBadHostByte(static_cast<unsigned char>(host[pos])))
+            return AddressCheck::kUnparsable;
+    }
+    if (colon != text::npos && colon + 1 < hostAndPort.size()) {
+        const std::string_view port = std::string_view(hostAndPort).substr(colon + 1);
+        if (std::none_of(port.begin(), port.end(), IsAsciiDigit)) return AddressCheck::kUnparsable;
+        const int value = GetUrlPort(url);
+        if (value < 0 || value > 65535) return AddressCheck::kUnparsable;
+    }
+    return AddressCheck::kWeb;
 }
 
 }  // namespace qoril::web

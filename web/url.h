@@ -1,7 +1,7 @@
 // Splitting a web address into what an HTTP request needs: host, port and
 // path. Addresses come from the user or from links on pages and are taken
-// as they stand: nothing is validated, no percent-escape is decoded, and a
-// user name or password inside the address is not recognised.
+// as they stand: no percent-escape is decoded, and a user name or password
+// inside the address is not recognised.
 //
 // The scheme is "http://" or "https://" at the start of the address, in any
 // letter case; an address without one is taken as http. Failing a scheme at
@@ -11,7 +11,9 @@
 // or "#".
 //
 // All three operations work on ANSI text and never fail: an empty or
-// malformed address still yields a host, a port and a path.
+// malformed address still yields a host, a port and a path. Whether the
+// address can be requested at all is CheckWebAddress's to say, before any
+// connection is tried.
 #pragma once
 
 #include <string>
@@ -42,5 +44,22 @@ bool IsHttpsUrl(std::string_view url);
 
 // The default port of the address's scheme: 443 for https, else 80.
 int DefaultPort(std::string_view url);
+
+// What keeps an address from being requested, found before any connection.
+enum class AddressCheck {
+    kWeb,         // an http or https address (or one without a scheme)
+    kNotWeb,      // another scheme: "mailto:", "javascript:", "ftp://", ...
+    kUnparsable,  // no host, a blank or other byte a host cannot hold, a bad port
+};
+
+// Checks an address taken as the operations above take it. A scheme is a
+// letter, then letters, digits, "+", "-" or ".", then ":" at the start of
+// the address, unless a port follows the ":" (digits up to the end or to a
+// "/", "?" or "#": "localhost:8080/" is a host and its port). An address
+// without a scheme is http. The host may not be empty nor hold blanks,
+// control bytes or any of the bytes " < > \ ^ ` { | }; a port that holds no
+// digit at all, or reads outside 0 to 65535, is bad; an empty port is the
+// default.
+AddressCheck CheckWebAddress(std::string_view url);
 
 }  // namespace qoril::web

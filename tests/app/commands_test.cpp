@@ -464,7 +464,7 @@ class CommandsTest : public QObject {
         QVERIFY(QDir(outputDir_.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
         const std::string& message = window_->messages.back().text;
         QVERIFY2(message.find("服务器返回错误状态") != std::string::npos, message.c_str());
-        QVERIFY2(message.find("gzip 压缩数据无法解码") != std::string::npos, message.c_str());
+        QVERIFY2(message.find("压缩数据无法解码") != std::string::npos, message.c_str());
     }
 
     // Each page, then every link on it, page after page; links resolved

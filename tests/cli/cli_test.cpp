@@ -733,5 +733,5 @@ TEST_F(CliTest, ErrorPagesAndBrokenGzipAreFailedFetches) {
     EXPECT_EQ(r.out, "");  // an error page is not the page's text
     r = Run("--stdout " + server.Url("/bad"));
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("gzip"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("compressed body"), std::string::npos) << r.err;
 }

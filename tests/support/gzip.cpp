@@ -4,10 +4,11 @@
 
 namespace qoril::testing {
 
-std::string Gzip(const std::string& data, int level) {
+namespace {
+
+std::string Pack(const std::string& data, int level, int windowBits) {
     z_stream stream{};
-    // 16 + MAX_WBITS: the gzip wrapper rather than zlib's own.
-    deflateInit2(&stream, level, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    deflateInit2(&stream, level, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
     std::string out(deflateBound(&stream, data.size()), '\0');
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
     stream.avail_in = static_cast<uInt>(data.size());
@@ -17,6 +18,17 @@ std::string Gzip(const std::string& data, int level) {
     out.resize(stream.total_out);
     deflateEnd(&stream);
     return out;
+}
+
+}  // namespace
+
+std::string Gzip(const std::string& data, int level) {
+    // 16 + MAX_WBITS: the gzip wrapper rather than zlib's own.
+    return Pack(data, level, 16 + MAX_WBITS);
+}
+
+std::string Deflate(const std::string& data, bool zlibWrapper) {
+    return Pack(data, 6, zlibWrapper ? MAX_WBITS : -MAX_WBITS);
 }
 
 }  // namespace qoril::testing

@@ -312,6 +312,71 @@ TEST(HttpRequestTest, AnUnreachableServerGivesNothing) {
     EXPECT_EQ(failure, Failure::kCannotConnect);
 }
 
+// Each failure names what happened: addresses no request could serve are
+// refused before any connection, and replies that are not HTTP say so.
+TEST(HttpRequestTest, FailuresNameWhatHappened) {
+    RawServer server([](const RawRequest& request) {
+        const std::string target = request.Target();
+        RawReply reply;
+        reply.close = true;
+        if (target == "/hello") {
+            reply.bytes = "hello";  // HTTP/0.9: a body without a status line
+        } else if (target == "/badstatus") {
+            reply.bytes = "HTTP/1.1 2x0 OK\r\n\r\nok";
+        } else if (target == "/nocolon") {
+            reply.bytes = "HTTP/1.1 200 OK\r\nno colon in this line\r\nContent-Length: 2\r\n\r\nok";
+        } else if (target == "/to-mailto") {
+            reply.bytes = HttpReply(302, {"Location: mailto:a@example.com"}, "");
+        } else if (target == "/to-hello") {
+            reply.bytes = HttpReply(302, {"Location: /hello"}, "");
+        } else if (target == "/to-bad-host") {
+            reply.bytes = HttpReply(302, {"Location: http://exa mple.com/"}, "");
+        } else {
+            reply.bytes = HttpReply(200, {}, "page");
+        }
+        return reply;
+    });
+    const std::string port = std::to_string(server.Port());
+    struct Case {
+        std::string address;
+        Failure failure;
+        bool connects;
+    };
+    const Case cases[] = {
+        {"http://", Failure::kUnparsableAddress, false},
+        {"http:///page", Failure::kUnparsableAddress, false},
+        {"http://exa mple.com/", Failure::kUnparsableAddress, false},
+        {"http://127.0.0.1:99999/", Failure::kUnparsableAddress, false},
+        {"http://127.0.0.1:-1/", Failure::kUnparsableAddress, false},
+        {"http://127.0.0.1:port/", Failure::kUnparsableAddress, false},
+        {"http:127.0.0.1/", Failure::kUnparsableAddress, false},
+        {"mailto:someone@example.com", Failure::kNotWebAddress, false},
+        {"javascript:void(0)", Failure::kNotWebAddress, false},
+        {"ftp://127.0.0.1:" + port + "/file", Failure::kNotWebAddress, false},
+        {"FILE:///etc/hostname", Failure::kNotWebAddress, false},
+        // Without a scheme an address is http, also with a port.
+        {"127.0.0.1:" + port + "/page", Failure::kNone, true},
+        {"http://127.0.0.1:" + port + "/hello", Failure::kNotHttp, true},
+        {"http://127.0.0.1:" + port + "/badstatus", Failure::kNotHttp, true},
+        {"http://127.0.0.1:" + port + "/nocolon", Failure::kNotHttp, true},
+        {"http://127.0.0.1:" + port + "/to-hello", Failure::kNotHttp, true},
+        {"http://127.0.0.1:" + port + "/to-mailto", Failure::kBadRedirect, true},
+        {"http://127.0.0.1:" + port + "/to-bad-host", Failure::kBadRedirect, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        const std::size_t before = server.Requests().size();
+        Failure failure = Failure::kOther;
+        const std::string body = HttpRequest(c.address, {}, nullptr, &failure);
+        EXPECT_EQ(failure, c.failure) << DescribeFailure(failure);
+        EXPECT_EQ(body, c.failure == Failure::kNone ? "page" : "");
+        EXPECT_EQ(server.Requests().size() > before, c.connects);
+    }
+    EXPECT_STREQ(DescribeFailure(Failure::kNotWebAddress), "not a web address");
+    EXPECT_STREQ(DescribeFailure(Failure::kUnparsableAddress), "the address cannot be parsed");
+    EXPECT_STREQ(DescribeFailure(Failure::kNotHttp), "the reply is not HTTP");
+}
+
 TEST(HttpRequestTest, AddressesAreTrimmedAndControlCharactersRefused) {
     RawServer server(Fixed(200, {}, "page"));
     const std::string url = server.Url("/p");
@@ -393,30 +458,83 @@ TEST(HttpRequestTest, APageStillArrivingIsNotCutByTheTimeOut) {
 
 // --- FetchUrl and gzip ----------------------------------------------------
 
-TEST(FetchUrlTest, GzipIsDecodedByTheHeaderWhateverItsCaseAndBlanks) {
+// Content-Encoding is a list of codings, read from its own fields only and
+// undone last applied first.
+TEST(FetchUrlTest, ContentCodingsAreUndoneLayerByLayer) {
     const std::string page = "<html><body>" + std::string(5000, 'z') + "</body></html>";
-    const std::string packed = Gzip(page);
+    const std::string gz = Gzip(page);
     struct Case {
-        const char* header;
-        bool decoded;
+        const char* name;
+        std::vector<std::string> headers;
+        std::string body;
+        std::string text;  // what FetchUrl returns
+        Failure failure;
     };
     const Case cases[] = {
-        {"Content-Encoding: gzip", true},
-        {"content-encoding:GZIP", true},
-        {"Content-Encoding:    gzip", true},
-        {"Content-Encoding: gzip, identity", true},
-        {"Content-Encoding: x-gzip", false},
-        {"Content-Encoding: deflate", false},
-        {"Content-Encoding: deflate, gzip", false},
-        {"X-Note: Content-Encoding: gzip", true},  // found anywhere in the text
+        {"a coding named in another field",
+         {"X-Debug: was Content-Encoding: gzip upstream"},
+         page,
+         page,
+         Failure::kNone},
+        {"gzip", {"Content-Encoding: gzip"}, gz, page, Failure::kNone},
+        {"capitals", {"Content-Encoding: GZIP"}, gz, page, Failure::kNone},
+        {"field name in any case", {"content-ENCODING:gzip"}, gz, page, Failure::kNone},
+        {"x-gzip with blanks", {"Content-Encoding:  x-gzip "}, gz, page, Failure::kNone},
+        {"identity and empty members",
+         {"Content-Encoding: identity, ,gzip,"},
+         gz,
+         page,
+         Failure::kNone},
+        {"gzip twice", {"Content-Encoding: gzip, gzip"}, Gzip(gz), page, Failure::kNone},
+        {"three layers",
+         {"Content-Encoding: gzip,gzip,gzip"},
+         Gzip(Gzip(gz)),
+         page,
+         Failure::kNone},
+        {"deflate in zlib's wrapper",
+         {"Content-Encoding: deflate"},
+         qoril::testing::Deflate(page, true),
+         page,
+         Failure::kNone},
+        {"bare deflate",
+         {"Content-Encoding: deflate"},
+         qoril::testing::Deflate(page, false),
+         page,
+         Failure::kNone},
+        {"two fields join as one list",
+         {"Content-Encoding: deflate", "X-Other: 1", "Content-Encoding: gzip"},
+         Gzip(qoril::testing::Deflate(page, true)),
+         page,
+         Failure::kNone},
+        {"br", {"Content-Encoding: br"}, "\x1b\x01\x02", "", Failure::kUnsupportedCoding},
+        {"an unknown coding after gzip",
+         {"Content-Encoding: gzip, zstd"},
+         gz,
+         "",
+         Failure::kUnsupportedCoding},
+        {"four layers",
+         {"Content-Encoding: gzip, gzip, gzip, gzip"},
+         Gzip(Gzip(Gzip(gz))),
+         "",
+         Failure::kUnsupportedCoding},
+        {"a corrupt gzip body",
+         {"Content-Encoding: gzip"},
+         "plain text, not gzip",
+         "",
+         Failure::kBadGzip},
+        {"one layer fewer than the body holds",
+         {"Content-Encoding: gzip"},
+         Gzip(gz),
+         gz,
+         Failure::kNone},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.header);
-        RawServer server(Fixed(200, {c.header}, packed));
-        EXPECT_EQ(FetchUrl(server.Url("/")), c.decoded ? page : packed);
+        SCOPED_TRACE(c.name);
+        RawServer server(Fixed(200, c.headers, c.body));
+        Failure failure = Failure::kOther;
+        EXPECT_EQ(FetchUrl(server.Url("/"), &failure), c.text);
+        EXPECT_EQ(failure, c.failure);
     }
-    RawServer plain(Fixed(200, {}, packed));
-    EXPECT_EQ(FetchUrl(plain.Url("/")), packed);
 }
 
 TEST(FetchUrlTest, GzipBehindALongHeaderBlockIsStillSeen) {

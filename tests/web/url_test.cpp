@@ -157,3 +157,44 @@ TEST(ExchangeRecordTest, AGivenAwayBlockIsTheSameAsACopiedOne) {
 
 }  // namespace
 }  // namespace qoril::web
+
+namespace qoril::web {
+namespace {
+
+TEST(CheckWebAddressTest, SchemesHostsAndPorts) {
+    struct Case {
+        const char* address;
+        AddressCheck check;
+    };
+    const Case cases[] = {
+        {"http://Server1:8080/a", AddressCheck::kWeb},
+        {"HTTPS://server1/", AddressCheck::kWeb},
+        {"server1/a", AddressCheck::kWeb},
+        // A host and its port, not a scheme and its data.
+        {"localhost:8080", AddressCheck::kWeb},
+        {"localhost:8080/a", AddressCheck::kWeb},
+        {"localhost:8080?q", AddressCheck::kWeb},
+        {"http://Server1:/a.htm", AddressCheck::kWeb},  // an empty port is the default
+        {"http://Server1:81x/a.htm", AddressCheck::kWeb},
+        {"see http://Host2/p", AddressCheck::kWeb},  // text before the scheme
+        {"http://\xD6\xD0\xCE\xC4.cn/", AddressCheck::kWeb},
+        {"mailto:a@b.cn", AddressCheck::kNotWeb},
+        {"javascript:go()", AddressCheck::kNotWeb},
+        {"localhost:80x", AddressCheck::kNotWeb},  // "80x" is no port: a scheme
+        {"view-source:http://Host2/p", AddressCheck::kNotWeb},
+        {"", AddressCheck::kUnparsable},
+        {"http://", AddressCheck::kUnparsable},
+        {"http://:80/", AddressCheck::kUnparsable},
+        {"http://a\"b/", AddressCheck::kUnparsable},
+        {"http://exa mple.com/", AddressCheck::kUnparsable},
+        {"http://Server1:abc/a.htm", AddressCheck::kUnparsable},
+        {"http://Server1:65536/", AddressCheck::kUnparsable},
+        {"https:server1", AddressCheck::kUnparsable},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CheckWebAddress(c.address), c.check) << c.address;
+    }
+}
+
+}  // namespace
+}  // namespace qoril::web

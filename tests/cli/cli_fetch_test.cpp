@@ -1,0 +1,219 @@
+// The command line fetching web pages, run as a real process against
+// servers on 127.0.0.1: time-outs, memory that runs out, link listings and
+// the reasons given for pages that fail.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/raw_server.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QORIL_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QORIL_TEST_SANITIZED 1
+#endif
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using qoril::testing::HttpReply;
+using qoril::testing::RawReply;
+using qoril::testing::RawRequest;
+using qoril::testing::RawServer;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream buffer;
+    buffer << file.rdbuf();
+    return buffer.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+struct Result {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+class CliFetchTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("qoril-cli-fetch-" + std::to_string(std::random_device{}()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Runs the program with `args` (already quoted where needed) in a
+    // folder of its own under the test's folder, named `run`, so that runs
+    // may go on at the same time. The locale is C: GBK on standard output.
+    // `prefix` is shell text put before the program's command.
+    Result Run(const std::string& run, const std::string& args, const std::string& prefix = "") {
+        const fs::path folder = dir_ / run;
+        fs::create_directories(folder);
+        const std::string command = "cd \"" + folder.string() + "\" && " + prefix +
+                                    " LC_ALL=C XDG_DATA_HOME=\"" + dir_.string() + "/data\" \"" +
+                                    QORIL_CLI "\" " + args + " </dev/null >stdout 2>stderr";
+        const int raw = std::system(command.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(folder / "stdout"),
+                ReadFile(folder / "stderr")};
+    }
+
+    fs::path dir_;
+};
+
+// A page that arrives a byte every 400 ms for 2.4 s comes whole through a
+// 1 s time-out whichever way the program runs; the runs go at once.
+TEST_F(CliFetchTest, APageStillArrivingIsNotCutByTheTimeOut) {
+    RawServer server(qoril::testing::DrippingPage);
+    const std::string drip = server.Url("/drip");
+    WriteFile(dir_ / "b.html", "b");
+    struct Case {
+        const char* run;
+        std::string args;
+    };
+    const std::vector<Case> cases = {
+        {"folder", "--timeout 1 -o out " + drip},
+        {"jobs", "--timeout=1 -j 2 -o out " + drip + " ../b.html"},
+        {"links", "--timeout 1 --links " + drip},
+    };
+    std::vector<std::future<Result>> runs;
+    for (const Case& c : cases)
+        runs.push_back(std::async(std::launch::async, [&] { return Run(c.run, c.args); }));
+    const std::string name = "http127.0.0.1" + std::to_string(server.Port()) + "drip.txt";
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].run);
+        const Result r = runs[i].get();
+        EXPECT_EQ(r.status, 0) << r.err;
+        if (cases[i].args.find("--links") != std::string::npos) {
+            EXPECT_EQ(r.out, "page\t1\t" + drip + "\t" + drip + "\n");
+        } else {
+            EXPECT_EQ(ReadFile(dir_ / cases[i].run / "out" / name), "xxxxxx");
+        }
+    }
+}
+
+// 昞 is 95 5C in GBK: its second byte is a backslash, and "昞t" must not
+// be listed as the escape for a tab, in a link's text nor in its address.
+TEST_F(CliFetchTest, LinksEscapesCharactersNotBytes) {
+    const std::string ming = "\x95\x5C";  // 昞
+    RawServer server([&](const RawRequest&) {
+        return RawReply{HttpReply(200, {"Content-Type: text/html; charset=gbk"},
+                                  "<a href=\"" + ming + "t.html\">" + ming + "t\\" + ming +
+                                      "</a><a href=\"x.html\">a\tb</a>")};
+    });
+    const std::string page = server.Url("/dir/p.html");
+    Result r = Run("gbk", "--links " + page);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "page\t1\t" + page + "\t" + page + "\n" + "link\t0\t" + server.Url("/dir/") +
+                         ming + "t.html\t" + ming + "t\\\\" + ming + "\n" + "link\t0\t" +
+                         server.Url("/dir/x.html") + "\ta\\tb\n");
+    r = Run("utf8", "--links --encoding=UTF-8 " + page);
+    EXPECT_TRUE(Has(r.out, "/dir/\xE6\x98\x9Et.html\t\xE6\x98\x9Et\\\\\xE6\x98\x9E\n")) << r.out;
+}
+
+// The reason on standard error says what went wrong, and the next source
+// is still converted.
+TEST_F(CliFetchTest, ReasonsSayWhatHappened) {
+    RawServer server([](const RawRequest& request) {
+        RawReply reply;
+        reply.close = true;
+        if (request.Target() == "/hello") {
+            reply.bytes = "hello";
+        } else {
+            reply.bytes = HttpReply(200, {"Content-Encoding: br"}, "\x1b\x02");
+        }
+        return reply;
+    });
+    WriteFile(dir_ / "b.html", "b");
+    struct Case {
+        const char* run;
+        std::string source;  // as the shell gets it; --web makes it a web address
+        std::string reason;  // as the message shows it
+    };
+    const Case cases[] = {
+        {"mailto", "--web mailto:a@example.com", "mailto:a@example.com: not a web address"},
+        {"blank", "'http://exa mple.com/'", "http://exa mple.com/: the address cannot be parsed"},
+        {"nohost", "http://", "http://: the address cannot be parsed"},
+        {"hello", server.Url("/hello"), server.Url("/hello") + ": the reply is not HTTP"},
+        {"br", server.Url("/br"), server.Url("/br") + ": unsupported content coding"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.run);
+        const bool allWeb = c.source.rfind("--web", 0) == 0;
+        const Result r = Run(c.run, "-o out " + c.source + (allWeb ? "" : " ../b.html"));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(Has(r.err, "qoril-html2txt-cli: " + c.reason + "\n")) << r.err;
+        if (!allWeb) {
+            EXPECT_EQ(ReadFile(dir_ / c.run / "out" / "b.txt"), "b");
+        }
+    }
+}
+
+// A 500 MB chunked body under a 300 MB memory limit: the page that cannot
+// be held fails as "out of memory", and the run goes on to the next source.
+// (AddressSanitizer reserves far more address space than any such limit.)
+TEST_F(CliFetchTest, RunningOutOfMemoryFailsOneSource) {
+#ifdef QORIL_TEST_SANITIZED
+    GTEST_SKIP() << "a sanitizer build cannot run under an address-space limit";
+#endif
+    constexpr std::size_t kBodyBytes = std::size_t{500} << 20;
+    RawServer server([&](const RawRequest& request) {
+        RawReply reply;
+        if (request.Target() == "/small.html") {
+            reply.bytes = HttpReply(200, {}, "<p>small");
+            return reply;
+        }
+        char size[32];
+        std::snprintf(size, sizeof size, "%zX\r\n", kBodyBytes);
+        reply.bytes = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + std::string(size);
+        reply.endlessBytes = kBodyBytes;
+        reply.close = true;
+        return reply;
+    });
+    WriteFile(dir_ / "b.html", "<p>b");
+    const std::string big = server.Url("/big.html");
+    const std::string small = server.Url("/small.html");
+    const std::string smallName =
+        "http127.0.0.1" + std::to_string(server.Port()) + "small.html.txt";
+    struct Case {
+        const char* run;
+        std::string args;
+    };
+    const Case cases[] = {
+        {"stdout", "--stdout " + big + " " + small},
+        {"one-at-a-time", "-j 1 -o out " + big + " ../b.html " + small},
+        {"workers", "-j 2 -o out " + big + " ../b.html " + small},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.run);
+        const Result r = Run(c.run, c.args, "ulimit -v 307200 &&");
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_TRUE(Has(r.err, "qoril-html2txt-cli: " + big + ": out of memory\n")) << r.err;
+        if (c.args.rfind("--stdout", 0) == 0) {
+            EXPECT_EQ(r.out, "small\r\n");  // nothing of the failed source
+        } else {
+            EXPECT_EQ(ReadFile(dir_ / c.run / "out" / "b.txt"), "b");
+            EXPECT_EQ(ReadFile(dir_ / c.run / "out" / smallName), "small");
+        }
+    }
+}
+
+}  // namespace

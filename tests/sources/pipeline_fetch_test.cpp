@@ -1,0 +1,146 @@
+// The pipeline's wait for a fetch: a quiet spell that every byte from the
+// server starts afresh, and that a cancel ends at once.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sources/pipeline.h"
+#include "sources/source.h"
+#include "support/raw_server.h"
+
+namespace {
+
+using qoril::sources::CancellableWait;
+using qoril::sources::Pipeline;
+using qoril::sources::PipelineOptions;
+using qoril::sources::SourceFault;
+using qoril::sources::SourceKind;
+using qoril::testing::RawServer;
+
+// Cookies of these requests go to a folder of the test's own.
+const std::string kDataHome = [] {
+    char pattern[] = "/tmp/qoril-pipeline-test-XXXXXX";
+    const std::string folder = ::mkdtemp(pattern);
+    ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
+    return folder;
+}();
+
+// A page that takes 2.4 s to arrive, a byte every 400 ms, comes whole
+// through a 1 s time-out; a page that stops arriving still times out. Both
+// are fetched at once, on worker threads.
+TEST(PipelineFetchTest, APageStillArrivingIsNotCutByTheTimeOut) {
+    RawServer server(qoril::testing::DrippingPage);
+    PipelineOptions options;
+    options.threads = 2;
+    options.timeoutSeconds = 1;
+    options.convert = false;
+    Pipeline pipeline(
+        {{SourceKind::kWebPage, server.Url("/drip")}, {SourceKind::kWebPage, server.Url("/stops")}},
+        options);
+    pipeline.Prefetch(0, [](int) { return true; });
+    ASSERT_TRUE(pipeline.Start(0).WaitFor(std::chrono::seconds(20)));
+    ASSERT_TRUE(pipeline.Start(1).WaitFor(std::chrono::seconds(20)));
+    const qoril::sources::EntryResult whole = pipeline.Take(0);
+    EXPECT_EQ(whole.text, "xxxxxx");
+    EXPECT_FALSE(whole.fault) << qoril::web::DescribeFailure(whole.fault.web);
+    const qoril::sources::EntryResult stopped = pipeline.Take(1);
+    EXPECT_EQ(stopped.text, "");
+    EXPECT_EQ(stopped.fault.kind, SourceFault::kNotFetched);
+    EXPECT_EQ(stopped.fault.web, qoril::web::Failure::kTimedOut);
+}
+
+// The wait itself: signs of life keep it going past its spell, and a cancel
+// ends it while they still come.
+TEST(PipelineFetchTest, TheWaitFollowsActivityAndEndsOnCancel) {
+    using namespace std::chrono_literals;
+    {
+        CancellableWait wait;
+        qoril::web::WorkerDone done;
+        std::thread worker([&] {
+            for (int i = 0; i < 5; ++i) {
+                std::this_thread::sleep_for(300ms);
+                done.NoteActivity();
+            }
+            done.Signal();
+        });
+        EXPECT_TRUE(wait.Wait(done, 1s));
+        worker.join();
+    }
+    {
+        CancellableWait wait;
+        qoril::web::WorkerDone done;
+        std::atomic<bool> stop{false};
+        std::thread worker([&] {
+            while (!stop) {
+                std::this_thread::sleep_for(50ms);
+                done.NoteActivity();
+            }
+        });
+        std::thread canceller([&] {
+            std::this_thread::sleep_for(300ms);
+            wait.Cancel();
+        });
+        EXPECT_FALSE(wait.Wait(done, 60s));
+        EXPECT_TRUE(wait.Cancelled());
+        stop = true;
+        worker.join();
+        canceller.join();
+    }
+}
+
+// Memory that runs out while one entry's result is made (here, when its
+// text is taken further) fails that entry alone, on a worker thread or on
+// the caller's, and the entries after it are still worked.
+TEST(PipelineFetchTest, RunningOutOfMemoryFailsOneEntry) {
+    RawServer server([](const qoril::testing::RawRequest&) {
+        return qoril::testing::RawReply{qoril::testing::HttpReply(200, {}, "<p>page")};
+    });
+    char pattern[] = "/tmp/qoril-pipeline-oom-XXXXXX";
+    const std::string folder = ::mkdtemp(pattern);
+    const std::string local = folder + "/a.html";
+    std::FILE* file = std::fopen(local.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs("<p>local", file);
+    std::fclose(file);
+    const qoril::sources::SourceList list = {
+        {SourceKind::kWebPage, server.Url("/1")},
+        {SourceKind::kLocalFile, local},
+        {SourceKind::kWebPage, server.Url("/3")},
+    };
+    for (const int threads : {0, 2}) {
+        SCOPED_TRACE(threads);
+        PipelineOptions options;
+        options.threads = threads;
+        Pipeline pipeline(list, options, [](int index, qoril::sources::EntryResult& result) {
+            if (index < 2) throw std::bad_alloc();
+            result.text += "!";
+        });
+        pipeline.Prefetch(0, [](int) { return true; });
+        std::vector<qoril::sources::EntryResult> results;
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(pipeline.Start(i).WaitFor(std::chrono::seconds(20)));
+            results.push_back(pipeline.Take(i));
+        }
+        EXPECT_EQ(results[0].text, "");
+        EXPECT_EQ(results[0].fault.kind, SourceFault::kNotFetched);
+        EXPECT_EQ(results[0].fault.web, qoril::web::Failure::kOutOfMemory);
+        EXPECT_EQ(results[1].text, "");
+        EXPECT_EQ(results[1].fault.kind, SourceFault::kOutOfMemory);
+        EXPECT_FALSE(results[2].fault);
+        EXPECT_EQ(results[2].text, "page!");
+    }
+    std::remove(local.c_str());
+    ::rmdir(folder.c_str());
+}
+
+}  // namespace
