@@ -98,7 +98,7 @@ MainWindow::MainWindow(ProgramState& state, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                               Qt::WindowCloseButtonHint),
-      state_(state) {
+      host_(std::make_unique<WindowHost>(*this, state)) {
     setWindowTitle(QStringLiteral("QorilHTML转TXT工具"));
     setWindowIcon(QIcon(QStringLiteral(":/qoril/app-icon.png")));
     BuildMenus();
@@ -113,7 +113,7 @@ MainWindow::MainWindow(ProgramState& state, QWidget* parent)
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }
-    OnMainWindowCreated();
+    LayOutPreviewBoxes();
 }
 
 MainWindow::~MainWindow() = default;
@@ -130,15 +130,15 @@ void MainWindow::BuildMenus() {
     importAndRunActions_ = {web, local, run};
     file->addSeparator();
     connect(file->addAction(QStringLiteral("退出")), &QAction::triggered, this,
-            [this] { ExitProgram(); });
+            [this] { close(); });
 
     QMenu* select = bar->addMenu(QStringLiteral("选择"));
     connect(select->addAction(QStringLiteral("全选...")), &QAction::triggered, this,
-            [this] { TickAllSources(); });
+            [this] { sources::TickAllSources(*host_); });
     connect(select->addAction(QStringLiteral("全不选...")), &QAction::triggered, this,
-            [this] { UntickAllSources(); });
+            [this] { sources::UntickAllSources(*host_); });
     connect(select->addAction(QStringLiteral("反选...")), &QAction::triggered, this,
-            [this] { InvertSourceTicks(); });
+            [this] { sources::InvertSourceTicks(*host_); });
 
     QMenu* help = bar->addMenu(QStringLiteral("?"));
     connect(help->addAction(QStringLiteral("关于...")), &QAction::triggered, this,
@@ -186,7 +186,9 @@ void MainWindow::BuildControls(QWidget* client) {
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         button->setAutoRaise(true);
         button->setFixedSize(231 / 3, 20);
-        connect(button, &QToolButton::clicked, this, [this, index] { OnToolbarClick(index); });
+        // Each button runs the command of its menu item.
+        QAction* action = importAndRunActions_[index];
+        connect(button, &QToolButton::clicked, action, &QAction::trigger);
         工具条1_->addWidget(button);
         importAndRunButtons_.append(button);
     }
@@ -237,17 +239,13 @@ void MainWindow::ShowPreviewPage(int index) {
     编辑框2_->setVisible(index == 1);
 }
 
-void MainWindow::OnMainWindowCreated() {
+void MainWindow::LayOutPreviewBoxes() {
     const QRect client = 高级选择夹1_->contentsRect();
     const QRect boxes(0, kTabStripHeight, client.width(), client.height() - kTabStripHeight);
     编辑框1_->setGeometry(boxes);
     编辑框2_->setGeometry(boxes);
     编辑框1_->raise();
     编辑框2_->raise();
-    // Both boxes report their keys to one handler, which asks which box
-    // raised the event.
-    编辑框1_->installEventFilter(this);
-    编辑框2_->installEventFilter(this);
 }
 
 void MainWindow::SetBoxText(QPlainTextEdit* box, std::string_view ansi) {
@@ -258,28 +256,18 @@ std::string MainWindow::BoxText(const QPlainTextEdit* box) {
     return QStringToAnsi(box->toPlainText());
 }
 
-void MainWindow::OnToolbarClick(int index) {
-    switch (index) {
-        case 0:
-            ImportWebLinks();
-            break;
-        case 1:
-            ImportLocalFiles();
-            break;
-        case 2:
-            RunConversion();
-            break;
-        default:
-            break;
-    }
-}
-
 void MainWindow::ImportWebLinks() {
-    sources::ImportWebLinks(*this);
+    sources::ImportWebLinks(*host_, *host_, *host_, *host_);
 }
 
 void MainWindow::ImportLocalFiles() {
-    sources::ImportLocalFiles(*this);
+    if (host_->Busy()) return;
+    host_->SetBusy(true);
+    std::vector<std::string> paths = AskOpenFiles(
+        {"请选择要转换的HTML文件", "HTML文件", {"*.html", "*.htm", "*.shtml", "*.shtm"}});
+    if (host_->Closing()) return;
+    host_->SetBusy(false);
+    sources::ImportLocalPaths(*host_, *host_, *host_, std::move(paths));
 }
 
 void MainWindow::OpenLocalFiles(const std::vector<std::string>& paths) {
@@ -288,150 +276,27 @@ void MainWindow::OpenLocalFiles(const std::vector<std::string>& paths) {
         struct stat info {};
         if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) files.push_back(path);
     }
-    sources::ImportLocalPaths(*this, std::move(files));
+    sources::ImportLocalPaths(*host_, *host_, *host_, std::move(files));
 }
 
-void MainWindow::RunConversion() {
-    sources::RunConversion(*this);
+sources::RunReport MainWindow::RunConversion(const sources::RunOptions& options) {
+    return sources::RunConversion(*host_, *host_, *host_, options);
 }
 
 void MainWindow::PreviewSource() {
-    sources::PreviewSource(*this);
-}
-
-void MainWindow::ExitProgram() {
-    close();
+    sources::PreviewSource(选择列表框1_->currentRow(), *host_, *host_, *host_);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    closing_ = true;
-    fetchWait_.Cancel();
+    host_->Close();
     QMainWindow::closeEvent(event);
 }
 
-void MainWindow::TickAllSources() {
-    sources::TickAllSources(*this);
-}
-
-void MainWindow::UntickAllSources() {
-    sources::UntickAllSources(*this);
-}
-
-void MainWindow::InvertSourceTicks() {
-    sources::InvertSourceTicks(*this);
-}
-
-int MainWindow::ItemCount() const {
-    return 选择列表框1_->count();
-}
-
-std::string MainWindow::ItemText(int index) const {
-    const QListWidgetItem* item = 选择列表框1_->item(index);
-    return item != nullptr ? ToUtf8(item->text()) : std::string();
-}
-
-bool MainWindow::ItemTicked(int index) const {
-    const QListWidgetItem* item = 选择列表框1_->item(index);
-    return item != nullptr && item->checkState() == Qt::Checked;
-}
-
-void MainWindow::SetItemTicked(int index, bool ticked) {
-    if (QListWidgetItem* item = 选择列表框1_->item(index)) {
-        item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
-    }
-}
-
-void MainWindow::AddItem(std::string_view text, bool ticked) {
-    auto* item = new QListWidgetItem(FromUtf8(text));
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-    item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
-    选择列表框1_->addItem(item);
-}
-
-void MainWindow::ClearItems() {
-    选择列表框1_->clear();
-}
-
-int MainWindow::CurrentItem() const {
-    return 选择列表框1_->currentRow();
-}
-
-void MainWindow::LockListDrawing(bool locked) {
-    选择列表框1_->setUpdatesEnabled(!locked);
-}
-
-void MainWindow::FillBox(QPlainTextEdit* box, std::string_view ansi) {
-    // Up to this size the box is filled at once: it takes a few
-    // milliseconds.
-    constexpr std::size_t kPiece = std::size_t{256} << 10;
-    unsigned& current = fillNumber_[box == 编辑框1_ ? 0 : 1];
-    const unsigned number = ++current;
-    // A line is laid out as a whole each time text is added to it: a text
-    // with very long lines (a minified page) goes in at once, or each piece
-    // would lay its line out again.
-    std::size_t longestLine = 0;
-    for (std::size_t start = 0; start < ansi.size() && longestLine <= kPiece / 4;) {
-        const std::size_t end = std::min(ansi.find('\n', start), ansi.size());
-        longestLine = std::max(longestLine, end - start);
-        start = end + 1;
-    }
-    if (ansi.size() <= kPiece || longestLine > kPiece / 4) {
-        SetBoxText(box, ansi);
-        return;
-    }
-    QTextDocument* document = box->document();
-    // Like setPlainText, the fill is not a step the user can undo.
-    document->setUndoRedoEnabled(false);
-    box->clear();
-    QTextCursor end(document);
-    std::size_t pos = 0;
-    while (pos < ansi.size()) {
-        // A piece ends where a character ends, and never between the CR and
-        // the LF of one line break, which would count as two.
-        std::size_t stop = pos;
-        const std::size_t wanted = std::min(ansi.size(), pos + kPiece);
-        while (stop < wanted)
-            stop += text::CharLengthAt(ansi, stop);
-        if (stop < ansi.size() && ansi[stop - 1] == '\r' && ansi[stop] == '\n') ++stop;
-        end.movePosition(QTextCursor::End);
-        end.insertText(AnsiToQString(ansi.substr(pos, stop - pos)));
-        if (pos == 0) box->moveCursor(QTextCursor::Start);
-        pos = stop;
-        if (pos < ansi.size()) {
-            QCoreApplication::processEvents();
-            if (closing_ || current != number) return;
-        }
-    }
-    document->setUndoRedoEnabled(true);
-}
-
-void MainWindow::SetHtmlBoxText(std::string_view ansi) {
-    FillBox(编辑框1_, ansi);
-}
-
-void MainWindow::SetTextBoxText(std::string_view ansi) {
-    FillBox(编辑框2_, ansi);
-}
-
-void MainWindow::SetProgress(int maximum, int position) {
-    进度条1_->setRange(0, std::max(maximum, 1));
-    进度条1_->setValue(position);
-}
-
-bool MainWindow::MergeTicked() const {
-    return 选择框1_->isChecked();
-}
-
-void MainWindow::ProcessPendingEvents() {
-    QCoreApplication::processEvents();
-}
-
-void MainWindow::SetBusy(bool busy) {
-    busy_ = busy;
+void MainWindow::SetCommandsEnabled(bool enabled) {
     for (QAction* action : importAndRunActions_)
-        action->setEnabled(!busy);
+        action->setEnabled(enabled);
     for (QWidget* button : importAndRunButtons_)
-        button->setEnabled(!busy);
+        button->setEnabled(enabled);
 }
 
 std::vector<std::string> MainWindow::AskOpenFiles(const OpenFilesRequest& request) {
@@ -493,16 +358,6 @@ void MainWindow::OpenAddress(const QUrl& address) {
     QDesktopServices::openUrl(address);
 }
 
-bool MainWindow::OnEditBoxKey(int keyCode, int modifiers) {
-    QPlainTextEdit* box = KeyEventBox();
-    emit EditBoxKeyHandled(box, keyCode, modifiers);
-    if (box != nullptr && keyCode == kKeyA && modifiers == kModCtrl) {
-        box->selectAll();
-        return true;
-    }
-    return false;
-}
-
 namespace {
 
 // The native paths of the local files a drag carries.
@@ -523,7 +378,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
             case QEvent::DragEnter:
             case QEvent::DragMove: {
                 auto* drag = static_cast<QDropEvent*>(event);
-                if (!busy_ && !DroppedPaths(drag->mimeData()).empty()) {
+                if (!host_->Busy() && !DroppedPaths(drag->mimeData()).empty()) {
                     drag->acceptProposedAction();
                 } else {
                     drag->ignore();
@@ -539,13 +394,6 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
             default:
                 break;
         }
-    }
-    if (event->type() == QEvent::KeyPress && (watched == 编辑框1_ || watched == 编辑框2_)) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        keyEventBox_ = static_cast<QPlainTextEdit*>(watched);
-        const bool used = OnEditBoxKey(VirtualKeyCode(key->key()), ModifierBits(key->modifiers()));
-        keyEventBox_ = nullptr;
-        return used;
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -567,63 +415,6 @@ std::vector<std::string> CommandLinePaths(int argc, const char* const* argv) {
         paths.push_back(error ? std::string(argv[i]) : path.lexically_normal().string());
     }
     return paths;
-}
-
-int VirtualKeyCode(int qtKey) {
-    if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)) {
-        return qtKey;  // Qt uses the upper-case ASCII codes, as virtual keys do
-    }
-    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24) return 0x70 + (qtKey - Qt::Key_F1);
-    switch (qtKey) {
-        case Qt::Key_Backspace:
-            return 0x08;
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab:
-            return 0x09;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            return 0x0D;
-        case Qt::Key_Shift:
-            return 0x10;
-        case Qt::Key_Control:
-            return 0x11;
-        case Qt::Key_Alt:
-            return 0x12;
-        case Qt::Key_Escape:
-            return 0x1B;
-        case Qt::Key_Space:
-            return 0x20;
-        case Qt::Key_PageUp:
-            return 0x21;
-        case Qt::Key_PageDown:
-            return 0x22;
-        case Qt::Key_End:
-            return 0x23;
-        case Qt::Key_Home:
-            return 0x24;
-        case Qt::Key_Left:
-            return 0x25;
-        case Qt::Key_Up:
-            return 0x26;
-        case Qt::Key_Right:
-            return 0x27;
-        case Qt::Key_Down:
-            return 0x28;
-        case Qt::Key_Insert:
-            return 0x2D;
-        case Qt::Key_Delete:
-            return 0x2E;
-        default:
-            return 0;
-    }
-}
-
-int ModifierBits(Qt::KeyboardModifiers modifiers) {
-    int bits = 0;
-    if (modifiers & Qt::ControlModifier) bits |= kModCtrl;
-    if (modifiers & Qt::ShiftModifier) bits |= kModShift;
-    if (modifiers & Qt::AltModifier) bits |= kModAlt;
-    return bits;
 }
 
 }  // namespace qoril::app

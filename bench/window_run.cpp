@@ -100,7 +100,7 @@ int RunLocal(BenchWindow& window, int count) {
     LoopWatch watch;
     watch.Start();
     qoril::sources::RunReport report;
-    const double seconds = Seconds([&] { report = qoril::sources::RunConversion(window); });
+    const double seconds = Seconds([&] { report = window.RunConversion(); });
     const double gap = watch.Stop();
     std::printf(
         "local run: %d pages of ~50 KB in %.3f s = %.0f files/s; longest event-loop gap "
@@ -110,7 +110,7 @@ int RunLocal(BenchWindow& window, int count) {
     return report.filesWritten == count ? 0 : 1;
 }
 
-int RunWeb(BenchWindow& window, qoril::app::ProgramState& state, int count) {
+int RunWeb(BenchWindow& window, int count) {
     httplib::Server server;
     server.Get(R"(/page/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -121,14 +121,15 @@ int RunWeb(BenchWindow& window, qoril::app::ProgramState& state, int count) {
     std::thread serving([&] { server.listen_after_bind(); });
     // Two host names for the one server, so that the per-host limit of two
     // still lets four pages come at once.
-    state.sourceList.clear();
-    window.ClearItems();
+    qoril::sources::SourceList pages;
+    std::vector<std::string> texts;
     for (int i = 0; i < count; ++i) {
         const std::string url = std::string("http://") + (i % 2 == 0 ? "127.0.0.1" : "localhost") +
                                 ":" + std::to_string(port) + "/page/" + std::to_string(i);
-        state.sourceList.push_back({qoril::sources::SourceKind::kWebPage, url});
-        window.AddItem(url, true);
+        pages.push_back({qoril::sources::SourceKind::kWebPage, url});
+        texts.push_back(url);
     }
+    window.Host().ReplaceSources(std::move(pages), texts, std::vector<bool>(texts.size(), true));
     QTemporaryDir out;
     window.folder = out.path().toStdString();
     qoril::sources::RunOptions sequential;
@@ -141,7 +142,7 @@ int RunWeb(BenchWindow& window, qoril::app::ProgramState& state, int count) {
         const qoril::sources::RunOptions options =
             round == 0 ? sequential : qoril::sources::RunOptions{};
         qoril::sources::RunReport report;
-        times[round] = Seconds([&] { report = qoril::sources::RunConversion(window, options); });
+        times[round] = Seconds([&] { report = window.RunConversion(options); });
         if (report.filesWritten != count) status = 1;
     }
     std::printf(
@@ -191,10 +192,10 @@ int RunLinks(BenchWindow& window, int count) {
         QApplication::processEvents();  // the list repaints once, unlocked
     });
     std::printf("link import: one page of %zu bytes with %d links in %.3f s; %d list entries\n",
-                page.size(), count, seconds, window.ItemCount());
+                page.size(), count, seconds, window.Host().ItemCount());
     server.stop();
     serving.join();
-    return window.ItemCount() == count + 1 ? 0 : 1;
+    return window.Host().ItemCount() == count + 1 ? 0 : 1;
 }
 
 }  // namespace
@@ -211,7 +212,7 @@ int main(int argc, char* argv[]) {
     const std::string mode = argc > 1 ? argv[1] : "local";
     const int amount = argc > 2 ? std::atoi(argv[2]) : 0;
     if (mode == "local") return RunLocal(window, amount > 0 ? amount : 2000);
-    if (mode == "web") return RunWeb(window, state, amount > 0 ? amount : 200);
+    if (mode == "web") return RunWeb(window, amount > 0 ? amount : 200);
     if (mode == "preview") return RunPreview(window, amount > 0 ? amount : 10);
     if (mode == "links") return RunLinks(window, amount > 0 ? amount : 20000);
     std::fprintf(stderr, "usage: qoril-window-run local|web|preview|links [AMOUNT]\n");

@@ -16,7 +16,7 @@
 
 namespace qoril::cli {
 
-class CliHost : public sources::Host {
+class CliHost : public sources::SourceListView, public sources::Dialogs, public sources::Progress {
   public:
     // `progress`: where the progress line goes, or null for none.
     CliHost(sources::SourceList sources, std::string folder, std::optional<std::string> mergeName,
@@ -26,31 +26,28 @@ class CliHost : public sources::Host {
     // page's address.
     static std::string ItemTextOf(const sources::Source& source);
 
-    sources::SourceList& Sources() override { return sources_; }
+    // sources::SourceListView: every source, ticked; "合并" is --merge.
+    const sources::SourceList& Sources() const override { return sources_; }
     int ItemCount() const override { return static_cast<int>(sources_.size()); }
     std::string ItemText(int index) const override;
     bool ItemTicked(int) const override { return true; }
-    void SetItemTicked(int, bool) override {}
-    void AddItem(std::string_view, bool) override {}
-    void ClearItems() override {}
-    int CurrentItem() const override { return -1; }
-    void LockListDrawing(bool) override {}
-    void SetHtmlBoxText(std::string_view) override {}
-    void SetTextBoxText(std::string_view) override {}
-    void SetProgress(int maximum, int position) override;
     bool MergeTicked() const override { return mergeName_.has_value(); }
-    void ProcessPendingEvents() override {}
-    web::WorkerWait& FetchWait() override { return wait_; }
-    bool Closing() const override { return false; }
-    bool Busy() const override { return busy_; }
-    void SetBusy(bool busy) override { busy_ = busy; }
-    std::vector<std::string> AskOpenFiles(const OpenFilesRequest&) override { return {}; }
+
+    // sources::Dialogs: the folder is -o, the merged name --merge.
     std::string AskFolder(const std::string&) override { return folder_; }
     std::optional<std::string> AskText(const std::string&, const std::string&,
                                        const std::string&) override {
         return mergeName_;
     }
     void ShowMessage(const std::string&, const std::string&, sources::MessageIcon) override {}
+
+    // sources::Progress
+    void SetProgress(int maximum, int position) override;
+    void ProcessPendingEvents() override {}
+    web::WorkerWait& FetchWait() override { return wait_; }
+    bool Closing() const override { return false; }
+    bool Busy() const override { return busy_; }
+    void SetBusy(bool busy) override { busy_ = busy; }
 
   private:
     sources::SourceList sources_;

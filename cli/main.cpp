@@ -233,7 +233,7 @@ int ConvertIntoFolder(const Options& options) {
     run.pipeline.timeoutSeconds = options.timeoutSeconds;
     run.encoding = options.encoding.value_or(sources::TextEncoding::kGbk);
     run.fixedList = true;
-    const sources::RunReport report = sources::RunConversion(host, run);
+    const sources::RunReport report = sources::RunConversion(host, host, host, run);
 
     if (!report.ran) {
         ReportError(options.outputDir, "not a folder this program can write into");

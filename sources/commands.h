@@ -1,6 +1,9 @@
-// The window's commands, free of any toolkit: each talks to the window
-// through a Host. The command line runs the same conversion run through a
-// host of its own.
+// The window's commands, free of any toolkit: each talks to its front
+// through the parts of host.h it needs. The command line runs the same
+// conversion run through a front of its own.
+//
+// commands.cpp holds the waits and the small commands, conversion_run.cpp
+// the run, preview.cpp the preview, messages.cpp the texts a front shows.
 #pragma once
 
 #include <string>
@@ -13,60 +16,50 @@
 
 namespace qoril::sources {
 
-// The open-file dialog of the local import: title, filter name, patterns.
-inline constexpr char kOpenFilesTitle[] = "请选择要转换的HTML文件";
-inline constexpr char kHtmlFilterName[] = "HTML文件";
-inline const std::vector<std::string> kHtmlFilterPatterns = {"*.html", "*.htm", "*.shtml",
-                                                             "*.shtm"};
+// Replaces the list with `paths` (files picked in the open-file dialog,
+// named on the window's command line, dropped), sorted with SortPaths, all
+// ticked; empties the preview boxes. No path, or a front that is busy:
+// nothing changes.
+void ImportLocalPaths(SourceListEditor& list, PreviewBoxes& boxes, Progress& progress,
+                      std::vector<std::string> paths);
 
-// Replaces the list with the files picked in the open-file dialog, sorted
-// with SortPaths, all ticked; empties the preview boxes. Cancel changes
-// nothing.
-void ImportLocalFiles(Host& host);
-
-// The same import with paths the user named another way (on the window's
-// command line, by a drop): the list holds exactly `paths`, sorted, all
-// ticked, as if they had been picked in the dialog. No path, or a host that
-// is busy: nothing changes.
-void ImportLocalPaths(Host& host, std::vector<std::string> paths);
-
-// Shows the current item in the preview boxes: the decoded page in the HTML
-// box, its text in the TXT box. No current item: nothing changes. A source
+// Shows entry `index` in the preview boxes: the decoded page in the HTML
+// box, its text in the TXT box. No such entry: nothing changes. A source
 // that cannot be read or fetched shows as empty text. When a newer preview
-// starts while this one still fetches, this one shows nothing.
-void PreviewSource(Host& host);
+// starts (or the boxes are emptied) while this one still fetches, this one
+// shows nothing.
+void PreviewSource(int index, const SourceListView& list, PreviewBoxes& boxes, Progress& progress);
 
-// Makes a preview that still fills the boxes stop: the boxes are about to
-// be emptied.
-void StopPreviews();
+// Empties both preview boxes; a preview still filling them stops.
+void ClearPreview(PreviewBoxes& boxes);
 
-// Waits on the window's thread until `done` is signalled, letting the
-// window's events through; false when the window is going away first.
-bool WaitForWorker(Host& host, web::WorkerDone& done);
+// Waits on the front's thread until `done` is signalled, letting the
+// front's events through; false when the front is going away first.
+bool WaitForWorker(Progress& progress, web::WorkerDone& done);
 
-// Marks the host busy for the life of an import or a run.
+// Marks the front busy for the life of an import or a run.
 class BusyScope {
   public:
-    explicit BusyScope(Host& host) : host_(host) { host_.SetBusy(true); }
+    explicit BusyScope(Progress& progress) : progress_(progress) { progress_.SetBusy(true); }
     ~BusyScope() {
-        if (!host_.Closing()) host_.SetBusy(false);
+        if (!progress_.Closing()) progress_.SetBusy(false);
     }
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
 
   private:
-    Host& host_;
+    Progress& progress_;
 };
 
 // The tick commands of the "选择" menu.
-void TickAllSources(Host& host);
-void UntickAllSources(Host& host);
-void InvertSourceTicks(Host& host);
+void TickAllSources(SourceListEditor& list);
+void UntickAllSources(SourceListEditor& list);
+void InvertSourceTicks(SourceListEditor& list);
 
 struct RunOptions {
     PipelineOptions pipeline;
     TextEncoding encoding = TextEncoding::kGbk;  // of the files written
-    // The host's list, ticks and merge box stay as they are for the whole
+    // The list, its ticks and the merge box stay as they are for the whole
     // run (the command line). Then each entry's file is written by the
     // worker that converted it, which lets a run write several files at
     // once; the files are the same.
@@ -111,7 +104,8 @@ struct RunReport {
 // all; a source that failed writes no file; an entry whose name an earlier
 // entry of the run took is written as "<name> (2).txt"; no file of the
 // run's own local sources is ever written over.
-RunReport RunConversion(Host& host, const RunOptions& options = {});
+RunReport RunConversion(const SourceListView& list, Dialogs& dialogs, Progress& progress,
+                        const RunOptions& options = {});
 
 // The folder is one a run can write into.
 bool IsUsableFolder(const std::string& folder);

@@ -1,6 +1,7 @@
 #include "links.h"
 
 #include <boost/regex.hpp>
+#include <iterator>
 #include <locale>
 #include <optional>
 #include <stdexcept>
@@ -355,16 +356,9 @@ std::vector<ImportedEntry> PageEntries(std::string_view address, std::string_vie
     return entries;
 }
 
-std::vector<PageFailure> FillWebLinks(Host& host, const std::vector<std::string>& pieces,
-                                      const LinkImportOptions& options) {
-    std::vector<PageFailure> failures;
-    SourceList& sources = host.Sources();
-    sources.clear();
-    host.ClearItems();
-    StopPreviews();
-    host.SetHtmlBoxText({});
-    host.SetTextBoxText({});
-    host.LockListDrawing(true);
+WebLinks CollectWebLinks(const std::vector<std::string>& pieces, Progress& progress,
+                         const LinkImportOptions& options) {
+    WebLinks links;
     SourceList pages;
     for (const std::string& piece : pieces) {
         if (!text::IsBlankText(piece)) pages.push_back({SourceKind::kWebPage, piece});
@@ -375,41 +369,55 @@ std::vector<PageFailure> FillWebLinks(Host& host, const std::vector<std::string>
     const int count = static_cast<int>(pages.size());
     for (int i = 0; i < count; ++i) {
         pipeline.Prefetch(i, [](int) { return true; });
-        if (!WaitForWorker(host, pipeline.Start(i))) return failures;
+        if (!WaitForWorker(progress, pipeline.Start(i))) {
+            links.complete = false;
+            return links;
+        }
         const EntryResult page = pipeline.Take(i);
         const std::string& address = pages[static_cast<std::size_t>(i)].location;
-        if (page.fault) failures.push_back({address, page.fault});
-        const std::vector<ImportedEntry> entries = PageEntries(address, page.text);
-        const int steps = static_cast<int>(entries.size());
-        for (int e = 0; e < steps; ++e) {
-            const ImportedEntry& entry = entries[static_cast<std::size_t>(e)];
-            sources.push_back({entry.kind, entry.location});
-            host.AddItem(decode::AnsiToUtf8(entry.itemText), entry.ticked);
-            host.SetProgress(steps, e + 1);
-        }
-        host.SetProgress(steps, 0);
+        if (page.fault) links.failures.push_back({address, page.fault});
+        std::vector<ImportedEntry> entries = PageEntries(address, page.text);
+        progress.SetProgress(count, i + 1);
+        std::move(entries.begin(), entries.end(), std::back_inserter(links.entries));
     }
-    host.LockListDrawing(false);
-    return failures;
+    progress.SetProgress(count, 0);
+    return links;
 }
 
-void ImportWebLinks(Host& host) {
-    if (host.Busy()) return;
-    BusyScope busy(host);
+void ImportWebLinks(SourceListEditor& list, Dialogs& dialogs, PreviewBoxes& boxes,
+                    Progress& progress) {
+    if (progress.Busy()) return;
+    BusyScope busy(progress);
     const std::string prompt = std::string("请输入完整的网页路径(URL)。\r\n例如：") + kHomePage +
                                "\r\n多个网址以分号分隔，如果页面链接太多建议分批转换。";
-    const std::optional<std::string> typed = host.AskText(prompt, "输入网页路径", "");
-    if (!typed || host.Closing()) return;
+    const std::optional<std::string> typed = dialogs.AskText(prompt, "输入网页路径", "");
+    if (!typed || progress.Closing()) return;
     const std::string ansi = decode::Utf8ToAnsi(*typed);
     if (text::IsBlankText(ansi)) return;
-    const std::vector<PageFailure> failures = FillWebLinks(host, SplitAddresses(ansi));
-    if (failures.empty() || host.Closing()) return;
+    // The list is replaced: emptied now, filled when every page is in.
+    list.ReplaceSources({}, {}, {});
+    ClearPreview(boxes);
+    const WebLinks links = CollectWebLinks(SplitAddresses(ansi), progress);
+    if (!links.complete || progress.Closing()) return;
+    SourceList sources;
+    std::vector<std::string> texts;
+    std::vector<bool> ticks;
+    sources.reserve(links.entries.size());
+    texts.reserve(links.entries.size());
+    ticks.reserve(links.entries.size());
+    for (const ImportedEntry& entry : links.entries) {
+        sources.push_back({entry.kind, entry.location});
+        texts.push_back(decode::AnsiToUtf8(entry.itemText));
+        ticks.push_back(entry.ticked);
+    }
+    list.ReplaceSources(std::move(sources), texts, ticks);
+    if (links.failures.empty()) return;
     std::string message = "以下网页无法下载：";
-    for (const PageFailure& failure : failures) {
+    for (const PageFailure& failure : links.failures) {
         message += "\r\n" + decode::AnsiToUtf8(failure.address) + "：" +
                    DescribeSourceFault(failure.fault);
     }
-    host.ShowMessage(message, "提示", MessageIcon::kNone);
+    dialogs.ShowMessage(message, "提示", MessageIcon::kNone);
 }
 
 }  // namespace qoril::sources

@@ -76,16 +76,23 @@ struct LinkImportOptions {
     PipelineOptions pipeline;  // the pages are fetched a few at once
 };
 
-// Fills the host's list from address pieces: for each non-blank piece in
-// order, the page and its links, while later pages are already fetched. The
-// list is replaced; the preview boxes are emptied; the list is not
-// repainted while it fills. Returns the pages that could not be fetched
-// (they stay in the list, ticked, with the links their text held).
-std::vector<PageFailure> FillWebLinks(Host& host, const std::vector<std::string>& pieces,
-                                      const LinkImportOptions& options = {});
+// What a link import found: for each non-blank address piece in order, the
+// page and its links; and the pages that could not be fetched (they are
+// listed all the same, ticked, with the links their text held).
+struct WebLinks {
+    std::vector<ImportedEntry> entries;
+    std::vector<PageFailure> failures;
+    bool complete = true;  // false: the front went away before the end
+};
 
-// The command: asks for addresses, fills the list, and says which pages
-// could not be fetched.
-void ImportWebLinks(Host& host);
+// Fetches the pages of `pieces`, later pages while earlier ones are
+// searched, and collects their entries.
+WebLinks CollectWebLinks(const std::vector<std::string>& pieces, Progress& progress,
+                         const LinkImportOptions& options = {});
+
+// The command: asks for addresses, replaces the list with what they hold,
+// empties the preview boxes, and says which pages could not be fetched.
+void ImportWebLinks(SourceListEditor& list, Dialogs& dialogs, PreviewBoxes& boxes,
+                    Progress& progress);
 
 }  // namespace qoril::sources

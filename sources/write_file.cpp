@@ -8,15 +8,18 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <ctime>
 
 namespace qoril::sources {
 
 namespace {
 
 // The temporary files being written, for RemoveUnfinishedFiles. A slot is
-// free (0), being filled (1) or holds a path (2); a signal handler reads
-// only slots that hold one. A write that finds no free slot goes on without
-// one: it is then only left behind if the process is killed during it.
+// free (0), being filled (1), holds the path of a file being created (2),
+// or of a file that exists (3); a signal handler reads only slots that hold
+// a path. A write that finds no free slot goes on without one: it is then
+// only left behind if the process is killed during it.
+enum SlotState { kFree = 0, kFilling = 1, kCreating = 2, kCreated = 3 };
 constexpr int kSlots = 512;
 #ifdef PATH_MAX
 constexpr std::size_t kSlotPathBytes = PATH_MAX;
@@ -28,6 +31,8 @@ struct Slot {
     char path[kSlotPathBytes];
 };
 Slot gSlots[kSlots];
+// Set once the files are being removed: no new temporary file is kept.
+std::atomic<bool> gRemoving{false};
 
 // Every temporary file's name starts so; it is hidden, and the signal
 // handler removes nothing else.
@@ -37,9 +42,9 @@ int TakeSlot(const std::string& path) {
     if (path.size() >= kSlotPathBytes) return -1;
     for (int i = 0; i < kSlots; ++i) {
         int expected = 0;
-        if (gSlots[i].state.compare_exchange_strong(expected, 1, std::memory_order_acquire)) {
+        if (gSlots[i].state.compare_exchange_strong(expected, kFilling)) {
             std::memcpy(gSlots[i].path, path.c_str(), path.size() + 1);
-            gSlots[i].state.store(2, std::memory_order_release);
+            gSlots[i].state.store(kCreating);
             return i;
         }
     }
@@ -47,7 +52,7 @@ int TakeSlot(const std::string& path) {
 }
 
 void FreeSlot(int slot) {
-    if (slot >= 0) gSlots[slot].state.store(0, std::memory_order_release);
+    if (slot >= 0) gSlots[slot].state.store(kFree);
 }
 
 std::string FolderOf(const std::string& path) {
@@ -103,6 +108,15 @@ WriteFault AtomicFile::Open(const std::string& path) {
             if (error == EEXIST) continue;
             return SystemFault(error);
         }
+        // A file created while a signal handler removes the others would
+        // outlive the process: it goes at once.
+        if (gRemoving.load()) {
+            ::close(fd);
+            ::unlink(temp.c_str());
+            FreeSlot(slot);
+            return SystemFault(EINTR);
+        }
+        if (slot >= 0) gSlots[slot].state.store(kCreated);
         path_ = path;
         replaces_ = replaces;
         tempPath_ = std::move(temp);
@@ -180,14 +194,33 @@ WriteFault WriteFileBytes(const std::string& path, std::string_view bytes) {
     return file.Commit();
 }
 
+namespace {
+
+// Removes the file of a slot: only ever a temporary file of this program,
+// even if the slot is being reused while it is read.
+void RemoveSlotFile(const Slot& slot) {
+    const char* name = std::strrchr(slot.path, '/');
+    name = name != nullptr ? name + 1 : slot.path;
+    if (std::strncmp(name, kTempPrefix, sizeof kTempPrefix - 1) == 0) ::unlink(slot.path);
+}
+
+}  // namespace
+
 void RemoveUnfinishedFiles() noexcept {
-    for (Slot& slot : gSlots) {
-        if (slot.state.load(std::memory_order_acquire) != 2) continue;
-        // Only ever a temporary file of this program, even if the slot is
-        // being reused while it is read.
-        const char* name = std::strrchr(slot.path, '/');
-        name = name != nullptr ? name + 1 : slot.path;
-        if (std::strncmp(name, kTempPrefix, sizeof kTempPrefix - 1) == 0) ::unlink(slot.path);
+    gRemoving.store(true);
+    // Other threads go on while this runs. A file still being created is
+    // either removed by its own thread, which sees gRemoving, or created
+    // before that and removed here: wait a little for those to settle.
+    for (int round = 0; round < 200; ++round) {
+        bool creating = false;
+        for (Slot& slot : gSlots) {
+            const int state = slot.state.load();
+            if (state == kCreated) RemoveSlotFile(slot);
+            if (state == kCreating) creating = true;
+        }
+        if (!creating) return;
+        const timespec pause{0, 500000};
+        ::nanosleep(&pause, nullptr);
     }
 }
 

@@ -294,7 +294,7 @@ class CommandsTest : public QObject {
                               QStringLiteral("a.html")}));
         const QDir out(outputDir_.path());
         WriteBytes(out.filePath(QStringLiteral("a.txt")), "an earlier run's");
-        const auto report = qoril::sources::RunConversion(*window_);
+        const auto report = window_->RunConversion();
         QCOMPARE(out.entryList(QDir::Files | QDir::Hidden, QDir::Name),
                  (QStringList{QStringLiteral("a (2).txt"), QStringLiteral("a (3).txt"),
                               QStringLiteral("a.txt")}));
@@ -382,8 +382,8 @@ class CommandsTest : public QObject {
         });
         AddWebEntry(server.Url("/a/b.htm"), true);
         // A link entry's item text is its converted link text.
-        state_.sourceList.push_back({SourceKind::kWebLink, server.Url("/next")});
-        window_->AddItem("下一页 >>", true);
+        AddEntry(qoril::sources::Source{SourceKind::kWebLink, server.Url("/next")}, "下一页 >>",
+                 true);
         window_->RunConversion();
         const QDir out(outputDir_.path());
         const QString pageName = QString::fromStdString(
@@ -408,7 +408,7 @@ class CommandsTest : public QObject {
         // The run writes into the sources' own folder.
         window_->folderToPick = Native(sourceDir_.path());
         WriteBytes(sourceDir_.filePath(QStringLiteral("gone.txt")), "good earlier text");
-        const auto report = qoril::sources::RunConversion(*window_);
+        const auto report = window_->RunConversion();
         QCOMPARE(report.sourcesFailed, 2);
         QCOMPARE(report.filesFailed, 2);
         const QDir in(sourceDir_.path());
@@ -436,7 +436,7 @@ class CommandsTest : public QObject {
             port = closed.Port();
         }
         AddWebEntry("http://127.0.0.1:" + std::to_string(port) + "/x", true);
-        const auto report = qoril::sources::RunConversion(*window_);
+        const auto report = window_->RunConversion();
         QCOMPARE(report.sourcesFailed, 1);
         QCOMPARE(report.filesWritten, 0);
         QVERIFY(QDir(outputDir_.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
@@ -458,7 +458,7 @@ class CommandsTest : public QObject {
         });
         AddWebEntry(server.Url("/missing"), true);
         AddWebEntry(server.Url("/gzip"), true);
-        const auto report = qoril::sources::RunConversion(*window_);
+        const auto report = window_->RunConversion();
         QCOMPARE(report.sourcesFailed, 2);
         // The error page is not saved as if it were the page.
         QVERIFY(QDir(outputDir_.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
@@ -546,7 +546,7 @@ class CommandsTest : public QObject {
         window_->ImportLocalFiles();
         window_->textToType = "；";
         window_->ImportWebLinks();
-        QCOMPARE(window_->ItemCount(), 0);
+        QCOMPARE(window_->Host().ItemCount(), 0);
         QVERIFY(state_.sourceList.empty());
         QVERIFY(window_->messages.empty());
     }
@@ -564,11 +564,11 @@ class CommandsTest : public QObject {
         });
         window_->textToType = server.Url("/toc.html");
         window_->ImportWebLinks();
-        QCOMPARE(window_->ItemCount(), 2);
+        QCOMPARE(window_->Host().ItemCount(), 2);
         window_->SourceListBox()->setCurrentRow(1);
         window_->PreviewSource();
         QCOMPARE(MainWindow::BoxText(window_->TextBox()), std::string("chapter one\n\n"));
-        window_->UntickAllSources();
+        qoril::sources::UntickAllSources(window_->Host());
         window_->SourceListBox()->item(1)->setCheckState(Qt::Checked);
         window_->RunConversion();
         COMPARE_BYTES(ReadBytes(QDir(outputDir_.path()).filePath(QStringLiteral("第一章 .txt"))),
@@ -589,7 +589,7 @@ class CommandsTest : public QObject {
         });
         window_->ImportWebLinks();
         QVERIFY(disabled);
-        QCOMPARE(window_->ItemCount(), 0);
+        QCOMPARE(window_->Host().ItemCount(), 0);
         QVERIFY(window_->messages.empty());
     }
 
@@ -744,7 +744,7 @@ class CommandsTest : public QObject {
             QVERIFY(window_->MergeBox()->isEnabled());
             window_->SourceListBox()->item(7)->setCheckState(Qt::Unchecked);
         });
-        const auto report = qoril::sources::RunConversion(*window_);
+        const auto report = window_->RunConversion();
         QVERIFY(checked);
         for (QAction* action : window_->ImportAndRunActions())
             QVERIFY(action->isEnabled());
@@ -766,13 +766,13 @@ class CommandsTest : public QObject {
             return reply;
         });
         AddWebEntry(server.Url("/hangs"), true);
-        state_.sourceList.push_back(
-            {SourceKind::kLocalFile, Source(QStringLiteral("l.html"), "x")});
-        window_->AddItem("l.html", true);
+        AddEntry(
+            qoril::sources::Source{SourceKind::kLocalFile, Source(QStringLiteral("l.html"), "x")},
+            "l.html", true);
         QTimer::singleShot(100, window_.get(), [&] { window_->close(); });
         QElapsedTimer clock;
         clock.start();
-        const auto report = qoril::sources::RunConversion(*window_);
+        const auto report = window_->RunConversion();
         QVERIFY(clock.elapsed() < 30000);
         QCOMPARE(report.filesWritten, 0);
         QVERIFY(QDir(outputDir_.path()).entryList(QDir::Files).isEmpty());
@@ -804,9 +804,24 @@ class CommandsTest : public QObject {
         return Native(path);
     }
 
+    // Appends an entry to the window's list, as an import would list it.
+    void AddEntry(const qoril::sources::Source& source, const std::string& itemText, bool ticked) {
+        qoril::app::WindowHost& host = window_->Host();
+        qoril::sources::SourceList sources = host.Sources();
+        std::vector<std::string> texts;
+        std::vector<bool> ticks;
+        for (int i = 0; i < host.ItemCount(); ++i) {
+            texts.push_back(host.ItemText(i));
+            ticks.push_back(host.ItemTicked(i));
+        }
+        sources.push_back(source);
+        texts.push_back(itemText);
+        ticks.push_back(ticked);
+        host.ReplaceSources(std::move(sources), texts, ticks);
+    }
+
     void AddWebEntry(const std::string& address, bool ticked) {
-        state_.sourceList.push_back({SourceKind::kWebPage, address});
-        window_->AddItem(address, ticked);
+        AddEntry(qoril::sources::Source{SourceKind::kWebPage, address}, address, ticked);
     }
 
     QTemporaryDir sourceDir_;

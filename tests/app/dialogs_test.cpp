@@ -83,9 +83,9 @@ class DialogsTest : public QObject {
         QCOMPARE(title, QStringLiteral("请选择要转换的HTML文件"));
         QCOMPARE(filters, QStringList{QStringLiteral("HTML文件 (*.html *.htm *.shtml *.shtm)")});
         QVERIFY2(buttons.contains(QStringLiteral("取消")), qPrintable(buttons.join(u',')));
-        QCOMPARE(window_->ItemCount(), 2);
-        QCOMPARE(window_->ItemText(0), std::string("a.html"));
-        QCOMPARE(window_->ItemText(1), std::string("b.shtm"));
+        QCOMPARE(window_->Host().ItemCount(), 2);
+        QCOMPARE(window_->Host().ItemText(0), std::string("a.html"));
+        QCOMPARE(window_->Host().ItemText(1), std::string("b.shtm"));
     }
 
     void runAsksForAFolderThenReports() {
@@ -93,9 +93,9 @@ class DialogsTest : public QObject {
         QTemporaryDir out;
         const QString page = in.filePath(QStringLiteral("p.html"));
         std::ofstream(page.toStdString()) << "<b>text</b>";
-        state_.sourceList.push_back(
-            {qoril::sources::SourceKind::kLocalFile, QFile::encodeName(page).toStdString()});
-        window_->AddItem("p.html", true);
+        window_->Host().ReplaceSources(
+            {{qoril::sources::SourceKind::kLocalFile, QFile::encodeName(page).toStdString()}},
+            {"p.html"}, {true});
         QString folderTitle;
         QString messageTitle;
         QString messageText;

@@ -202,7 +202,7 @@ class MainWindowTest : public QObject {
         QVERIFY(!window_->isVisible());
     }
 
-    void toolbarButtonsDispatchByIndex() {
+    void toolbarButtonsRunTheirCommands() {
         const QList<QToolButton*> buttons =
             window_->Toolbar()->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly);
         QStringList captions;
@@ -222,9 +222,6 @@ class MainWindowTest : public QObject {
         }
         QCOMPARE(window_->calls,
                  (QStringList{kAskedByImportWeb, kAskedByImportLocal, kAskedByRunOnEmptyList}));
-        window_->OnToolbarClick(3);
-        window_->OnToolbarClick(-1);
-        QCOMPARE(window_->calls.size(), 3);
     }
 
     // The toolbar and the "合并" box overlap the tab control; every pixel of
@@ -316,25 +313,6 @@ class MainWindowTest : public QObject {
         control->setFocus();
         QTest::keyClick(control, Qt::Key_Escape);
         QVERIFY(!window_->isVisible());
-    }
-
-    void keyInTextBoxReachesTheHtmlBoxHandler() {
-        qRegisterMetaType<QPlainTextEdit*>();
-        QSignalSpy spy(window_.get(), &MainWindow::EditBoxKeyHandled);
-        window_->TextBox()->setFocus();
-        // The modifier keys arrive first, as key presses of their own
-        // (Shift 16, Alt 18), then the X with both held.
-        QTest::keyClick(window_->TextBox(), Qt::Key_X, Qt::ShiftModifier | Qt::AltModifier);
-        QTest::keyClick(window_->HtmlBox(), Qt::Key_B);
-        QCOMPARE(spy.size(), 4);
-        QCOMPARE(spy[1][1].toInt(), 18);
-        QCOMPARE(spy[2][0].value<QPlainTextEdit*>(), window_->TextBox());
-        QCOMPARE(spy[2][1].toInt(), int('X'));
-        QCOMPARE(spy[2][2].toInt(), qoril::app::kModShift | qoril::app::kModAlt);
-        QCOMPARE(spy[3][0].value<QPlainTextEdit*>(), window_->HtmlBox());
-        QCOMPARE(spy[3][1].toInt(), int('B'));
-        QCOMPARE(spy[3][2].toInt(), 0);
-        QCOMPARE(window_->KeyEventBox(), nullptr);
     }
 
     void ctrlASelectsTheWholeTextOfThatBoxOnly_data() {

@@ -36,10 +36,10 @@ struct Listing {
 };
 
 Listing ListingOf(MainWindow& window) {
-    Listing listing{window.Sources(), {}, {}};
-    for (int i = 0; i < window.ItemCount(); ++i) {
-        listing.items.push_back(window.ItemText(i));
-        listing.ticks.push_back(window.ItemTicked(i));
+    Listing listing{window.Host().Sources(), {}, {}};
+    for (int i = 0; i < window.Host().ItemCount(); ++i) {
+        listing.items.push_back(window.Host().ItemText(i));
+        listing.ticks.push_back(window.Host().ItemTicked(i));
     }
     return listing;
 }
@@ -101,11 +101,11 @@ class OpenFilesTest : public QObject {
         window.HtmlBox()->setPlainText(QStringLiteral("old preview"));
         window.OpenLocalFiles(paths);
 
-        QCOMPARE(window.ItemCount(), 5);
+        QCOMPARE(window.Host().ItemCount(), 5);
         QVERIFY(ListingOf(window) == ListingOf(picked));
-        QCOMPARE(window.ItemText(0), std::string("A.html"));
-        QCOMPARE(window.Sources()[0].location, Path("A.html"));
-        QCOMPARE(window.Sources()[2].location, Path("b.htm"));
+        QCOMPARE(window.Host().ItemText(0), std::string("A.html"));
+        QCOMPARE(window.Host().Sources()[0].location, Path("A.html"));
+        QCOMPARE(window.Host().Sources()[2].location, Path("b.htm"));
         QVERIFY(window.HtmlBox()->toPlainText().isEmpty());
     }
 
@@ -143,11 +143,11 @@ class OpenFilesTest : public QObject {
         window.OpenLocalFiles({Path("x.html")});
         const Listing before = ListingOf(window);
         QVERIFY(!DropOnList(window, {QUrl(QStringLiteral("https://example.com/"))}));
-        window.SetBusy(true);
+        window.Host().SetBusy(true);
         QVERIFY(
             !DropOnList(window, {QUrl::fromLocalFile(dir_.filePath(QStringLiteral("a.html")))}));
         window.OpenLocalFiles({Path("a.html")});
-        window.SetBusy(false);
+        window.Host().SetBusy(false);
         QVERIFY(ListingOf(window) == before);
     }
 };

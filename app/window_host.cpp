@@ -1,0 +1,145 @@
+#include "window_host.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTextDocument>
+#include <algorithm>
+
+#include "ansi_qt.h"
+#include "main_window.h"
+#include "text/ansi_text.h"
+
+namespace qoril::app {
+
+WindowHost::WindowHost(MainWindow& window, ProgramState& state) : window_(window), state_(state) {}
+
+void WindowHost::Close() {
+    closing_ = true;
+    fetchWait_.Cancel();
+}
+
+int WindowHost::ItemCount() const {
+    return window_.SourceListBox()->count();
+}
+
+std::string WindowHost::ItemText(int index) const {
+    const QListWidgetItem* item = window_.SourceListBox()->item(index);
+    return item != nullptr ? item->text().toStdString() : std::string();
+}
+
+bool WindowHost::ItemTicked(int index) const {
+    const QListWidgetItem* item = window_.SourceListBox()->item(index);
+    return item != nullptr && item->checkState() == Qt::Checked;
+}
+
+bool WindowHost::MergeTicked() const {
+    return window_.MergeBox()->isChecked();
+}
+
+void WindowHost::SetItemTicked(int index, bool ticked) {
+    if (QListWidgetItem* item = window_.SourceListBox()->item(index)) {
+        item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+void WindowHost::ReplaceSources(sources::SourceList sources, const std::vector<std::string>& texts,
+                                const std::vector<bool>& ticks) {
+    QListWidget* list = window_.SourceListBox();
+    // The list is not repainted while it fills.
+    list->setUpdatesEnabled(false);
+    list->clear();
+    state_.sourceList = std::move(sources);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        auto* item = new QListWidgetItem(QString::fromStdString(texts[i]));
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        item->setCheckState(i < ticks.size() && ticks[i] ? Qt::Checked : Qt::Unchecked);
+        list->addItem(item);
+    }
+    list->setUpdatesEnabled(true);
+}
+
+std::string WindowHost::AskFolder(const std::string& title) {
+    return window_.AskFolder(title);
+}
+
+std::optional<std::string> WindowHost::AskText(const std::string& prompt, const std::string& title,
+                                               const std::string& initialText) {
+    return window_.AskText(prompt, title, initialText);
+}
+
+void WindowHost::ShowMessage(const std::string& text, const std::string& title,
+                             sources::MessageIcon icon) {
+    window_.ShowMessage(text, title, icon);
+}
+
+void WindowHost::SetProgress(int maximum, int position) {
+    window_.Progress()->setRange(0, std::max(maximum, 1));
+    window_.Progress()->setValue(position);
+}
+
+void WindowHost::ProcessPendingEvents() {
+    QCoreApplication::processEvents();
+}
+
+void WindowHost::SetBusy(bool busy) {
+    busy_ = busy;
+    window_.SetCommandsEnabled(!busy);
+}
+
+void WindowHost::SetHtmlBoxText(std::string_view ansi) {
+    FillBox(window_.HtmlBox(), ansi);
+}
+
+void WindowHost::SetTextBoxText(std::string_view ansi) {
+    FillBox(window_.TextBox(), ansi);
+}
+
+void WindowHost::FillBox(QPlainTextEdit* box, std::string_view ansi) {
+    // Up to this size the box is filled at once: it takes a few
+    // milliseconds.
+    constexpr std::size_t kPiece = std::size_t{256} << 10;
+    unsigned& current = fillNumber_[box == window_.HtmlBox() ? 0 : 1];
+    const unsigned number = ++current;
+    // A line is laid out as a whole each time text is added to it: a text
+    // with very long lines (a minified page) goes in at once, or each piece
+    // would lay its line out again.
+    std::size_t longestLine = 0;
+    for (std::size_t start = 0; start < ansi.size() && longestLine <= kPiece / 4;) {
+        const std::size_t end = std::min(ansi.find('\n', start), ansi.size());
+        longestLine = std::max(longestLine, end - start);
+        start = end + 1;
+    }
+    if (ansi.size() <= kPiece || longestLine > kPiece / 4) {
+        MainWindow::SetBoxText(box, ansi);
+        return;
+    }
+    QTextDocument* document = box->document();
+    // Like setPlainText, the fill is not a step the user can undo.
+    document->setUndoRedoEnabled(false);
+    box->clear();
+    QTextCursor end(document);
+    std::size_t pos = 0;
+    while (pos < ansi.size()) {
+        // A piece ends where a character ends, and never between the CR and
+        // the LF of one line break, which would count as two.
+        std::size_t stop = pos;
+        const std::size_t wanted = std::min(ansi.size(), pos + kPiece);
+        while (stop < wanted)
+            stop += text::CharLengthAt(ansi, stop);
+        if (stop < ansi.size() && ansi[stop - 1] == '\r' && ansi[stop] == '\n') ++stop;
+        end.movePosition(QTextCursor::End);
+        end.insertText(AnsiToQString(ansi.substr(pos, stop - pos)));
+        if (pos == 0) box->moveCursor(QTextCursor::Start);
+        pos = stop;
+        if (pos < ansi.size()) {
+            QCoreApplication::processEvents();
+            if (closing_ || current != number) return;
+        }
+    }
+    document->setUndoRedoEnabled(true);
+}
+
+}  // namespace qoril::app

@@ -1,0 +1,79 @@
+// The window as the commands' front: the source list with its ticks and the
+// "合并" box, the dialogs (the window's own, see MainWindow), the progress
+// bar with the wait that lets the window's events through, and the preview
+// boxes.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "event_loop_wait.h"
+#include "program_state.h"
+#include "sources/host.h"
+
+class QPlainTextEdit;
+
+namespace qoril::app {
+
+class MainWindow;
+
+class WindowHost : public sources::SourceListEditor,
+                   public sources::Dialogs,
+                   public sources::Progress,
+                   public sources::PreviewBoxes {
+  public:
+    WindowHost(MainWindow& window, ProgramState& state);
+
+    // The window is going away: every wait ends, and commands stop at
+    // their next one.
+    void Close();
+
+    // sources::SourceListEditor
+    const sources::SourceList& Sources() const override { return state_.sourceList; }
+    int ItemCount() const override;
+    std::string ItemText(int index) const override;
+    bool ItemTicked(int index) const override;
+    bool MergeTicked() const override;
+    void SetItemTicked(int index, bool ticked) override;
+    void ReplaceSources(sources::SourceList sources, const std::vector<std::string>& texts,
+                        const std::vector<bool>& ticks) override;
+
+    // sources::Dialogs: the window's own.
+    std::string AskFolder(const std::string& title) override;
+    std::optional<std::string> AskText(const std::string& prompt, const std::string& title,
+                                       const std::string& initialText) override;
+    void ShowMessage(const std::string& text, const std::string& title,
+                     sources::MessageIcon icon) override;
+
+    // sources::Progress
+    void SetProgress(int maximum, int position) override;
+    void ProcessPendingEvents() override;
+    web::WorkerWait& FetchWait() override { return fetchWait_; }
+    bool Closing() const override { return closing_; }
+    bool Busy() const override { return busy_; }
+    void SetBusy(bool busy) override;
+
+    // sources::PreviewBoxes
+    void SetHtmlBoxText(std::string_view ansi) override;
+    void SetTextBoxText(std::string_view ansi) override;
+    unsigned StartPreview() override { return ++previewNumber_; }
+    bool PreviewCurrent(unsigned number) const override { return number == previewNumber_; }
+
+    // Shows ANSI text in a box a piece at a time, letting the window handle
+    // its events between the pieces, so that a page of many megabytes does
+    // not freeze it. Stops early, leaving the box to the newer text, when
+    // the box is filled again meanwhile or the window closes.
+    void FillBox(QPlainTextEdit* box, std::string_view ansi);
+
+  private:
+    MainWindow& window_;
+    ProgramState& state_;
+    EventLoopWait fetchWait_;
+    bool busy_ = false;
+    bool closing_ = false;
+    unsigned previewNumber_ = 0;
+    unsigned fillNumber_[2] = {0, 0};  // fills of the two boxes begun so far
+};
+
+}  // namespace qoril::app

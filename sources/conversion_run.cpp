@@ -1,0 +1,281 @@
+// The conversion run: the output folder and the merged name asked, every
+// ticked entry converted in list order (ahead of the run on workers, see
+// pipeline.h) and written whole, the closing message.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <optional>
+#include <set>
+#include <utility>
+
+#include "commands.h"
+
+namespace qoril::sources {
+
+namespace {
+
+// Identity of a file, so that another name of the same file is known too.
+struct FileId {
+    dev_t device;
+    ino_t inode;
+    friend bool operator<(const FileId& a, const FileId& b) {
+        return std::pair(a.device, a.inode) < std::pair(b.device, b.inode);
+    }
+};
+
+std::set<FileId> LocalSourceIds(const SourceList& sources) {
+    std::set<FileId> ids;
+    for (const Source& source : sources) {
+        struct stat info {};
+        if (!source.IsWeb() && ::stat(source.location.c_str(), &info) == 0) {
+            ids.insert({info.st_dev, info.st_ino});
+        }
+    }
+    return ids;
+}
+
+bool IsOneOf(const std::set<FileId>& ids, const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && ids.count({info.st_dev, info.st_ino}) != 0;
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+    if (!folder.empty() && folder.back() == '/') return folder + name;
+    return folder + "/" + name;
+}
+
+// The name of an entry's text file, without ".txt".
+std::string EntryBaseName(const Source& source, const std::string& itemText) {
+    const bool local = !source.IsWeb();
+    return DeriveOutputName(local ? std::string(FileNameOf(source.location)) : itemText, local);
+}
+
+// Writes a text file, never over one of the run's own sources.
+WriteFault WriteRunFile(const std::set<FileId>& ownSources, const std::string& path,
+                        std::string_view bytes) {
+    if (IsOneOf(ownSources, path)) return {WriteFault::kOwnSource};
+    return WriteFileBytes(path, bytes);
+}
+
+// The file names of one run. The first entry of a name gets "NAME.txt", a
+// later one "NAME (2).txt", "NAME (3).txt" and so on, so that no text of
+// the run replaces another; files of earlier runs are replaced.
+class RunFileNames {
+  public:
+    std::string Claim(const std::string& baseName) {
+        std::string name = baseName + ".txt";
+        for (int number = 2; !taken_.insert(name).second; ++number)
+            name = baseName + " (" + std::to_string(number) + ").txt";
+        return name;
+    }
+
+  private:
+    std::set<std::string> taken_;
+};
+
+}  // namespace
+
+bool IsUsableFolder(const std::string& folder) {
+    struct stat info {};
+    return !folder.empty() && ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+namespace {
+
+constexpr char kMergedSuffix[] = "__合并";
+
+// One conversion run, in the steps it takes.
+class ConversionRun {
+  public:
+    ConversionRun(const SourceListView& list, Dialogs& dialogs, Progress& progress,
+                  const RunOptions& options)
+        : list_(list), dialogs_(dialogs), progress_(progress), options_(options) {}
+
+    RunReport Run() {
+        if (list_.ItemCount() == 0) {
+            dialogs_.ShowMessage("请先选择需要转换的HTML文件或网页链接！", "提示",
+                                 MessageIcon::kNone);
+            return std::move(report_);
+        }
+        if (!ChooseFolder()) return std::move(report_);
+        // The merged file's name is settled before any page is fetched, so
+        // that a cancel costs nothing and writes nothing.
+        if (list_.MergeTicked()) {
+            mergedName_ = AskMergedName();
+            if (progress_.Closing()) return std::move(report_);
+            if (!mergedName_) {
+                report_.cancelled = true;
+                return std::move(report_);
+            }
+        }
+        sources_ = list_.Sources();
+        ownSources_ = LocalSourceIds(sources_);
+        if (!ConvertEntries()) return std::move(report_);
+        if (list_.MergeTicked() && !mergedName_) {
+            mergedName_ = AskMergedName();
+            if (progress_.Closing()) return std::move(report_);
+        }
+        if (list_.MergeTicked() && mergedName_) WriteMergedFile();
+        dialogs_.ShowMessage(ClosingMessage(report_), "完成", MessageIcon::kNone);
+        if (!progress_.Closing()) progress_.SetProgress(static_cast<int>(sources_.size()), 0);
+        return std::move(report_);
+    }
+
+  private:
+    // The output folder, asked for and checked.
+    bool ChooseFolder() {
+        const std::string folder = dialogs_.AskFolder("请选择保存转换文件的文件夹");
+        if (folder.empty() || progress_.Closing()) return false;
+        if (!IsUsableFolder(folder)) {
+            dialogs_.ShowMessage("所选文件夹不可用！", "错误", MessageIcon::kError);
+            return false;
+        }
+        report_.ran = true;
+        report_.folder = folder;
+        return true;
+    }
+
+    // The merged file's name, cleaned as every output name is; the offered
+    // default when the typed name cleans to nothing. Nothing on cancel.
+    std::optional<std::string> AskMergedName() {
+        const std::string offered = list_.ItemText(0) + kMergedSuffix;
+        const std::optional<std::string> typed =
+            dialogs_.AskText("请设置合并后的文件名称。\r\n注意：相同名称的文件将会被覆盖。",
+                             "输入文件名称", offered);
+        if (!typed) return std::nullopt;
+        std::string name = RemoveIllegalNameChars(*typed);
+        name.erase(0, name.find_first_not_of('.'));
+        if (name.empty()) name = CleanOutputName(offered);
+        return name + ".txt";
+    }
+
+    bool Ticked(int index) const { return index < list_.ItemCount() && list_.ItemTicked(index); }
+
+    // With a fixed list and no merging, every entry's file name is known
+    // before the first is converted, and each file is written by the worker
+    // that made its text: no two entries share a name, so the order of
+    // writing does not matter.
+    EntryFinisher PlanWritesOnWorkers() {
+        if (!options_.fixedList || list_.MergeTicked()) return {};
+        const int count = static_cast<int>(sources_.size());
+        plannedNames_.resize(sources_.size());
+        for (int i = 0; i < count; ++i) {
+            const auto at = static_cast<std::size_t>(i);
+            if (Ticked(i)) plannedNames_[at] = ClaimName(i);
+        }
+        return [this](int index, EntryResult& result) {
+            if (result.fault) return;  // a failed source writes no file
+            const std::string path =
+                JoinPath(report_.folder, plannedNames_[static_cast<std::size_t>(index)]);
+            result.written =
+                WriteRunFile(ownSources_, path, EncodeText(result.text, options_.encoding));
+            result.finished = true;
+            result.text.clear();
+        };
+    }
+
+    std::string ClaimName(int index) {
+        return names_.Claim(
+            EntryBaseName(sources_[static_cast<std::size_t>(index)], list_.ItemText(index)));
+    }
+
+    // Every ticked entry in list order; false when the window went away.
+    bool ConvertEntries() {
+        const int count = static_cast<int>(sources_.size());
+        progress_.SetProgress(count, 0);
+        const EntryFinisher finisher = PlanWritesOnWorkers();
+        Pipeline pipeline(sources_, options_.pipeline, finisher);
+        auto ticked = [this](int index) { return Ticked(index); };
+        for (int i = 0; i < count; ++i) {
+            progress_.SetProgress(count, i + 1);
+            if (ticked(i)) {
+                pipeline.Prefetch(i, ticked);
+                if (!WaitForWorker(progress_, pipeline.Start(i))) return false;
+                FinishEntry(i, pipeline.Take(i));
+            } else {
+                pipeline.Prefetch(i + 1, ticked);
+            }
+            progress_.ProcessPendingEvents();
+            if (progress_.Closing()) return false;
+        }
+        return true;
+    }
+
+    // Records, merges or writes one entry's result.
+    void FinishEntry(int index, const EntryResult& result) {
+        const std::string itemText = list_.ItemText(index);
+        const std::string fileName = plannedNames_.empty()
+                                         ? ClaimName(index)
+                                         : plannedNames_[static_cast<std::size_t>(index)];
+        if (result.fault) {
+            // Nothing of a source that failed is kept: what came of it (an
+            // error page, a cut body) would look like its text.
+            ++report_.sourcesFailed;
+            report_.problems.push_back({RunProblem::kNotRead, index, itemText, result.fault, {}});
+            return;
+        }
+        if (list_.MergeTicked()) {
+            merged_ += EncodeText(result.text, options_.encoding);
+            merged_ += "\r\n";
+            ++mergedTexts_;
+            return;
+        }
+        const WriteFault fault = result.finished
+                                     ? result.written
+                                     : WriteRunFile(ownSources_, JoinPath(report_.folder, fileName),
+                                                    EncodeText(result.text, options_.encoding));
+        if (fault) {
+            ++report_.filesFailed;
+            report_.problems.push_back({RunProblem::kNotWritten, index, fileName, {}, fault});
+            return;
+        }
+        ++report_.filesWritten;
+        const std::string wanted =
+            EntryBaseName(sources_[static_cast<std::size_t>(index)], itemText) + ".txt";
+        if (fileName != wanted) report_.renamed.push_back({index, itemText, fileName});
+    }
+
+    // The merged file, when some text came; an earlier file of its name is
+    // left alone otherwise.
+    void WriteMergedFile() {
+        report_.mergedName = *mergedName_;
+        if (mergedTexts_ == 0) {
+            report_.mergedSkipped = true;
+            return;
+        }
+        const std::string path = JoinPath(report_.folder, *mergedName_);
+        const WriteFault fault = WriteRunFile(ownSources_, path, merged_);
+        if (fault) {
+            ++report_.filesFailed;
+            report_.problems.push_back({RunProblem::kNotWritten, -1, *mergedName_, {}, fault});
+            return;
+        }
+        ++report_.filesWritten;
+        report_.mergedPath = path;
+    }
+
+    const SourceListView& list_;
+    Dialogs& dialogs_;
+    Progress& progress_;
+    const RunOptions& options_;
+    RunReport report_;
+    SourceList sources_;
+    std::set<FileId> ownSources_;
+    RunFileNames names_;
+    std::vector<std::string> plannedNames_;  // by entry, with a fixed list
+    std::optional<std::string> mergedName_;  // "NAME.txt"
+    std::string merged_;
+    int mergedTexts_ = 0;
+};
+
+}  // namespace
+
+RunReport RunConversion(const SourceListView& list, Dialogs& dialogs, Progress& progress,
+                        const RunOptions& options) {
+    if (progress.Busy()) return {};
+    BusyScope busy(progress);
+    return ConversionRun(list, dialogs, progress, options).Run();
+}
+
+}  // namespace qoril::sources

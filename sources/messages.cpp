@@ -1,0 +1,142 @@
+// The texts a front shows for what went wrong: the reasons of failed
+// sources and files, and the run's closing message, in the window's
+// language.
+#include <cerrno>
+#include <cstring>
+
+#include "commands.h"
+
+namespace qoril::sources {
+
+std::string DescribeSourceFault(const SourceFault& fault) {
+    switch (fault.kind) {
+        case SourceFault::kNone:
+            return {};
+        case SourceFault::kCannotRead:
+            switch (fault.error) {
+                case ENOENT:
+                    return "文件不存在";
+                case EACCES:
+                case EPERM:
+                    return "没有读取权限";
+                case EISDIR:
+                    return "这是一个文件夹";
+                default:
+                    return std::string("无法读取（") + std::strerror(fault.error) + "）";
+            }
+        case SourceFault::kTooLarge:
+            return "文件太大";
+        case SourceFault::kOutOfMemory:
+            return "内存不足";
+        case SourceFault::kNotFetched:
+            switch (fault.web) {
+                case web::Failure::kBadAddress:
+                    return "网址无效";
+                case web::Failure::kCannotConnect:
+                    return "无法连接服务器";
+                case web::Failure::kTimedOut:
+                    return "等待超时";
+                case web::Failure::kTooManyRedirects:
+                    return "重定向次数过多";
+                case web::Failure::kBadRedirect:
+                    return "重定向到不支持的协议";
+                case web::Failure::kTls:
+                    return "安全连接或证书错误";
+                case web::Failure::kConnectionBroken:
+                    return "连接中断，页面不完整";
+                case web::Failure::kBodyCut:
+                    return "页面太大，已截断";
+                case web::Failure::kHttpError:
+                    return "服务器返回错误状态";
+                case web::Failure::kBadGzip:
+                    return "压缩数据无法解码";
+                case web::Failure::kOutOfMemory:
+                    return "内存不足";
+                case web::Failure::kUnsupportedCoding:
+                    return "不支持的内容编码";
+                case web::Failure::kNotWebAddress:
+                    return "不是网页地址";
+                case web::Failure::kUnparsableAddress:
+                    return "网址无法解析";
+                case web::Failure::kNotHttp:
+                    return "服务器的回复不是 HTTP";
+                default:
+                    return std::string("下载失败（") + web::DescribeFailure(fault.web) + "）";
+            }
+    }
+    return {};
+}
+
+std::string DescribeWriteFault(const WriteFault& fault) {
+    switch (fault.kind) {
+        case WriteFault::kNone:
+            return {};
+        case WriteFault::kLink:
+            return "同名的是符号链接，未写入";
+        case WriteFault::kFolder:
+            return "已有同名文件夹";
+        case WriteFault::kNotRegular:
+            return "同名的不是普通文件，未写入";
+        case WriteFault::kBadName:
+            return fault.name == NameFault::kTooLong ? "文件名太长" : "文件名含有控制字符";
+        case WriteFault::kOwnSource:
+            return "会覆盖要转换的源文件";
+        case WriteFault::kSystem:
+            switch (fault.error) {
+                case EACCES:
+                case EPERM:
+                case EROFS:
+                    return "没有写入权限";
+                case ENOSPC:
+                case EDQUOT:
+                    return "磁盘空间不足";
+                case ENAMETOOLONG:
+                    return "文件名太长";
+                case EFBIG:
+                    return "文件太大，超出限制";
+                default:
+                    return std::string("无法写入（") + std::strerror(fault.error) + "）";
+            }
+    }
+    return {};
+}
+
+std::string ClosingMessage(const RunReport& report) {
+    std::string message = "转换完成！";
+    if (!report.mergedName.empty()) {
+        message += report.mergedSkipped
+                       ? "\r\n没有得到任何文本，未写入合并文件 " + report.mergedName + "。"
+                       : "\r\n合并文件：" + report.mergedName;
+    }
+    if (report.sourcesFailed > 0) {
+        message += "\r\n" + std::to_string(report.sourcesFailed) + " 个源无法读取或下载，未写入。";
+    }
+    if (report.filesFailed > 0) {
+        message += "\r\n" + std::to_string(report.filesFailed) + " 个文件无法写入。";
+    }
+    if (!report.renamed.empty()) {
+        message += "\r\n" + std::to_string(report.renamed.size()) +
+                   " 个文件与本次转换的其他文件同名，已另存：";
+    }
+    // A message box holds a few lines; the rest is summed up.
+    constexpr std::size_t kNamed = 8;
+    std::size_t named = 0;
+    const std::size_t total = report.problems.size() + report.renamed.size();
+    auto room = [&] { return named < kNamed || total <= kNamed + 1; };
+    for (const RunReport::Renamed& renamed : report.renamed) {
+        if (!room()) break;
+        message += "\r\n" + renamed.itemText + " → " + renamed.fileName;
+        ++named;
+    }
+    for (const RunProblem& problem : report.problems) {
+        if (!room()) break;
+        message += "\r\n" + problem.name + "：" +
+                   (problem.kind == RunProblem::kNotRead ? DescribeSourceFault(problem.source)
+                                                         : DescribeWriteFault(problem.write));
+        ++named;
+    }
+    if (named < total) message += "\r\n……另有 " + std::to_string(total - named) + " 项";
+    return message;
+}
+
+}  // namespace qoril::sources

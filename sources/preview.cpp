@@ -1,0 +1,25 @@
+// The preview of one entry: its decoded page and its text in the boxes.
+#include "commands.h"
+#include "convert/convert.h"
+#include "decode/decode.h"
+
+namespace qoril::sources {
+
+void PreviewSource(int index, const SourceListView& list, PreviewBoxes& boxes, Progress& progress) {
+    if (index < 0 || index >= static_cast<int>(list.Sources().size())) return;
+    const Source source = list.Sources()[static_cast<std::size_t>(index)];
+    const unsigned number = boxes.StartPreview();
+    FetchSettings settings;
+    settings.wait = &progress.FetchWait();
+    const text::ByteBlock bytes = SourceBytes(source, settings);
+    if (progress.Closing() || !boxes.PreviewCurrent(number)) return;
+    const text::AnsiText page = decode::DecodeHtmlBytes(bytes);
+    const text::AnsiText text = convert::ConvertHtmlToText(page);
+    // A large page fills the boxes a piece at a time, letting events
+    // through: a newer preview, an import or closing may come meanwhile.
+    boxes.SetHtmlBoxText(page);
+    if (progress.Closing() || !boxes.PreviewCurrent(number)) return;
+    boxes.SetTextBoxText(text);
+}
+
+}  // namespace qoril::sources
