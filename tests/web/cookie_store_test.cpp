@@ -23,6 +23,8 @@
 #include <thread>
 
 #include "support/raw_server.h"
+#include "web/cookie_bounds.h"
+#include "web/cookie_file.h"
 #include "web/cookie_store.h"
 #include "web/http_request.h"
 
