@@ -30,21 +30,15 @@ time cmake --build build/sanitize -j "$jobs"
 time env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
 
-# The tests whose code runs threads or processes at once: the run's
-# pipeline (sources_test), the web worker (http_request_test, https_test)
-# and the cookie store shared by parallel processes (cookie_store_test, which
-# starts web_client). Qt is not built with ThreadSanitizer, so the window's
-# tests stay out; only these targets are built, and ctest picks their test
-# suites, as the others are not built.
+# The tests of tests/sources and tests/web, whose code runs threads or
+# processes at once (the run's pipeline, the web worker, the cookie store
+# shared by parallel processes): the target qoril_threaded_tests builds them
+# alone and their label "threads" picks them for ctest. Qt is not built with
+# ThreadSanitizer, so the window's tests stay out.
 echo "== ThreadSanitizer build =="
-tsan_targets=(sources_test http_request_test https_test cookie_store_test)
-tsan_suites='EncodeTextTest|OutputNameTest|PipelineTest|ReadLocalFileTest|SortPathsTest'
-tsan_suites+='|UsableFolderTest|WriteFileBytesTest'                   # sources_test
-tsan_suites+='|FetchUrlTest|GunzipBytesTest|HttpRequestTest|HttpsTest' # web worker
-tsan_suites+='|CookieFileTest|CookieStoreTest'                         # cookie_store_test
 time cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQORIL_TSAN=ON \
     -DQORIL_BUILD_BENCH=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
-time cmake --build build/tsan -j "$jobs" --target "${tsan_targets[@]}"
+time cmake --build build/tsan -j "$jobs" --target qoril_threaded_tests
 # Reports go to files rather than to the tests' output, so that one from a
 # web_client process that a cookie test starts fails the run even when the
 # test itself passed.
@@ -52,8 +46,8 @@ tsan_logs="$root/build/tsan/tsan-reports"
 rm -rf "$tsan_logs" && mkdir -p "$tsan_logs"
 tsan_status=0
 time env TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:log_path=$tsan_logs/report" \
-    ctest --test-dir build/tsan --output-on-failure --no-tests=error -j "$jobs" \
-    -R "^($tsan_suites)\\." || tsan_status=$?
+    ctest --test-dir build/tsan --output-on-failure --no-tests=error -j "$jobs" -L threads ||
+    tsan_status=$?
 if [ -n "$(ls -A "$tsan_logs")" ]; then
     cat "$tsan_logs"/*
     echo "ThreadSanitizer reported the above" >&2
