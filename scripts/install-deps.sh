@@ -8,7 +8,7 @@ if [ "$(id -u)" -ne 0 ]; then sudo_cmd="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $sudo_cmd apt-get update -qq
 $sudo_cmd apt-get install -y -qq --no-install-recommends \
-    build-essential cmake ninja-build pkg-config ca-certificates \
+    build-essential cmake ninja-build pkg-config ca-certificates clang-format \
     qt6-base-dev qt6-translations-l10n libgl-dev libvulkan-dev fonts-noto-cjk xvfb xauth \
     libicu-dev zlib1g-dev libcurl4-openssl-dev libpsl-dev publicsuffix libboost-regex-dev \
     libgtest-dev libbenchmark-dev libcpp-httplib-dev openssl \

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds from scratch and runs every test twice:
-# once in a release build, once with AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# Installs the dependencies, checks the formatting of the sources, builds
+# from scratch and runs the tests: every test in a release build and in a
+# build with AddressSanitizer and UndefinedBehaviorSanitizer, and the tests
+# that run threads or processes at once in a ThreadSanitizer build. Every
+# build treats compiler warnings as errors. Each stage reports its time.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -10,14 +12,45 @@ bash scripts/install-deps.sh
 export QT_QPA_PLATFORM=offscreen
 jobs="$(nproc)"
 
+echo "== Formatting (clang-format $(clang-format --version | grep -oE '[0-9]+\.[0-9.]+' | head -1)) =="
+time (find app cli convert decode sources text web tests bench fuzz resources -type f \
+    \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z |
+    xargs -0 clang-format --dry-run --Werror)
+
 echo "== Release build =="
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build build/release -j "$jobs"
-ctest --test-dir build/release --output-on-failure -j "$jobs"
+time cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+time cmake --build build/release -j "$jobs"
+time ctest --test-dir build/release --output-on-failure -j "$jobs"
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build =="
-cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQORIL_SANITIZE=ON \
-    -DQORIL_BUILD_BENCH=OFF
-cmake --build build/sanitize -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+time cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQORIL_SANITIZE=ON \
+    -DQORIL_BUILD_BENCH=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+time cmake --build build/sanitize -j "$jobs"
+time env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
+
+# The tests of tests/sources and tests/web, whose code runs threads or
+# processes at once (the run's pipeline, the web worker, the cookie store
+# shared by parallel processes): the target qoril_threaded_tests builds them
+# alone and their label "threads" picks them for ctest. Qt is not built with
+# ThreadSanitizer, so the window's tests stay out.
+echo "== ThreadSanitizer build =="
+time cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQORIL_TSAN=ON \
+    -DQORIL_BUILD_BENCH=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+time cmake --build build/tsan -j "$jobs" --target qoril_threaded_tests
+# Reports go to files rather than to the tests' output, so that one from a
+# web_client process that a cookie test starts fails the run even when the
+# test itself passed.
+tsan_logs="$root/build/tsan/tsan-reports"
+rm -rf "$tsan_logs" && mkdir -p "$tsan_logs"
+tsan_status=0
+time env TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:log_path=$tsan_logs/report" \
+    ctest --test-dir build/tsan --output-on-failure --no-tests=error -j "$jobs" -L threads ||
+    tsan_status=$?
+if [ -n "$(ls -A "$tsan_logs")" ]; then
+    cat "$tsan_logs"/*
+    echo "ThreadSanitizer reported the above" >&2
+    tsan_status=1
+fi
+exit "$tsan_status"

@@ -4,26 +4,22 @@
 // cookies outlive the process; session cookies (no expiry) last for the
 // process only and are never written to disk.
 //
-// The store is bounded as a browser's is: at most kMaxCookiesPerSite
-// cookies per site (a registrable domain, such as example.com, or an IP
-// address) and kMaxCookies in all; beyond that the cookies that arrived
-// first are dropped. Several processes may save at once: each save merges
-// its own changes into the file under a lock.
+// The store keeps within the bounds of cookie_bounds.h. Several processes
+// may save at once: each save merges its own changes into the file under a
+// lock (cookie_file.h).
 #pragma once
 
 #include <curl/curl.h>
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace qoril::web {
 
-inline constexpr std::size_t kMaxCookiesPerSite = 150;
-inline constexpr std::size_t kMaxCookies = 3000;
-// A cookie file larger than this, or one that is not a regular file, is
-// ignored with a warning.
-inline constexpr std::size_t kMaxCookieFileBytes = std::size_t{4} << 20;
+// The cookie file: <data folder>/qoril-html2txt/cookies.txt, with the data
+// folder $XDG_DATA_HOME, or ~/.local/share. Read when the first request of
+// the process starts.
+std::string CookieFilePath();
 
 }  // namespace qoril::web
 
@@ -33,37 +29,19 @@ namespace qoril::web::detail {
 // the first call. Thread-safe.
 CURLSH* SharedCookies();
 
-// Adds one cookie the way a "Set-Cookie" line would, for `host` (the host,
-// without port, of the response that carried the line): `name` and `data`
-// as split at the first "=", the attributes (path, expires, max-age,
-// domain, secure) still in `data`. A cookie is ignored when its domain
-// attribute does not cover `host`, names a public suffix (github.io, co.uk)
-// other than `host` itself, or names anything but `host` when `host` is an
-// IP address.
-void StoreCookie(std::string_view host, std::string_view name, std::string_view data);
-
-// Every line of `headers` holding "Set-Cookie: " (any case, anywhere),
-// split at its first "=" after the first 12 bytes, stored for `host` with
-// StoreCookie. Only the last kMaxCookiesPerSite such lines count: a
-// response can set cookies for its own site only, and earlier lines would
-// be dropped by the bound anyway.
+// Adds the cookies of the "Set-Cookie" lines in `headers` (a response's
+// header block) for `host`, the host, without port, that sent them, as
+// set_cookie.h reads them. Thread-safe.
 void StoreSetCookieLines(std::string_view headers, std::string_view host);
 
-// Drops the cookies beyond the bounds, oldest first. Thread-safe.
-void TrimCookies();
-
-// Merges the persistent cookies into the cookie file (mode 0600): under an
-// exclusive lock on the file, the cookies this process set, changed or
-// dropped since it last read or saved the file replace those on disk;
-// cookies on disk that this process did not touch stay. Written through a
-// temporary file of a unique name and renamed into place. A lock held
-// elsewhere for more than about 5 s, or a path that is not a regular file,
-// skips the save. Thread-safe; failures are silent, as the store stays
-// usable.
-void SaveCookies();
-
-// TrimCookies, then SaveCookies, in one pass over the store: what a request
-// does after a response set cookies.
+// What a request does after a response set cookies, in one pass over the
+// store: drops the cookies beyond the bounds, oldest first, then merges the
+// persistent cookies into the cookie file (mode 0600). Under an exclusive
+// lock on the file, the cookies this process set, changed or dropped since
+// it last read or saved the file replace those on disk; cookies on disk
+// that this process did not touch stay. A lock held elsewhere for more than
+// about 5 s, or a path that is not a regular file, skips the save.
+// Thread-safe; failures are silent, as the store stays usable.
 void CommitCookies();
 
 }  // namespace qoril::web::detail

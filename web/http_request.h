@@ -154,9 +154,4 @@ void HttpWorker(ExchangeRecord& record);
 // restores the system store.
 void SetCertificateAuthorityFile(std::string path);
 
-// The cookie file: <data folder>/qoril-html2txt/cookies.txt, with the data
-// folder $XDG_DATA_HOME, or ~/.local/share. Read when the first request of
-// the process starts.
-std::string CookieFilePath();
-
 }  // namespace qoril::web

@@ -23,6 +23,8 @@
 #include <thread>
 
 #include "support/raw_server.h"
+#include "web/cookie_bounds.h"
+#include "web/cookie_file.h"
 #include "web/cookie_store.h"
 #include "web/http_request.h"
 
@@ -193,6 +195,38 @@ TEST(CookieStoreTest, NoCookieForAPublicSuffixOrAnotherAddress) {
         EXPECT_NE(line[5], "dotted");
         EXPECT_NE(line[5], "wide");
         EXPECT_NE(line[5], "net");
+    }
+}
+
+// libcurl keeps a cookie without a Path attribute to the folder of the
+// address that set it. The store widens the cookies of the final response
+// to its whole host; those of a redirect keep libcurl's folder.
+TEST(CookieStoreTest, AFinalResponsesCookieWithoutPathCoversItsWholeHost) {
+    RawServer proxy([](const RawRequest& request) {
+        const auto [host, path] = HostAndPath(request.Target());
+        if (path.ends_with("/show")) return RawReply{HttpReply(200, {}, request.Header("Cookie"))};
+        if (path == "/hop/start") {
+            return RawReply{
+                HttpReply(302, {"Location: /land/here", "Set-Cookie: hop=1; Max-Age=3600"}, "")};
+        }
+        const std::string name = path.substr(1, path.find('/', 1) - 1);
+        return RawReply{HttpReply(200, {"Set-Cookie: " + name + "=1; Max-Age=3600"}, "set")};
+    });
+    HttpRequestOptions options;
+    options.proxy = "127.0.0.1:" + std::to_string(proxy.Port());
+    EXPECT_EQ(HttpRequest("http://folder.test/dir/set", options), "set");
+    EXPECT_EQ(HttpRequest("http://hops.test/hop/start", options), "set");
+    struct Case {
+        const char* url;
+        std::set<std::string> sent;
+    };
+    const Case cases[] = {
+        {"http://folder.test/show", {"dir"}},     {"http://folder.test/dir/show", {"dir"}},
+        {"http://hops.test/show", {"land"}},      {"http://hops.test/hop/show", {"hop", "land"}},
+        {"http://hops.test/land/show", {"land"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CookieNames(HttpRequest(c.url, options)), c.sent) << c.url;
     }
 }
 

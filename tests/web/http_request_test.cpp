@@ -9,6 +9,7 @@
 
 #include "support/gzip.h"
 #include "support/raw_server.h"
+#include "web/cookie_store.h"
 #include "web/fetch.h"
 #include "web/http_request.h"
 
