@@ -77,24 +77,39 @@ class PieceWriter {
 
 std::size_t ValidUtf8Prefix(std::string_view bytes, bool* sawNonAscii) {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto size = static_cast<std::int64_t>(bytes.size());
+    const std::size_t size = bytes.size();
     bool nonAscii = false;
-    std::int64_t pos = 0;
-    for (;;) {
-        pos =
-            static_cast<std::int64_t>(SkipAscii(data, static_cast<std::size_t>(pos), bytes.size()));
+    std::size_t pos = 0;
+    while (pos < size) {
+        pos = SkipAscii(data, pos, size);
         if (pos >= size) break;
         nonAscii = true;
-        const std::int64_t start = pos;
-        UChar32 c;
-        U8_NEXT(data, pos, size, c);
-        if (c < 0) {
-            pos = start;
-            break;
+        // A run of other characters. Two- and three-byte ones whose second
+        // byte may be any continuation byte (all but those led by E0 and
+        // ED) are checked here; the rest by ICU.
+        while (pos < size && data[pos] >= 0x80) {
+            const unsigned char lead = data[pos];
+            if (lead >= 0xE1 && lead <= 0xEF && lead != 0xED && pos + 2 < size &&
+                IsContinuation(data[pos + 1]) && IsContinuation(data[pos + 2])) {
+                pos += 3;
+                continue;
+            }
+            if (lead >= 0xC2 && lead <= 0xDF && pos + 1 < size && IsContinuation(data[pos + 1])) {
+                pos += 2;
+                continue;
+            }
+            auto next = static_cast<std::int64_t>(pos);
+            UChar32 c;
+            U8_NEXT(data, next, static_cast<std::int64_t>(size), c);
+            if (c < 0) {
+                if (sawNonAscii) *sawNonAscii = nonAscii;
+                return pos;
+            }
+            pos = static_cast<std::size_t>(next);
         }
     }
     if (sawNonAscii) *sawNonAscii = nonAscii;
-    return static_cast<std::size_t>(pos);
+    return pos;
 }
 
 void WriteUtf8Text(std::string_view bytes, std::size_t knownValid, const text::TextSink& sink) {

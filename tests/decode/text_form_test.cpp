@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unicode/ucnv.h>
 
+#include <random>
 #include <string>
 
 #include "decode/decode.h"
@@ -117,6 +118,55 @@ bool IsWellFormedUtf8(std::string_view bytes) {
     ucnv_toUChars(check, nullptr, 0, bytes.data(), static_cast<int32_t>(bytes.size()), &status);
     ucnv_close(check);
     return status == U_BUFFER_OVERFLOW_ERROR || U_SUCCESS(status);
+}
+
+// ICU's reading of UTF-8: each maximal subpart of a malformed sequence is
+// one U+FFFD.
+std::string IcuUtf8Cleaned(const std::string& bytes) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::string out(bytes.size() * 3 + 16, '\0');
+    const int32_t n = ucnv_convert("UTF-8", "UTF-8", out.data(), static_cast<int32_t>(out.size()),
+                                   bytes.data(), static_cast<int32_t>(bytes.size()), &status);
+    out.resize(static_cast<std::size_t>(n));
+    return out;
+}
+
+TEST(TextFormTest, Utf8CheckAgreesWithIcuOnRandomBytes) {
+    static const char* const kPieces[] = {
+        "a",
+        "<p>",
+        "\xC3\xA9",
+        "\xE4\xB8\xAD",
+        "\xF0\x9F\x98\x80",
+        "\x80",
+        "\xBF",
+        "\xC0\xAF",
+        "\xC2",
+        "\xE0\x80\x80",
+        "\xE0\xA0\x80",
+        "\xED\xA0\x80",
+        "\xED\x9F\xBF",
+        "\xEF\xBF\xBF",
+        "\xF4\x90\x80\x80",
+        "\xF4\x8F\xBF\xBF",
+        "\xF5",
+        "\xFF",
+        "\xE4\xB8",
+        "\xF0\x9F\x98",
+    };
+    std::mt19937 random(1207);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(kPieces) - 1);
+    for (int round = 0; round < 3000; ++round) {
+        std::string page;
+        for (int i = 0; i < 1 + round % 30; ++i)
+            page += kPieces[pick(random)];
+        const std::string want = IcuUtf8Cleaned(page);
+        ASSERT_EQ(Utf8Of(page, "text/html; charset=utf-8"), want) << page;
+        // Found by its form, or not, the text is the same in both forms.
+        if (DetectPageEncoding(page) == "UTF-8") {
+            ASSERT_EQ(Utf8Of(page), want) << page;
+        }
+    }
 }
 
 struct Streamed {
