@@ -194,9 +194,12 @@ Streamed Stream(const std::string& page, std::string_view contentType = {}) {
 TEST(TextFormTest, LargePagesStreamInWholeCharacters) {
     std::string utf8Page;
     std::string gbkPage;
+    std::string utf16Page = "\xFF\xFE";
+    const std::string utf16Unit("<\0p\0>\0\x2D\x4E\x87\x65x\0<\0/\0p\0>\0", 20);
     for (int i = 0; i < 40000; ++i) {
         utf8Page += "<p>中文x</p>";
         gbkPage += "<p>\xD6\xD0\xCE\xC4x</p>";
+        utf16Page += utf16Unit;
     }
     const std::string clean = utf8Page;
     std::string expected = utf8Page;
@@ -218,6 +221,15 @@ TEST(TextFormTest, LargePagesStreamInWholeCharacters) {
     EXPECT_TRUE(fromGbk.text == clean);
     EXPECT_GT(fromGbk.pieces, 1u);
     EXPECT_TRUE(fromGbk.allWellFormed);
+
+    // UTF-16 goes through ICU part by part into either form.
+    const Streamed fromUtf16 = Stream(utf16Page);
+    EXPECT_TRUE(fromUtf16.text == clean);
+    EXPECT_GT(fromUtf16.pieces, 1u);
+    EXPECT_TRUE(fromUtf16.allWellFormed);
+    std::string gbkStreamed;
+    DecodeHtmlBytes(utf16Page, [&](std::string_view piece) { gbkStreamed.append(piece); });
+    EXPECT_TRUE(gbkStreamed == gbkPage);
 }
 
 }  // namespace
