@@ -1,74 +1,19 @@
-#include "decode.h"
+#include "decode/decode.h"
 
 #include <unicode/ucnv.h>
+#include <unicode/ustring.h>
 
 #include <algorithm>
-#include <cstring>
-#include <memory>
-#include <optional>
+#include <array>
+#include <iterator>
+
+#include "decode/icu_convert.h"
+#include "decode/page_encoding.h"
+#include "decode/utf8_text.h"
 
 namespace qoril::decode {
 
 namespace {
-
-// Windows code page 936 as ICU knows it: GBK with the euro sign at 0x80.
-constexpr const char* kAnsiCodePage = "windows-936-2000";
-
-struct ConverterCloser {
-    void operator()(UConverter* converter) const { ucnv_close(converter); }
-};
-using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
-
-ConverterPtr OpenConverter(const char* name) {
-    UErrorCode status = U_ZERO_ERROR;
-    ConverterPtr converter(ucnv_open(name, &status));
-    if (U_FAILURE(status)) return nullptr;
-    return converter;
-}
-
-// Converts `input` from one charset to another through ICU's UTF-16 pivot
-// and hands the result to `sink` in pieces of up to 64 KiB, so no whole
-// intermediate text (UTF-16 or otherwise) is ever built.
-void ConvertCharset(const char* toName, const char* fromName, std::string_view input,
-                    const text::TextSink& sink) {
-    if (input.empty()) return;
-    ConverterPtr from = OpenConverter(fromName);
-    ConverterPtr to = OpenConverter(toName);
-    if (!from || !to) return;
-    if (std::strcmp(toName, kAnsiCodePage) == 0) {
-        // One "?" per character the code page lacks, and no best-fit
-        // look-alikes.
-        UErrorCode status = U_ZERO_ERROR;
-        ucnv_setSubstChars(to.get(), "?", 1, &status);
-        ucnv_setFallback(to.get(), false);
-    }
-
-    const char* source = input.data();
-    const char* const sourceEnd = source + input.size();
-    char out[1 << 16];
-    UChar pivot[4096];
-    UChar* pivotSource = pivot;
-    UChar* pivotTarget = pivot;
-    bool reset = true;
-    for (;;) {
-        char* target = out;
-        UErrorCode status = U_ZERO_ERROR;
-        ucnv_convertEx(to.get(), from.get(), &target, out + sizeof out, &source, sourceEnd, pivot,
-                       &pivotSource, &pivotTarget, pivot + std::size(pivot), reset,
-                       /*flush=*/true, &status);
-        reset = false;
-        if (target > out) sink(std::string_view(out, static_cast<std::size_t>(target - out)));
-        if (status != U_BUFFER_OVERFLOW_ERROR) return;
-    }
-}
-
-std::string ConvertCharset(const char* toName, const char* fromName, std::string_view input,
-                           std::size_t sizeGuess) {
-    std::string out;
-    out.reserve(sizeGuess);
-    ConvertCharset(toName, fromName, input, [&](std::string_view piece) { out.append(piece); });
-    return out;
-}
 
 // The UTF-16 data up to its first zero code unit, whole units only.
 std::string_view Utf16UpToZero(std::string_view bytes) {
@@ -129,105 +74,154 @@ void ForEachTextBetween(std::string_view text, std::string_view startMarker,
     }
 }
 
-std::string WithoutQuotesAndCommas(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t pos = 0; pos < text.size();) {
-        const std::size_t length = text::CharLengthAt(text, pos);
-        if (length == 2 || (text[pos] != '"' && text[pos] != ','))
-            out.append(text.substr(pos, length));
-        pos += length;
-    }
-    return out;
-}
-
-// True when a meta tag of the first head section declares UTF-8.
-bool DeclaresUtf8(std::string_view rawText) {
-    std::optional<std::string_view> head;
-    ForEachTextBetween(rawText, "<head>", "</head>", [&](std::string_view section) {
-        head = section;
-        return true;
-    });
-    if (!head) return false;
-    bool declared = false;
-    ForEachTextBetween(*head, "<meta ", ">", [&](std::string_view meta) {
-        declared =
-            text::FindIgnoreCase(WithoutQuotesAndCommas(meta), "charset=utf-8") != text::npos;
-        return declared;
-    });
-    return declared;
-}
-
-enum class Encoding { kRaw, kUtf16Le, kUtf16Be, kUtf8 };
-
-// How a page is to be decoded: from which encoding, and which bytes.
-struct DecodePlan {
-    Encoding encoding;
-    std::string_view data;  // for kRaw, the raw text itself
-};
-
-// The prefix table, then the charset declaration.
-DecodePlan PlanDecoding(std::string_view bytes) {
-    if (bytes.size() >= 2) {
-        const auto b0 = static_cast<unsigned char>(bytes[0]);
-        const auto b1 = static_cast<unsigned char>(bytes[1]);
-        if (b0 == 0xFF && b1 == 0xFE) return {Encoding::kUtf16Le, bytes.substr(2)};
-        if (b0 == 0xFE && b1 == 0xFF) return {Encoding::kUtf16Be, bytes.substr(2)};
-        // Not a mark: the UTF-8 form of U+95C0..U+95FF begins with these
-        // bytes, and such a page is read as UTF-8 whole, these bytes included.
-        if (b0 == 0xE9 && b1 == 0x97) return {Encoding::kUtf8, bytes};
-        if (b0 == 0xEF && b1 == 0xBB) {
-            const bool fullMark = bytes.size() >= 3 && static_cast<unsigned char>(bytes[2]) == 0xBF;
-            return {Encoding::kUtf8, bytes.substr(fullMark ? 3 : 2)};
-        }
-    }
-    const std::string_view raw = text::UpToFirstZero(bytes);
-    // A declaration converts the whole block, not just the raw text.
-    if (DeclaresUtf8(raw)) return {Encoding::kUtf8, bytes};
-    return {Encoding::kRaw, raw};
-}
-
-// Converts `bytes` from `encoding` to ANSI text into `sink`. The text ends
-// at the first zero code unit (zero byte for UTF-8); the lone last byte of
-// odd-length UTF-16 is dropped. No UTF-16 unit or UTF-8 sequence yields
-// more code-page bytes than it has, so the input size bounds the output.
-void ConvertToAnsi(Encoding encoding, std::string_view bytes, const text::TextSink& sink) {
-    switch (encoding) {
-        case Encoding::kRaw:
-            if (!bytes.empty()) sink(bytes);
+// Decodes `input` with an ICU decoder into `encoder`, up to the first
+// U+0000 of the decoded text. The zero is looked for after decoding, as in
+// UTF-16 and ISO-2022-JP a zero byte need not be one.
+void DecodeThroughUtf16(UConverter* from, std::string_view input, Utf16Encoder& encoder) {
+    if (!from || input.empty()) return;
+    const char* source = input.data();
+    const char* const sourceEnd = source + input.size();
+    UChar buffer[8192];
+    for (;;) {
+        UChar* target = buffer;
+        UErrorCode status = U_ZERO_ERROR;
+        ucnv_toUnicode(from, &target, buffer + std::size(buffer), &source, sourceEnd, nullptr,
+                       /*flush=*/true, &status);
+        const auto length = static_cast<std::int32_t>(target - buffer);
+        if (const UChar* zero = u_memchr(buffer, 0, length)) {
+            encoder.Write(buffer, static_cast<std::size_t>(zero - buffer), true);
             return;
-        case Encoding::kUtf16Le:
-            return ConvertCharset(kAnsiCodePage, "UTF-16LE", Utf16UpToZero(bytes), sink);
-        case Encoding::kUtf16Be:
-            return ConvertCharset(kAnsiCodePage, "UTF-16BE", Utf16UpToZero(bytes), sink);
-        case Encoding::kUtf8:
-            return ConvertCharset(kAnsiCodePage, "UTF-8", text::UpToFirstZero(bytes), sink);
+        }
+        const bool more = status == U_BUFFER_OVERFLOW_ERROR;
+        encoder.Write(buffer, static_cast<std::size_t>(length), !more);
+        if (!more) return;
     }
 }
 
-AnsiText ConvertToAnsi(Encoding encoding, std::string_view bytes) {
+// The bytes 0x80-0xFF of the single-byte encodings that ICU's data lacks.
+using HighHalf = std::array<UChar, 128>;
+
+HighHalf Iso8859_16() {
+    static constexpr UChar kA0[96] = {
+        0x00A0, 0x0104, 0x0105, 0x0141, 0x20AC, 0x201E, 0x0160, 0x00A7, 0x0161, 0x00A9, 0x0218,
+        0x00AB, 0x0179, 0x00AD, 0x017A, 0x017B, 0x00B0, 0x00B1, 0x010C, 0x0142, 0x017D, 0x201D,
+        0x00B6, 0x00B7, 0x017E, 0x010D, 0x0219, 0x00BB, 0x0152, 0x0153, 0x0178, 0x017C, 0x00C0,
+        0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0106, 0x00C6, 0x00C7, 0x00C8, 0x00C9, 0x00CA, 0x00CB,
+        0x00CC, 0x00CD, 0x00CE, 0x00CF, 0x0110, 0x0143, 0x00D2, 0x00D3, 0x00D4, 0x0150, 0x00D6,
+        0x015A, 0x0170, 0x00D9, 0x00DA, 0x00DB, 0x00DC, 0x0118, 0x021A, 0x00DF, 0x00E0, 0x00E1,
+        0x00E2, 0x0103, 0x00E4, 0x0107, 0x00E6, 0x00E7, 0x00E8, 0x00E9, 0x00EA, 0x00EB, 0x00EC,
+        0x00ED, 0x00EE, 0x00EF, 0x0111, 0x0144, 0x00F2, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x015B,
+        0x0171, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x0119, 0x021B, 0x00FF,
+    };
+    HighHalf high{};
+    for (int i = 0; i < 32; ++i)
+        high[i] = static_cast<UChar>(0x80 + i);
+    for (int i = 0; i < 96; ++i)
+        high[32 + i] = kA0[i];
+    return high;
+}
+
+// x-user-defined puts the upper bytes in the private use area.
+HighHalf XUserDefined() {
+    HighHalf high{};
+    for (int i = 0; i < 128; ++i)
+        high[i] = static_cast<UChar>(0xF780 + i);
+    return high;
+}
+
+// Decodes a single-byte encoding (ASCII in the lower half) that has no
+// malformed bytes. `input` holds no zero byte.
+void DecodeSingleByte(const HighHalf& high, std::string_view input, Utf16Encoder& encoder) {
+    UChar buffer[8192];
+    while (!input.empty()) {
+        const std::size_t length = std::min(input.size(), std::size(buffer));
+        for (std::size_t i = 0; i < length; ++i) {
+            const auto byte = static_cast<unsigned char>(input[i]);
+            buffer[i] = byte < 0x80 ? byte : high[byte - 0x80];
+        }
+        input.remove_prefix(length);
+        encoder.Write(buffer, length, input.empty());
+    }
+}
+
+void DecodeTo(std::string_view bytes, const DecodeOptions& options, const text::TextSink& sink) {
+    const PageEncoding page = DetectEncoding(bytes, options.contentType);
+    const std::string_view body = bytes.substr(page.markBytes);
+    const bool utf8 = options.form == TextForm::kUtf8;
+    switch (page.encoding) {
+        case Encoding::kUtf8: {
+            const std::string_view text = text::UpToFirstZero(body);
+            if (utf8) return WriteUtf8Text(text, page.validUtf8Bytes, sink);
+            ConverterPtr from = OpenDecoder("UTF-8");
+            ConverterPtr to = OpenAnsiEncoder();
+            return ConvertStream(to.get(), from.get(), text, false, sink);
+        }
+        case Encoding::kGbk:
+            if (!utf8) {
+                // GBK into GBK: the page is the text.
+                const std::string_view text = text::UpToFirstZero(body);
+                if (!text.empty()) sink(text);
+                return;
+            }
+            [[fallthrough]];
+        case Encoding::kGb18030: {
+            // Neither has a zero byte inside a character.
+            ConverterPtr from = OpenPageDecoder(page.encoding);
+            ConverterPtr to = utf8 ? OpenEncoder("UTF-8") : OpenAnsiEncoder();
+            return ConvertStream(to.get(), from.get(), text::UpToFirstZero(body), utf8, sink);
+        }
+        case Encoding::kReplacement:
+            // The encodings behind these labels are unsafe to guess at: the
+            // whole page stands for one malformed sequence.
+            if (!body.empty()) sink(utf8 ? "\xEF\xBF\xBD" : "?");
+            return;
+        default:
+            break;
+    }
+    Utf16Encoder encoder(utf8 ? OpenEncoder("UTF-8") : OpenAnsiEncoder(), utf8, sink);
+    if (page.encoding == Encoding::kIso8859_16 || page.encoding == Encoding::kXUserDefined) {
+        static const HighHalf kIso8859_16 = Iso8859_16();
+        static const HighHalf kXUserDefined = XUserDefined();
+        return DecodeSingleByte(
+            page.encoding == Encoding::kIso8859_16 ? kIso8859_16 : kXUserDefined,
+            text::UpToFirstZero(body), encoder);
+    }
+    ConverterPtr from = OpenPageDecoder(page.encoding);
+    DecodeThroughUtf16(from.get(), body, encoder);
+}
+
+AnsiText ToAnsi(const char* fromName, std::string_view bytes) {
     AnsiText out;
     out.reserve(bytes.size());
-    ConvertToAnsi(encoding, bytes, [&](std::string_view piece) { out.append(piece); });
+    ConverterPtr from = OpenDecoder(fromName);
+    ConverterPtr to = OpenAnsiEncoder();
+    ConvertStream(to.get(), from.get(), bytes, false,
+                  [&](std::string_view piece) { out.append(piece); });
     return out;
 }
 
 }  // namespace
 
 AnsiText Utf16LeToAnsi(std::string_view bytes) {
-    return ConvertToAnsi(Encoding::kUtf16Le, bytes);
+    return ToAnsi("UTF-16LE", Utf16UpToZero(bytes));
 }
 
 AnsiText Utf16BeToAnsi(std::string_view bytes) {
-    return ConvertToAnsi(Encoding::kUtf16Be, bytes);
+    return ToAnsi("UTF-16BE", Utf16UpToZero(bytes));
 }
 
 AnsiText Utf8ToAnsi(std::string_view bytes) {
-    return ConvertToAnsi(Encoding::kUtf8, bytes);
+    return ToAnsi("UTF-8", text::UpToFirstZero(bytes));
 }
 
 std::string AnsiToUtf8(std::string_view ansi) {
-    return ConvertCharset("UTF-8", kAnsiCodePage, ansi, ansi.size() + ansi.size() / 2);
+    std::string out;
+    out.reserve(ansi.size() + ansi.size() / 2);
+    ConverterPtr from = OpenDecoder(kAnsiCodePage);
+    ConverterPtr to = OpenEncoder("UTF-8");
+    ConvertStream(to.get(), from.get(), ansi, true,
+                  [&](std::string_view piece) { out.append(piece); });
+    return out;
 }
 
 std::vector<AnsiText> TextsBetween(std::string_view text, std::string_view startMarker,
@@ -240,14 +234,28 @@ std::vector<AnsiText> TextsBetween(std::string_view text, std::string_view start
     return texts;
 }
 
+std::string_view DetectPageEncoding(std::string_view bytes, std::string_view contentType) {
+    return EncodingName(DetectEncoding(bytes, contentType).encoding);
+}
+
+void DecodeHtmlBytes(std::string_view bytes, const DecodeOptions& options,
+                     const text::TextSink& sink) {
+    DecodeTo(bytes, options, sink);
+}
+
+std::string DecodeHtmlBytes(std::string_view bytes, const DecodeOptions& options) {
+    std::string out;
+    out.reserve(options.form == TextForm::kUtf8 ? bytes.size() + bytes.size() / 2 : bytes.size());
+    DecodeTo(bytes, options, [&](std::string_view piece) { out.append(piece); });
+    return out;
+}
+
 AnsiText DecodeHtmlBytes(std::string_view bytes) {
-    const DecodePlan plan = PlanDecoding(bytes);
-    return ConvertToAnsi(plan.encoding, plan.data);
+    return DecodeHtmlBytes(bytes, DecodeOptions{});
 }
 
 void DecodeHtmlBytes(std::string_view bytes, const text::TextSink& sink) {
-    const DecodePlan plan = PlanDecoding(bytes);
-    ConvertToAnsi(plan.encoding, plan.data, sink);
+    DecodeTo(bytes, DecodeOptions{}, sink);
 }
 
 }  // namespace qoril::decode

@@ -1,21 +1,23 @@
-// Page decoding: raw page bytes to ANSI text (code page 936).
+// Page decoding: raw page bytes to text, the encoding decided the way
+// browsers decide it (see page_encoding.h): a byte-order mark, the HTTP
+// charset, a meta declaration found by the HTML prescan, well-formed UTF-8,
+// and failing all of these GBK.
 //
-// The encoding is settled from the first two bytes of the block (a UTF-16
-// byte-order mark, the UTF-8 mark, or the bytes E9 97 taken as UTF-8), and
-// failing that from a "charset=utf-8" declaration in a meta tag of the first
-// head section. Every other page is taken to be in code page 936 already and
-// passes through unchanged up to its first zero byte. There is no sniffing
-// beyond that: a UTF-8 page with neither mark nor declaration comes back raw.
+// The text comes in one of two forms. kGbk is code page 936 ("ANSI text"):
+// a page taken as GBK passes through byte for byte up to its first zero
+// byte, and any other page is converted, one "?" for each character the
+// code page lacks (no look-alike is substituted). kUtf8 is UTF-8 without a
+// mark: a UTF-8 page is only checked, never converted.
 //
-// Conversions never fail. A character that code page 936 lacks becomes one
-// "?" (a supplementary character too); a malformed UTF-8 sequence becomes
-// U+FFFD and so "?"; no look-alike is substituted.
+// Decoding never fails. A malformed sequence becomes U+FFFD (so "?" in the
+// GBK form); the text ends at the first U+0000.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "decode/gb18030_encoder.h"
 #include "text/ansi_text.h"
 
 namespace qoril::decode {
@@ -23,13 +25,32 @@ namespace qoril::decode {
 using text::AnsiText;
 using text::ByteBlock;
 
-// Decodes a page's bytes. Never fails; the result may be empty.
-AnsiText DecodeHtmlBytes(std::string_view bytes);
+enum class TextForm { kGbk, kUtf8 };
 
-// The same, handing the text to `sink` in pieces instead of building it:
-// a page that passes through raw is handed on as one view of `bytes`, a
-// converted one in pieces of up to 64 KiB. Nothing when the text is empty.
+struct DecodeOptions {
+    TextForm form = TextForm::kGbk;
+    // The HTTP Content-Type header value of a web page; empty for a local
+    // file. Only its charset parameter is used.
+    std::string_view contentType;
+};
+
+// Decodes a page's bytes into the text form of `options`. The streamed form
+// hands the text to `sink` in pieces instead of building it: a page that
+// passes through raw (GBK into GBK) is handed on as one view of `bytes`;
+// other text in pieces of up to 64 KiB, views of `bytes` where the page is
+// UTF-8 already. UTF-8 pieces end where a character ends. Nothing when the
+// text is empty.
+std::string DecodeHtmlBytes(std::string_view bytes, const DecodeOptions& options);
+void DecodeHtmlBytes(std::string_view bytes, const DecodeOptions& options,
+                     const text::TextSink& sink);
+
+// The same into ANSI text, for a page without an HTTP header.
+AnsiText DecodeHtmlBytes(std::string_view bytes);
 void DecodeHtmlBytes(std::string_view bytes, const text::TextSink& sink);
+
+// The canonical name of the encoding a page is decoded from ("UTF-8",
+// "GBK", "Big5", "windows-1252", "UTF-16LE"...).
+std::string_view DetectPageEncoding(std::string_view bytes, std::string_view contentType = {});
 
 // For each occurrence of `startMarker`, the stretch from its end to the next
 // occurrence (or the end of the text), cut at the first `endMarker` in it.

@@ -1,5 +1,8 @@
-// Decoding must accept any bytes, and the streamed and whole forms must
-// agree.
+// Decoding must accept any bytes in either text form and with any header,
+// the streamed and whole forms must agree, and the UTF-8 form must be
+// well-formed.
+#include <unicode/utf8.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -7,14 +10,62 @@
 
 #include "decode/decode.h"
 
+namespace {
+
+bool IsWellFormedUtf8(std::string_view text) {
+    const auto* data = reinterpret_cast<const uint8_t*>(text.data());
+    const auto size = static_cast<int64_t>(text.size());
+    for (int64_t i = 0; i < size;) {
+        UChar32 c;
+        U8_NEXT(data, i, size, c);
+        if (c < 0) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const std::string whole = qoril::decode::DecodeHtmlBytes(bytes);
+    using qoril::decode::DecodeHtmlBytes;
+    using qoril::decode::TextForm;
+    std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    // A first byte below 64 picks a header from the next bytes, up to a
+    // line feed.
+    std::string_view contentType;
+    if (!bytes.empty() && static_cast<uint8_t>(bytes[0]) < 64) {
+        const std::size_t end = bytes.find('\n');
+        contentType = bytes.substr(1, end == std::string_view::npos ? 0 : end - 1);
+        bytes.remove_prefix(end == std::string_view::npos ? 1 : end + 1);
+    }
+
+    const std::string whole = DecodeHtmlBytes(bytes);
     std::string streamed;
-    qoril::decode::DecodeHtmlBytes(bytes, [&](std::string_view piece) { streamed.append(piece); });
+    DecodeHtmlBytes(bytes, [&](std::string_view piece) { streamed.append(piece); });
     if (streamed != whole) std::abort();
-    // Decoded text never grows past the page, and never holds a zero byte.
-    if (whole.size() > size || whole.find('\0') != std::string::npos) std::abort();
+    if (whole.find('\0') != std::string::npos) std::abort();
+
+    for (const TextForm form : {TextForm::kGbk, TextForm::kUtf8}) {
+        const std::string text = DecodeHtmlBytes(bytes, {form, contentType});
+        std::string pieces;
+        DecodeHtmlBytes(bytes, {form, contentType}, [&](std::string_view piece) {
+            if (piece.empty() || piece.size() > 65536) std::abort();
+            if (form == TextForm::kUtf8 && !IsWellFormedUtf8(piece)) std::abort();
+            pieces.append(piece);
+        });
+        if (pieces != text || text.find('\0') != std::string::npos) std::abort();
+    }
+
+    // GB18030 takes the UTF-8 text in any two pieces.
+    const std::string utf8 = DecodeHtmlBytes(bytes, {TextForm::kUtf8, contentType});
+    const std::string gb18030 = qoril::decode::Utf8ToGb18030(utf8);
+    std::string split;
+    const qoril::text::TextSink sink = [&](std::string_view piece) { split.append(piece); };
+    qoril::decode::Gb18030Encoder encoder;
+    encoder.Feed(utf8.substr(0, utf8.size() / 3), sink);
+    encoder.Feed(utf8.substr(utf8.size() / 3), sink);
+    encoder.Finish(sink);
+    if (split != gb18030) std::abort();
+
     const auto sections = qoril::decode::TextsBetween(bytes, "<head>", "</head>");
     (void)sections;
     return 0;

@@ -42,7 +42,7 @@ TEST(DecodeHtmlBytesTest, PrefixTable) {
         {"empty", "", ""},
         {"only FF FE", "\xFF\xFE", ""},
         {"only FE FF", "\xFE\xFF", ""},
-        {"only EF BB", "\xEF\xBB", ""},
+        {"only EF BB is GBK", "\xEF\xBB", "\xEF\xBB"},
         {"only EF BB BF", "\xEF\xBB\xBF", ""},
         {"one byte", "a", "a"},
         {"one zero byte", Bytes({0}), ""},
@@ -50,7 +50,7 @@ TEST(DecodeHtmlBytesTest, PrefixTable) {
         {"UTF-16BE", Bytes({0xFE, 0xFF, 0, 'A', 0, 'B'}), "AB"},
         {"UTF-16LE Chinese", Bytes({0xFF, 0xFE, 0x2D, 0x4E, 0x87, 0x65}), "\xD6\xD0\xCE\xC4"},
         {"UTF-16LE euro", Bytes({0xFF, 0xFE, 0xAC, 0x20}), "\x80"},
-        {"UTF-16LE odd byte dropped", Bytes({0xFF, 0xFE, 'A', 0, 'B'}), "A"},
+        {"UTF-16LE odd last byte is malformed", Bytes({0xFF, 0xFE, 'A', 0, 'B'}), "A?"},
         {"UTF-16LE zero unit ends", Bytes({0xFF, 0xFE, 'A', 0, 0, 0, 'B', 0}), "A"},
         {"UTF-32LE mark", Bytes({0xFF, 0xFE, 0, 0, 'A', 0, 0, 0}), ""},
         {"UTF-16LE lacking character", Bytes({0xFF, 0xFE, 0x01, 0x0E, 'x', 0}), "?x"},
@@ -58,10 +58,11 @@ TEST(DecodeHtmlBytesTest, PrefixTable) {
          "?x"},
         {"UTF-16 mark beats a declaration",
          Bytes({0xFF, 0xFE, '<', 0, 'h', 0, 'e', 0, 'a', 0, 'd', 0, '>', 0}), "<head>"},
-        {"E9 97 read as UTF-8", "\xE9\x97\xAD" + kZhongUtf8, "\xB1\xD5" + kZhongGbk},
-        {"GBK starting with E9 97 comes out garbled", "\xE9\x97\xD6\xD0", "???"},
+        {"well-formed UTF-8 starting with E9 97", "\xE9\x97\xAD" + kZhongUtf8,
+         "\xB1\xD5" + kZhongGbk},
+        {"GBK starting with E9 97 passes through", "\xE9\x97\xD6\xD0", "\xE9\x97\xD6\xD0"},
         {"UTF-8 mark dropped", "\xEF\xBB\xBF" + kZhongUtf8, kZhongGbk},
-        {"EF BB without BF drops two", "\xEF\xBBx" + kZhongUtf8, "x" + kZhongGbk},
+        {"EF BB without BF is GBK", "\xEF\xBBx\xD6\xD0", "\xEF\xBBx\xD6\xD0"},
         {"UTF-8 malformed start",
          "\xEF\xBB\xBF\x80"
          "abc",
@@ -86,59 +87,16 @@ TEST(DecodeHtmlBytesTest, PrefixTable) {
     }
 }
 
-TEST(DecodeHtmlBytesTest, RawTextAndCharsetDeclaration) {
-    const std::string body = "<body>" + kZhongUtf8 + "</body>";
-    struct DeclCase {
-        const char* name;
-        std::string page;
-        bool utf8;
-    };
-    const DeclCase cases[] = {
-        {"no head", "<html>" + body, false},
-        {"quoted charset", "<head><meta charset=\"utf-8\"></head>" + body, true},
-        {"content attribute",
-         "<head><meta http-equiv=\"Content-Type\" content=\"text/html; "
-         "charset=UTF-8\"></head>" +
-             body,
-         true},
-        {"single quotes", "<head><meta charset='utf-8'></head>" + body, false},
-        {"blanks around =", "<head><meta charset = utf-8></head>" + body, false},
-        {"utf8 spelling", "<head><meta charset=utf8></head>" + body, false},
-        {"gb2312", "<head><meta charset=gb2312></head>" + body, false},
-        {"inside a description", "<head><meta name=d content=\"x charset=utf-8\"></head>" + body,
-         true},
-        {"comma removed", "<head><meta content=\"charset=utf,-8\"></head>" + body, true},
-        {"tab after meta", "<head><meta\tcharset=utf-8></head>" + body, false},
-        {"head with attributes", "<head lang=en><meta charset=utf-8></head>" + body, false},
-        {"all capitals", "<HEAD><META CHARSET=UTF-8></HEAD>" + body, true},
-        {"no head end", "<head><title>t</title>" + body + "<meta charset=utf-8>", true},
-        {"only first head", "<head></head><head><meta charset=utf-8></head>" + body, false},
-        {"empty piece skipped", "<head><head><meta charset=utf-8></head>" + body, true},
-        {"meta after head end", "<head></head><meta charset=utf-8>" + body, false},
-        {"second meta declares", "<head><meta a><meta charset=utf-8></head>" + body, true},
-        {"head marker hidden behind a lead byte", "\xB0<head><meta charset=utf-8></head>" + body,
-         false},
-    };
-    for (const DeclCase& c : cases) {
-        std::string want = c.page;
-        if (c.utf8) {
-            const std::size_t at = want.find(kZhongUtf8);
-            want.replace(at, kZhongUtf8.size(), kZhongGbk);
-        }
-        EXPECT_EQ(Hex(DecodeHtmlBytes(c.page)), Hex(want)) << c.name;
-    }
-}
-
 TEST(DecodeHtmlBytesTest, DeclaredUtf8ConvertsTheWholeBlock) {
-    // A trail byte 0x41 after B0: the head is seen, and the whole block,
-    // B0 included, goes through the UTF-8 decoder.
+    // B0 makes the page malformed UTF-8, but the declaration is found, and
+    // the whole block, B0 included, goes through the UTF-8 decoder.
     EXPECT_EQ(DecodeHtmlBytes("\xB0\x41<head><meta charset=utf-8></head>" + kZhongUtf8),
               "?A<head><meta charset=utf-8></head>" + kZhongGbk);
 }
 
 TEST(DecodeHtmlBytesTest, RawTextEndsAtTheFirstZeroByte) {
     EXPECT_EQ(DecodeHtmlBytes(std::string("ab\0cd", 5)), "ab");
-    // The zero hides the head from the charset search.
+    // The declaration is found past the zero, but the text still ends there.
     const std::string page =
         std::string("x\0", 2) + "<head><meta charset=utf-8></head>" + kZhongUtf8;
     EXPECT_EQ(DecodeHtmlBytes(page), "x");

@@ -1,0 +1,137 @@
+#include "decode/utf8_text.h"
+
+#include <unicode/utf8.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace qoril::decode {
+
+namespace {
+
+constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
+
+// Runs of at least this many well-formed bytes go to the sink as views of
+// the input; shorter ones are copied into the current piece.
+constexpr std::size_t kViewRunBytes = 4096;
+
+constexpr bool IsContinuation(unsigned char byte) {
+    return (byte & 0xC0) == 0x80;
+}
+
+// Position of the first byte at or after `pos` that is not ASCII, eight at
+// a time.
+std::size_t SkipAscii(const unsigned char* data, std::size_t pos, std::size_t size) {
+    while (pos + 8 <= size) {
+        std::uint64_t word;
+        std::memcpy(&word, data + pos, 8);
+        if (word & 0x8080808080808080ULL) break;
+        pos += 8;
+    }
+    while (pos < size && data[pos] < 0x80)
+        ++pos;
+    return pos;
+}
+
+// Collects short texts into pieces of up to kPieceBytes; long runs of the
+// input skip the copy.
+class PieceWriter {
+  public:
+    explicit PieceWriter(const text::TextSink& sink) : sink_(sink) { piece_.reserve(kPieceBytes); }
+
+    void Copy(std::string_view text) {
+        if (piece_.size() + text.size() > kPieceBytes) Flush();
+        piece_.append(text);
+    }
+
+    // `run` is well-formed UTF-8.
+    void Run(std::string_view run) {
+        if (run.size() < kViewRunBytes) {
+            Copy(run);
+            return;
+        }
+        Flush();
+        while (run.size() > kPieceBytes) {
+            std::size_t cut = kPieceBytes;
+            while (IsContinuation(static_cast<unsigned char>(run[cut])))
+                --cut;
+            sink_(run.substr(0, cut));
+            run.remove_prefix(cut);
+        }
+        sink_(run);
+    }
+
+    void Flush() {
+        if (piece_.empty()) return;
+        sink_(piece_);
+        piece_.clear();
+    }
+
+  private:
+    const text::TextSink& sink_;
+    std::string piece_;
+};
+
+}  // namespace
+
+std::size_t ValidUtf8Prefix(std::string_view bytes, bool* sawNonAscii) {
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t size = bytes.size();
+    bool nonAscii = false;
+    std::size_t pos = 0;
+    while (pos < size) {
+        pos = SkipAscii(data, pos, size);
+        if (pos >= size) break;
+        nonAscii = true;
+        // A run of other characters. Two- and three-byte ones whose second
+        // byte may be any continuation byte (all but those led by E0 and
+        // ED) are checked here; the rest by ICU.
+        while (pos < size && data[pos] >= 0x80) {
+            const unsigned char lead = data[pos];
+            if (lead >= 0xE1 && lead <= 0xEF && lead != 0xED && pos + 2 < size &&
+                IsContinuation(data[pos + 1]) && IsContinuation(data[pos + 2])) {
+                pos += 3;
+                continue;
+            }
+            if (lead >= 0xC2 && lead <= 0xDF && pos + 1 < size && IsContinuation(data[pos + 1])) {
+                pos += 2;
+                continue;
+            }
+            auto next = static_cast<std::int64_t>(pos);
+            UChar32 c;
+            U8_NEXT(data, next, static_cast<std::int64_t>(size), c);
+            if (c < 0) {
+                if (sawNonAscii) *sawNonAscii = nonAscii;
+                return pos;
+            }
+            pos = static_cast<std::size_t>(next);
+        }
+    }
+    if (sawNonAscii) *sawNonAscii = nonAscii;
+    return pos;
+}
+
+void WriteUtf8Text(std::string_view bytes, std::size_t knownValid, const text::TextSink& sink) {
+    PieceWriter writer(sink);
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto size = static_cast<std::int64_t>(bytes.size());
+    std::size_t runStart = 0;
+    std::size_t pos = knownValid;
+    while (pos < bytes.size()) {
+        pos += ValidUtf8Prefix(bytes.substr(pos), nullptr);
+        if (pos >= bytes.size()) break;
+        writer.Run(bytes.substr(runStart, pos - runStart));
+        // One U+FFFD for the maximal subpart that starts here.
+        auto next = static_cast<std::int64_t>(pos);
+        UChar32 c;
+        U8_NEXT(data, next, size, c);
+        writer.Copy(kReplacementUtf8);
+        pos = static_cast<std::size_t>(next);
+        runStart = pos;
+    }
+    if (runStart < bytes.size()) writer.Run(bytes.substr(runStart));
+    writer.Flush();
+}
+
+}  // namespace qoril::decode

@@ -1,0 +1,26 @@
+// UTF-8 checked and passed on without a round trip through UTF-16.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "text/ansi_text.h"
+
+namespace qoril::decode {
+
+// Largest piece handed to a sink.
+inline constexpr std::size_t kPieceBytes = 1 << 16;
+
+// Length of the longest prefix of `bytes` that is well-formed UTF-8 (zero
+// bytes count as characters here); `sawNonAscii` tells whether that prefix
+// holds a byte of 0x80 or more.
+std::size_t ValidUtf8Prefix(std::string_view bytes, bool* sawNonAscii);
+
+// Hands `bytes` (which must hold no zero byte) to `sink` as UTF-8, each
+// malformed sequence (a maximal subpart, as browsers count them) replaced by
+// U+FFFD. The first `knownValid` bytes are already known to be well-formed.
+// Pieces hold up to kPieceBytes and end where a character ends; long
+// well-formed runs are handed on as views of `bytes`.
+void WriteUtf8Text(std::string_view bytes, std::size_t knownValid, const text::TextSink& sink);
+
+}  // namespace qoril::decode
