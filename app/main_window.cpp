@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -26,13 +27,13 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScreen>
+#include <QSettings>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
 
-#include "ansi_qt.h"
 #include "sources/commands.h"
 #include "sources/links.h"
 #include "text/ansi_text.h"
@@ -55,6 +56,25 @@ class BannerLabel : public QLabel {
   private:
     MainWindow* window_;
 };
+
+// How an encoding is kept in the settings.
+QString EncodingSettingName(sources::TextEncoding encoding) {
+    switch (encoding) {
+        case sources::TextEncoding::kUtf8:
+            return QStringLiteral("utf-8");
+        case sources::TextEncoding::kGb18030:
+            return QStringLiteral("gb18030");
+        case sources::TextEncoding::kGbk:
+            break;
+    }
+    return QStringLiteral("gbk");
+}
+
+sources::TextEncoding EncodingFromSettingName(const QString& name) {
+    if (name == QStringLiteral("utf-8")) return sources::TextEncoding::kUtf8;
+    if (name == QStringLiteral("gb18030")) return sources::TextEncoding::kGb18030;
+    return sources::TextEncoding::kGbk;
+}
 
 QString FromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -128,6 +148,7 @@ void MainWindow::BuildMenus() {
     connect(local, &QAction::triggered, this, [this] { ImportLocalFiles(); });
     connect(run, &QAction::triggered, this, [this] { RunConversion(); });
     importAndRunActions_ = {web, local, run};
+    BuildEncodingMenu(file->addMenu(QStringLiteral("输出编码")));
     file->addSeparator();
     connect(file->addAction(QStringLiteral("退出")), &QAction::triggered, this,
             [this] { close(); });
@@ -143,6 +164,30 @@ void MainWindow::BuildMenus() {
     QMenu* help = bar->addMenu(QStringLiteral("?"));
     connect(help->addAction(QStringLiteral("关于...")), &QAction::triggered, this,
             [this] { OpenHomePage(); });
+}
+
+void MainWindow::BuildEncodingMenu(QMenu* menu) {
+    // The choice made last time, GBK when none was made or it is unknown.
+    const QSettings settings(QStringLiteral("qoril"), QStringLiteral("qoril-html2txt"));
+    encoding_ =
+        EncodingFromSettingName(settings.value(QStringLiteral("outputEncoding")).toString());
+    auto* group = new QActionGroup(menu);
+    const struct {
+        QString text;
+        sources::TextEncoding encoding;
+    } choices[] = {{QStringLiteral("GBK（默认）"), sources::TextEncoding::kGbk},
+                   {QStringLiteral("UTF-8"), sources::TextEncoding::kUtf8},
+                   {QStringLiteral("GB18030"), sources::TextEncoding::kGb18030}};
+    for (const auto& choice : choices) {
+        QAction* action = menu->addAction(choice.text);
+        action->setCheckable(true);
+        action->setData(static_cast<int>(choice.encoding));
+        action->setChecked(choice.encoding == encoding_);
+        group->addAction(action);
+        encodingActions_.append(action);
+        connect(action, &QAction::triggered, this,
+                [this, encoding = choice.encoding] { SetOutputEncoding(encoding); });
+    }
 }
 
 void MainWindow::BuildControls(QWidget* client) {
@@ -248,16 +293,16 @@ void MainWindow::LayOutPreviewBoxes() {
     编辑框2_->raise();
 }
 
-void MainWindow::SetBoxText(QPlainTextEdit* box, std::string_view ansi) {
-    box->setPlainText(AnsiToQString(ansi));
+void MainWindow::SetBoxText(QPlainTextEdit* box, std::string_view utf8) {
+    box->setPlainText(FromUtf8(utf8));
 }
 
 std::string MainWindow::BoxText(const QPlainTextEdit* box) {
-    return QStringToAnsi(box->toPlainText());
+    return ToUtf8(box->toPlainText());
 }
 
 void MainWindow::ImportWebLinks() {
-    sources::ImportWebLinks(*host_, *host_, *host_, *host_);
+    sources::ImportWebLinks(*host_, *host_, *host_, *host_, encoding_);
 }
 
 void MainWindow::ImportLocalFiles() {
@@ -280,11 +325,22 @@ void MainWindow::OpenLocalFiles(const std::vector<std::string>& paths) {
 }
 
 sources::RunReport MainWindow::RunConversion(const sources::RunOptions& options) {
-    return sources::RunConversion(*host_, *host_, *host_, options);
+    sources::RunOptions run = options;
+    run.encoding = encoding_;
+    return sources::RunConversion(*host_, *host_, *host_, run);
 }
 
 void MainWindow::PreviewSource() {
-    sources::PreviewSource(选择列表框1_->currentRow(), *host_, *host_, *host_);
+    sources::PreviewSource(选择列表框1_->currentRow(), *host_, *host_, *host_, encoding_);
+}
+
+void MainWindow::SetOutputEncoding(sources::TextEncoding encoding) {
+    encoding_ = encoding;
+    for (QAction* action : encodingActions_) {
+        if (action->data().toInt() == static_cast<int>(encoding)) action->setChecked(true);
+    }
+    QSettings settings(QStringLiteral("qoril"), QStringLiteral("qoril-html2txt"));
+    settings.setValue(QStringLiteral("outputEncoding"), EncodingSettingName(encoding));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

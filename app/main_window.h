@@ -21,6 +21,7 @@
 class QAction;
 class QCheckBox;
 class QLabel;
+class QMenu;
 class QListWidget;
 class QPlainTextEdit;
 class QProgressBar;
@@ -61,8 +62,8 @@ class MainWindow : public QMainWindow {
     // The window as the commands' front.
     WindowHost& Host() { return *host_; }
 
-    // Shows ANSI text in an edit box, and reads it back as ANSI text.
-    static void SetBoxText(QPlainTextEdit* box, std::string_view ansi);
+    // Shows UTF-8 text in an edit box, and reads it back.
+    static void SetBoxText(QPlainTextEdit* box, std::string_view utf8);
     static std::string BoxText(const QPlainTextEdit* box);
 
     // The commands of the menus, the toolbar and the list.
@@ -78,6 +79,13 @@ class MainWindow : public QMainWindow {
     void PreviewSource();
     void OpenHomePage();
     void OnBannerClick();
+
+    // What texts are written in: the "输出编码" menu's choice, kept in the
+    // settings ("qoril"/"qoril-html2txt", key outputEncoding) from one
+    // start to the next. The preview and the link import show what it
+    // keeps.
+    sources::TextEncoding OutputEncoding() const { return encoding_; }
+    void SetOutputEncoding(sources::TextEncoding encoding);
 
     // The imports and the run are offered only while none of them runs.
     void SetCommandsEnabled(bool enabled);
@@ -111,6 +119,7 @@ class MainWindow : public QMainWindow {
 
   private:
     void BuildMenus();
+    void BuildEncodingMenu(QMenu* menu);
     void BuildControls(QWidget* client);
     void LayOutPreviewBoxes();
     void ShowPreviewPage(int index);
@@ -125,6 +134,8 @@ class MainWindow : public QMainWindow {
     QProgressBar* 进度条1_ = nullptr;
     QList<QAction*> importAndRunActions_;
     QList<QWidget*> importAndRunButtons_;
+    QList<QAction*> encodingActions_;
+    sources::TextEncoding encoding_ = sources::TextEncoding::kGbk;
     std::unique_ptr<WindowHost> host_;
 };
 

@@ -8,9 +8,7 @@
 #include <QTextDocument>
 #include <algorithm>
 
-#include "ansi_qt.h"
 #include "main_window.h"
-#include "text/ansi_text.h"
 
 namespace qoril::app {
 
@@ -89,15 +87,15 @@ void WindowHost::SetBusy(bool busy) {
     window_.SetCommandsEnabled(!busy);
 }
 
-void WindowHost::SetHtmlBoxText(std::string_view ansi) {
-    FillBox(window_.HtmlBox(), ansi);
+void WindowHost::SetHtmlBoxText(std::string_view utf8) {
+    FillBox(window_.HtmlBox(), utf8);
 }
 
-void WindowHost::SetTextBoxText(std::string_view ansi) {
-    FillBox(window_.TextBox(), ansi);
+void WindowHost::SetTextBoxText(std::string_view utf8) {
+    FillBox(window_.TextBox(), utf8);
 }
 
-void WindowHost::FillBox(QPlainTextEdit* box, std::string_view ansi) {
+void WindowHost::FillBox(QPlainTextEdit* box, std::string_view utf8) {
     // Up to this size the box is filled at once: it takes a few
     // milliseconds.
     constexpr std::size_t kPiece = std::size_t{256} << 10;
@@ -107,13 +105,13 @@ void WindowHost::FillBox(QPlainTextEdit* box, std::string_view ansi) {
     // with very long lines (a minified page) goes in at once, or each piece
     // would lay its line out again.
     std::size_t longestLine = 0;
-    for (std::size_t start = 0; start < ansi.size() && longestLine <= kPiece / 4;) {
-        const std::size_t end = std::min(ansi.find('\n', start), ansi.size());
+    for (std::size_t start = 0; start < utf8.size() && longestLine <= kPiece / 4;) {
+        const std::size_t end = std::min(utf8.find('\n', start), utf8.size());
         longestLine = std::max(longestLine, end - start);
         start = end + 1;
     }
-    if (ansi.size() <= kPiece || longestLine > kPiece / 4) {
-        MainWindow::SetBoxText(box, ansi);
+    if (utf8.size() <= kPiece || longestLine > kPiece / 4) {
+        MainWindow::SetBoxText(box, utf8);
         return;
     }
     QTextDocument* document = box->document();
@@ -122,19 +120,20 @@ void WindowHost::FillBox(QPlainTextEdit* box, std::string_view ansi) {
     box->clear();
     QTextCursor end(document);
     std::size_t pos = 0;
-    while (pos < ansi.size()) {
-        // A piece ends where a character ends, and never between the CR and
-        // the LF of one line break, which would count as two.
-        std::size_t stop = pos;
-        const std::size_t wanted = std::min(ansi.size(), pos + kPiece);
-        while (stop < wanted)
-            stop += text::CharLengthAt(ansi, stop);
-        if (stop < ansi.size() && ansi[stop - 1] == '\r' && ansi[stop] == '\n') ++stop;
+    while (pos < utf8.size()) {
+        // A piece ends where a character ends (not before a UTF-8
+        // continuation byte), and never between the CR and the LF of one
+        // line break, which would count as two.
+        std::size_t stop = std::min(utf8.size(), pos + kPiece);
+        while (stop < utf8.size() && (static_cast<unsigned char>(utf8[stop]) & 0xC0) == 0x80)
+            ++stop;
+        if (stop < utf8.size() && utf8[stop - 1] == '\r' && utf8[stop] == '\n') ++stop;
+        const std::string_view piece = utf8.substr(pos, stop - pos);
         end.movePosition(QTextCursor::End);
-        end.insertText(AnsiToQString(ansi.substr(pos, stop - pos)));
+        end.insertText(QString::fromUtf8(piece.data(), static_cast<qsizetype>(piece.size())));
         if (pos == 0) box->moveCursor(QTextCursor::Start);
         pos = stop;
-        if (pos < ansi.size()) {
+        if (pos < utf8.size()) {
             QCoreApplication::processEvents();
             if (closing_ || current != number) return;
         }

@@ -55,16 +55,16 @@ class WindowHost : public sources::SourceListEditor,
     void SetBusy(bool busy) override;
 
     // sources::PreviewBoxes
-    void SetHtmlBoxText(std::string_view ansi) override;
-    void SetTextBoxText(std::string_view ansi) override;
+    void SetHtmlBoxText(std::string_view utf8) override;
+    void SetTextBoxText(std::string_view utf8) override;
     unsigned StartPreview() override { return ++previewNumber_; }
     bool PreviewCurrent(unsigned number) const override { return number == previewNumber_; }
 
-    // Shows ANSI text in a box a piece at a time, letting the window handle
+    // Shows UTF-8 text in a box a piece at a time, letting the window handle
     // its events between the pieces, so that a page of many megabytes does
     // not freeze it. Stops early, leaving the box to the newer text, when
     // the box is filled again meanwhile or the window closes.
-    void FillBox(QPlainTextEdit* box, std::string_view ansi);
+    void FillBox(QPlainTextEdit* box, std::string_view utf8);
 
   private:
     MainWindow& window_;

@@ -28,9 +28,12 @@ class QuietProgress : public sources::Progress {
     web::BlockingWait wait_;
 };
 
-void AppendEscaped(std::string& line, std::string_view field) {
+// Escapes by characters: a byte of a double-byte GBK character is never
+// taken for a backslash. (UTF-8 holds no ASCII byte inside a character.)
+void AppendEscaped(std::string& line, std::string_view field, decode::TextForm form) {
+    const bool gbk = form == decode::TextForm::kGbk;
     for (std::size_t pos = 0; pos < field.size();) {
-        const std::size_t length = text::CharLengthAt(field, pos);
+        const std::size_t length = gbk ? text::CharLengthAt(field, pos) : 1;
         if (length > 1 && static_cast<unsigned char>(field[pos + 1]) >= 0x40) {
             line.append(field.substr(pos, length));
             pos += length;
@@ -58,31 +61,38 @@ void AppendEscaped(std::string& line, std::string_view field) {
 
 }  // namespace
 
-std::string ListingLine(const sources::Source& source, bool ticked, std::string_view itemText) {
+std::string ListingLine(const sources::Source& source, bool ticked, std::string_view itemText,
+                        decode::TextForm form) {
     std::string line = source.kind == sources::SourceKind::kWebLink ? "link\t" : "page\t";
     line += ticked ? "1\t" : "0\t";
-    AppendEscaped(line, source.location);
+    AppendEscaped(line, source.location, form);
     line += '\t';
-    AppendEscaped(line, itemText);
+    AppendEscaped(line, itemText, form);
     return line;
 }
 
 int ListWebLinks(const LinksRequest& request) {
+    // The pages are decoded into the form of the output's encoding; the
+    // addresses come in, and the failed ones go out, in the locale's.
+    const decode::TextForm form = sources::FormOf(request.outputEncoding);
+    const decode::TextForm argumentForm = sources::FormOf(request.argumentEncoding);
+    auto convert = [](const std::string& text, decode::TextForm from, decode::TextForm to) {
+        if (from == to) return text;
+        return to == decode::TextForm::kGbk ? decode::Utf8ToAnsi(text) : decode::AnsiToUtf8(text);
+    };
     std::vector<std::string> pieces;
-    for (const std::string& address : request.addresses) {
-        pieces.push_back(request.argumentEncoding == sources::TextEncoding::kUtf8
-                             ? decode::Utf8ToAnsi(address)
-                             : address);
-    }
+    for (const std::string& address : request.addresses)
+        pieces.push_back(convert(address, argumentForm, form));
     QuietProgress progress;
     sources::LinkImportOptions options;
     options.pipeline.timeoutSeconds = request.timeoutSeconds;
+    options.pipeline.form = form;
     const sources::WebLinks links = sources::CollectWebLinks(pieces, progress, options);
     const std::vector<sources::PageFailure>& failures = links.failures;
     std::string out;
     for (const sources::ImportedEntry& entry : links.entries) {
         const std::string line =
-            ListingLine({entry.kind, entry.location}, entry.ticked, entry.itemText) + "\n";
+            ListingLine({entry.kind, entry.location}, entry.ticked, entry.itemText, form) + "\n";
         out += sources::EncodeText(line, request.outputEncoding);
     }
     int status = 0;
@@ -95,7 +105,7 @@ int ListWebLinks(const LinksRequest& request) {
         const char* reason = failure.fault.kind == sources::SourceFault::kNotFetched
                                  ? web::DescribeFailure(failure.fault.web)
                                  : "could not be fetched";
-        const std::string address = sources::EncodeText(failure.address, request.argumentEncoding);
+        const std::string address = convert(failure.address, form, argumentForm);
         std::fprintf(stderr, "qoril-html2txt-cli: %s: %s\n", address.c_str(), reason);
         status = 1;
     }

@@ -20,8 +20,9 @@ struct LinksRequest {
     int timeoutSeconds = 90;
 };
 
-// One line of the listing (without its LF), in code page 936.
-std::string ListingLine(const sources::Source& source, bool ticked, std::string_view itemText);
+// One line of the listing (without its LF), in the text form of its fields.
+std::string ListingLine(const sources::Source& source, bool ticked, std::string_view itemText,
+                        decode::TextForm form);
 
 // Fetches the pages (a few at once), writes the listing to standard output,
 // names each page that could not be fetched on standard error. Exit

@@ -44,73 +44,41 @@ void ReportError(const std::string& name, const std::string& reason) {
     std::fprintf(stderr, "%s: %s: %s\n", kProgram, name.c_str(), reason.c_str());
 }
 
-// Writes ANSI text to a stream in the chosen encoding, piece by piece. A
-// double-byte character cut between two pieces is held back and joined with
-// the next piece, so the UTF-8 output never splits one.
+// Writes text in the form of the chosen encoding to a stream, piece by
+// piece, encoded as it goes (a character cut between two pieces is joined
+// up first).
 class TextWriter {
   public:
-    // Writes to `file`, or appends to `collected` when that is given.
-    TextWriter(std::FILE* file, sources::TextEncoding encoding, std::string* collected = nullptr)
-        : file_(file), encoding_(encoding), collected_(collected) {}
+    TextWriter(std::FILE* file, sources::TextEncoding encoding)
+        : encoding_(encoding), encoder_(encoding, [this, file](std::string_view bytes) {
+              if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) failed_ = true;
+          }) {}
 
-    void Write(std::string_view piece) {
-        if (encoding_ == sources::TextEncoding::kGbk) {
-            Put(piece);
-            return;
-        }
-        std::string joined;
-        if (!pending_.empty()) {
-            joined = pending_ + std::string(piece);
-            pending_.clear();
-            piece = joined;
-        }
-        std::size_t pos = 0;
-        while (pos < piece.size()) {
-            const std::size_t length = text::CharLengthAt(piece, pos);
-            if (length == 1 && text::IsLeadByte(static_cast<unsigned char>(piece[pos]))) {
-                break;  // a lead byte ends the piece
-            }
-            pos += length;
-        }
-        Put(decode::AnsiToUtf8(piece.substr(0, pos)));
-        pending_.assign(piece.substr(pos));
-    }
-
-    // Writes out a lone lead byte left at the very end.
-    void Finish() {
-        if (!pending_.empty()) Put(decode::AnsiToUtf8(pending_));
-        pending_.clear();
-    }
-
+    sources::TextEncoding Encoding() const { return encoding_; }
+    void Write(std::string_view piece) { encoder_.Feed(piece); }
+    void Finish() { encoder_.Finish(); }
     bool Failed() const { return failed_; }
 
   private:
-    void Put(std::string_view bytes) {
-        if (collected_ != nullptr) {
-            collected_->append(bytes);
-            return;
-        }
-        if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
-            failed_ = true;
-        }
-    }
-
-    std::FILE* file_;
     sources::TextEncoding encoding_;
-    std::string* collected_;
-    std::string pending_;
+    sources::TextEncoder encoder_;
     bool failed_ = false;
 };
 
-// Decodes (and unless --decoded, converts) one page into `writer`. Both
-// steps stream, so a large page is never held again as a whole.
+// Decodes (and unless --decoded, converts) one page into `writer`, in the
+// form of its encoding. Both steps stream, so a large page is never held
+// again as a whole.
 void WritePage(std::string_view bytes, const Options& options, TextWriter& writer) {
+    decode::DecodeOptions decodeOptions;
+    decodeOptions.form = sources::FormOf(writer.Encoding());
     if (options.decodedOnly) {
-        decode::DecodeHtmlBytes(bytes, [&](std::string_view piece) { writer.Write(piece); });
+        decode::DecodeHtmlBytes(bytes, decodeOptions,
+                                [&](std::string_view piece) { writer.Write(piece); });
         return;
     }
     convert::StreamConverter converter([&](std::string_view slice) { writer.Write(slice); });
-    decode::DecodeHtmlBytes(bytes, [&](std::string_view piece) { converter.Feed(piece); });
+    decode::DecodeHtmlBytes(bytes, decodeOptions,
+                            [&](std::string_view piece) { converter.Feed(piece); });
     converter.Finish();
 }
 

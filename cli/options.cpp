@@ -71,9 +71,8 @@ std::string OffendingOption(char* const* argv, int index, int shortOption) {
 
 std::optional<sources::TextEncoding> EncodingByName(const std::string& name) {
     auto is = [&](std::string_view known) { return text::EqualsIgnoreAsciiCase(name, known); };
-    if (is("gbk") || is("cp936") || is("gb2312") || is("gb18030")) {
-        return sources::TextEncoding::kGbk;
-    }
+    if (is("gbk") || is("cp936") || is("gb2312")) return sources::TextEncoding::kGbk;
+    if (is("gb18030")) return sources::TextEncoding::kGb18030;
     if (is("utf-8") || is("utf8")) return sources::TextEncoding::kUtf8;
     return std::nullopt;
 }
@@ -125,7 +124,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args, bool standardInpu
             case kEncoding:
                 options.encoding = EncodingByName(value);
                 if (!options.encoding) {
-                    return fail("unknown encoding '" + value + "' (use gbk or utf-8)");
+                    return fail("unknown encoding '" + value + "' (use gbk, utf-8 or gb18030)");
                 }
                 break;
             case kStdout:
@@ -221,10 +220,11 @@ std::string UsageText() {
            "Turn HTML pages into plain text.\n"
            "\n"
            "SOURCE is an HTML file, - for standard input, or a web address starting\n"
-           "with http:// or https:// (any letter case). Each page is decoded (UTF-16 and\n"
-           "UTF-8 by byte-order mark or charset declaration, anything else taken as GBK)\n"
-           "and converted to text with CR LF line breaks. Without SOURCE, the page is\n"
-           "read from standard input, unless that is a terminal.\n"
+           "with http:// or https:// (any letter case). Each page is decoded as a browser\n"
+           "decides its encoding (a byte-order mark, the server's charset, a <meta>\n"
+           "declaration, well-formed UTF-8, and failing these GBK) and converted to text\n"
+           "with CR LF line breaks. Without SOURCE, the page is read from standard input,\n"
+           "unless that is a terminal.\n"
            "\n"
            "Without -o or --merge, the texts go to standard output, one after another,\n"
            "each followed by CR LF when there are several.\n"
@@ -251,11 +251,13 @@ std::string UsageText() {
            "                        file is written and an earlier one stays\n"
            "  -j, --jobs=N          convert N sources at once (default: one per core);\n"
            "                        the files are the same as with -j 1\n"
-           "      --encoding=ENC    encoding of what is written: gbk (also cp936, gb2312,\n"
-           "                        gb18030) or utf-8 (also utf8), any letter case.\n"
-           "                        Default: files in GBK, as the window writes them;\n"
-           "                        standard output in the locale's character set (UTF-8\n"
-           "                        under a UTF-8 locale, GBK otherwise, the C locale too)\n"
+           "      --encoding=ENC    encoding of what is written: gbk (also cp936, gb2312),\n"
+           "                        utf-8 (also utf8) or gb18030, any letter case. GBK\n"
+           "                        has \"?\" for what it lacks; UTF-8 and GB18030 keep\n"
+           "                        every character of the page. Default: files in GBK,\n"
+           "                        as the window writes them; standard output in the\n"
+           "                        locale's character set (UTF-8 under a UTF-8 locale,\n"
+           "                        GBK otherwise, the C locale too)\n"
            "      --stdout          write the texts to standard output (the default\n"
            "                        without -o and --merge)\n"
            "      --decoded         write the decoded page instead of its text, to\n"

@@ -123,26 +123,45 @@ text::ByteBlock SourceBytes(const Source& source, const FetchSettings& settings,
     return bytes;
 }
 
-text::AnsiText BytesToText(std::string_view bytes) {
+text::AnsiText BytesToText(std::string_view bytes, const decode::DecodeOptions& options) {
     text::AnsiText result;
     convert::StreamConverter converter([&](std::string_view slice) { result.append(slice); });
-    decode::DecodeHtmlBytes(bytes, [&](std::string_view piece) { converter.Feed(piece); });
+    decode::DecodeHtmlBytes(bytes, options, [&](std::string_view piece) { converter.Feed(piece); });
     converter.Finish();
     return result;
 }
 
-text::AnsiText SourceText(const Source& source, const FetchSettings& settings, SourceFault* fault) {
+text::AnsiText SourceText(const Source& source, const FetchSettings& settings, SourceFault* fault,
+                          decode::TextForm form) {
     try {
-        return BytesToText(SourceBytes(source, settings, fault));
+        decode::DecodeOptions options;
+        options.form = form;
+        return BytesToText(SourceBytes(source, settings, fault), options);
     } catch (const std::bad_alloc&) {
         SetFault(fault, {SourceFault::kOutOfMemory});
         return {};
     }
 }
 
+decode::TextForm FormOf(TextEncoding encoding) {
+    return encoding == TextEncoding::kGbk ? decode::TextForm::kGbk : decode::TextForm::kUtf8;
+}
+
 std::string EncodeText(std::string_view text, TextEncoding encoding) {
-    if (encoding == TextEncoding::kUtf8) return decode::AnsiToUtf8(text);
+    if (encoding == TextEncoding::kGb18030) return decode::Utf8ToGb18030(text);
     return std::string(text);
+}
+
+void TextEncoder::Feed(std::string_view piece) {
+    if (encoding_ == TextEncoding::kGb18030) {
+        gb18030_.Feed(piece, sink_);
+    } else if (!piece.empty()) {
+        sink_(piece);
+    }
+}
+
+void TextEncoder::Finish() {
+    if (encoding_ == TextEncoding::kGb18030) gb18030_.Finish(sink_);
 }
 
 }  // namespace qoril::sources

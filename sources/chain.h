@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "decode/decode.h"
 #include "source.h"
 #include "text/ansi_text.h"
 #include "web/http_request.h"
@@ -56,17 +57,41 @@ text::ByteBlock SourceBytes(const Source& source, const FetchSettings& settings,
                             SourceFault* fault = nullptr);
 
 // Decode then convert, streaming: the decoded page is never held whole.
-text::AnsiText BytesToText(std::string_view bytes);
+text::AnsiText BytesToText(std::string_view bytes, const decode::DecodeOptions& options = {});
 
-// The text of one source, as a run writes it. Memory running out on the
-// way is that source's failure (kOutOfMemory), with an empty text.
+// The text of one source, in `form`, as a run writes it. Memory running out
+// on the way is that source's failure (kOutOfMemory), with an empty text.
 text::AnsiText SourceText(const Source& source, const FetchSettings& settings,
-                          SourceFault* fault = nullptr);
+                          SourceFault* fault = nullptr,
+                          decode::TextForm form = decode::TextForm::kGbk);
 
-enum class TextEncoding { kGbk, kUtf8 };
+// What a text is written in. GBK texts are worked on in code page 936, as
+// they are written; UTF-8 and GB18030 texts in UTF-8, so that no character
+// a page holds is lost on the way.
+enum class TextEncoding { kGbk, kUtf8, kGb18030 };
 
-// The bytes a file holds for `text`: the code page 936 bytes as they are,
-// or UTF-8. No byte-order mark.
+// The form of the texts the chain makes for `encoding`.
+decode::TextForm FormOf(TextEncoding encoding);
+
+// The bytes a file holds for `text`, a text in FormOf(encoding): code page
+// 936 and UTF-8 as they are, GB18030 encoded from UTF-8. No byte-order
+// mark.
 std::string EncodeText(std::string_view text, TextEncoding encoding);
+
+// The same for a text that comes in pieces (a UTF-8 character may be cut
+// between two), handing the bytes to `sink`.
+class TextEncoder {
+  public:
+    TextEncoder(TextEncoding encoding, text::TextSink sink)
+        : encoding_(encoding), sink_(std::move(sink)) {}
+    void Feed(std::string_view piece);
+    // Writes out what a cut character left; call once, after the last Feed.
+    void Finish();
+
+  private:
+    TextEncoding encoding_;
+    text::TextSink sink_;
+    decode::Gb18030Encoder gb18030_;
+};
 
 }  // namespace qoril::sources

@@ -24,11 +24,11 @@ void ImportLocalPaths(SourceListEditor& list, PreviewBoxes& boxes, Progress& pro
                       std::vector<std::string> paths);
 
 // Shows entry `index` in the preview boxes: the decoded page in the HTML
-// box, its text in the TXT box. No such entry: nothing changes. A source
-// that cannot be read or fetched shows as empty text. When a newer preview
-// starts (or the boxes are emptied) while this one still fetches, this one
-// shows nothing.
-void PreviewSource(int index, const SourceListView& list, PreviewBoxes& boxes, Progress& progress);
+// box, its text in the TXT box, each with what `encoding` keeps of it. No such entry: nothing
+// changes. A source that cannot be read or fetched shows as empty text. When a newer preview starts
+// (or the boxes are emptied) while this one still fetches, this one shows nothing.
+void PreviewSource(int index, const SourceListView& list, PreviewBoxes& boxes, Progress& progress,
+                   TextEncoding encoding = TextEncoding::kGbk);
 
 // Empties both preview boxes; a preview still filling them stops.
 void ClearPreview(PreviewBoxes& boxes);

@@ -185,7 +185,10 @@ class ConversionRun {
         const int count = static_cast<int>(sources_.size());
         progress_.SetProgress(count, 0);
         const EntryFinisher finisher = PlanWritesOnWorkers();
-        Pipeline pipeline(sources_, options_.pipeline, finisher);
+        // The texts come in the form their encoding keeps whole.
+        PipelineOptions pipelineOptions = options_.pipeline;
+        pipelineOptions.form = FormOf(options_.encoding);
+        Pipeline pipeline(sources_, pipelineOptions, finisher);
         auto ticked = [this](int index) { return Ticked(index); };
         for (int i = 0; i < count; ++i) {
             progress_.SetProgress(count, i + 1);

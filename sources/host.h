@@ -2,8 +2,7 @@
 // a front implements only the parts its commands use: the window all four,
 // the command line's run the list view, the dialogs and the progress.
 //
-// Texts of list items, dialogs and messages are UTF-8; the preview boxes
-// take and give code page 936 text, as the chain produces it.
+// Every text a front is given or gives is UTF-8.
 #pragma once
 
 #include <optional>
@@ -81,8 +80,8 @@ class Progress {
 class PreviewBoxes {
   public:
     virtual ~PreviewBoxes() = default;
-    virtual void SetHtmlBoxText(std::string_view ansi) = 0;
-    virtual void SetTextBoxText(std::string_view ansi) = 0;
+    virtual void SetHtmlBoxText(std::string_view utf8) = 0;
+    virtual void SetTextBoxText(std::string_view utf8) = 0;
     // Starts a new preview, and returns its number; an older preview is
     // over from here on.
     virtual unsigned StartPreview() = 0;

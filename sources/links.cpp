@@ -338,8 +338,10 @@ std::string LinkLocation(std::string_view pageAddress, std::string_view href) {
     return ResolveReference(base, decoded);
 }
 
-std::vector<std::string> SplitAddresses(std::string_view typedAnsi) {
-    const std::string semicolons = text::ReplaceAll(typedAnsi, "\xA3\xBB", ";");
+std::vector<std::string> SplitAddresses(std::string_view typed, decode::TextForm form) {
+    // "；" in code page 936, or in UTF-8.
+    const char* fullWidth = form == decode::TextForm::kGbk ? "\xA3\xBB" : "\xEF\xBC\x9B";
+    const std::string semicolons = text::ReplaceAll(typed, fullWidth, ";");
     std::vector<std::string> pieces = text::Split(semicolons, ";");
     if (pieces.size() > 1 && pieces.back().empty()) pieces.pop_back();
     return pieces;
@@ -385,19 +387,26 @@ WebLinks CollectWebLinks(const std::vector<std::string>& pieces, Progress& progr
 }
 
 void ImportWebLinks(SourceListEditor& list, Dialogs& dialogs, PreviewBoxes& boxes,
-                    Progress& progress) {
+                    Progress& progress, TextEncoding encoding) {
     if (progress.Busy()) return;
     BusyScope busy(progress);
     const std::string prompt = std::string("请输入完整的网页路径(URL)。\r\n例如：") + kHomePage +
                                "\r\n多个网址以分号分隔，如果页面链接太多建议分批转换。";
     const std::optional<std::string> typed = dialogs.AskText(prompt, "输入网页路径", "");
     if (!typed || progress.Closing()) return;
-    const std::string ansi = decode::Utf8ToAnsi(*typed);
-    if (text::IsBlankText(ansi)) return;
+    // The import works in the text form of the chosen encoding; the front
+    // takes and gives UTF-8.
+    const decode::TextForm form = FormOf(encoding);
+    const bool gbk = form == decode::TextForm::kGbk;
+    auto toUtf8 = [gbk](const std::string& text) { return gbk ? decode::AnsiToUtf8(text) : text; };
+    const std::string addresses = gbk ? decode::Utf8ToAnsi(*typed) : *typed;
+    if (text::IsBlankText(addresses)) return;
     // The list is replaced: emptied now, filled when every page is in.
     list.ReplaceSources({}, {}, {});
     ClearPreview(boxes);
-    const WebLinks links = CollectWebLinks(SplitAddresses(ansi), progress);
+    LinkImportOptions options;
+    options.pipeline.form = form;
+    const WebLinks links = CollectWebLinks(SplitAddresses(addresses, form), progress, options);
     if (!links.complete || progress.Closing()) return;
     SourceList sources;
     std::vector<std::string> texts;
@@ -407,15 +416,14 @@ void ImportWebLinks(SourceListEditor& list, Dialogs& dialogs, PreviewBoxes& boxe
     ticks.reserve(links.entries.size());
     for (const ImportedEntry& entry : links.entries) {
         sources.push_back({entry.kind, entry.location});
-        texts.push_back(decode::AnsiToUtf8(entry.itemText));
+        texts.push_back(toUtf8(entry.itemText));
         ticks.push_back(entry.ticked);
     }
     list.ReplaceSources(std::move(sources), texts, ticks);
     if (links.failures.empty()) return;
     std::string message = "以下网页无法下载：";
     for (const PageFailure& failure : links.failures) {
-        message += "\r\n" + decode::AnsiToUtf8(failure.address) + "：" +
-                   DescribeSourceFault(failure.fault);
+        message += "\r\n" + toUtf8(failure.address) + "：" + DescribeSourceFault(failure.fault);
     }
     dialogs.ShowMessage(message, "提示", MessageIcon::kNone);
 }

@@ -52,21 +52,23 @@ std::string LinkLocation(std::string_view pageAddress, std::string_view href);
 // One entry of the list an import builds.
 struct ImportedEntry {
     SourceKind kind = SourceKind::kWebPage;
-    std::string location;  // code page 936
-    std::string itemText;  // code page 936
+    // In the import's text form (decode::TextForm): code page 936 or UTF-8.
+    std::string location;
+    std::string itemText;
     bool ticked = false;
 };
 
 // A page of the import that could not be fetched.
 struct PageFailure {
-    std::string address;  // the piece as entered, code page 936
+    std::string address;  // the piece as entered, in the import's text form
     SourceFault fault;
 };
 
 // The typed text split into address pieces: full-width semicolons read as
 // ";", split at ";" (no empty piece after a final one), pieces untrimmed.
 // Blank pieces stay; the import skips them.
-std::vector<std::string> SplitAddresses(std::string_view typedAnsi);
+std::vector<std::string> SplitAddresses(std::string_view typed,
+                                        decode::TextForm form = decode::TextForm::kGbk);
 
 // The list of one page: the page entry (ticked) and its links (unticked).
 // `page` is the decoded page text.
@@ -92,7 +94,9 @@ WebLinks CollectWebLinks(const std::vector<std::string>& pieces, Progress& progr
 
 // The command: asks for addresses, replaces the list with what they hold,
 // empties the preview boxes, and says which pages could not be fetched.
+// The pages are decoded for `encoding`, so the labels hold every character
+// it keeps.
 void ImportWebLinks(SourceListEditor& list, Dialogs& dialogs, PreviewBoxes& boxes,
-                    Progress& progress);
+                    Progress& progress, TextEncoding encoding = TextEncoding::kGbk);
 
 }  // namespace qoril::sources

@@ -5,7 +5,8 @@
 
 namespace qoril::sources {
 
-void PreviewSource(int index, const SourceListView& list, PreviewBoxes& boxes, Progress& progress) {
+void PreviewSource(int index, const SourceListView& list, PreviewBoxes& boxes, Progress& progress,
+                   TextEncoding encoding) {
     if (index < 0 || index >= static_cast<int>(list.Sources().size())) return;
     const Source source = list.Sources()[static_cast<std::size_t>(index)];
     const unsigned number = boxes.StartPreview();
@@ -13,13 +14,19 @@ void PreviewSource(int index, const SourceListView& list, PreviewBoxes& boxes, P
     settings.wait = &progress.FetchWait();
     const text::ByteBlock bytes = SourceBytes(source, settings);
     if (progress.Closing() || !boxes.PreviewCurrent(number)) return;
-    const text::AnsiText page = decode::DecodeHtmlBytes(bytes);
+    // The boxes show what the chosen encoding keeps: a GBK text with its
+    // "?", as its file will hold it.
+    const decode::TextForm form = FormOf(encoding);
+    const text::AnsiText page = decode::DecodeHtmlBytes(bytes, decode::DecodeOptions{form, {}});
     const text::AnsiText text = convert::ConvertHtmlToText(page);
+    auto utf8 = [form](const std::string& text) {
+        return form == decode::TextForm::kGbk ? decode::AnsiToUtf8(text) : text;
+    };
     // A large page fills the boxes a piece at a time, letting events
     // through: a newer preview, an import or closing may come meanwhile.
-    boxes.SetHtmlBoxText(page);
+    boxes.SetHtmlBoxText(utf8(page));
     if (progress.Closing() || !boxes.PreviewCurrent(number)) return;
-    boxes.SetTextBoxText(text);
+    boxes.SetTextBoxText(utf8(text));
 }
 
 }  // namespace qoril::sources

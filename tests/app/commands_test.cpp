@@ -15,6 +15,8 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -27,8 +29,8 @@
 #include <mutex>
 #include <sstream>
 
-#include "ansi_qt.h"
 #include "convert/convert.h"
+#include "decode/decode.h"
 #include "main_window.h"
 #include "sources/commands.h"
 #include "support/raw_server.h"
@@ -191,6 +193,11 @@ class CommandsTest : public QObject {
     Q_OBJECT
 
   private slots:
+    // Settings go to a test folder of Qt's, not the user's, and start empty.
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        QSettings(QStringLiteral("qoril"), QStringLiteral("qoril-html2txt")).clear();
+    }
     void init() {
         QVERIFY(sourceDir_.isValid() && outputDir_.isValid());
         qputenv("XDG_DATA_HOME", QFile::encodeName(dataDir_.path()));
@@ -616,6 +623,55 @@ class CommandsTest : public QObject {
         QVERIFY(QDir(outputDir_.path()).entryList(QDir::Files).isEmpty());
     }
 
+    // In UTF-8 and GB18030 the preview, the labels and the files keep what
+    // GBK lacks; in GBK the text box shows the "?" its file holds.
+    void outputEncodingKeepsEveryCharacterItCan_data() {
+        QTest::addColumn<int>("encoding");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("GBK") << int(qoril::sources::TextEncoding::kGbk)
+                             << QStringLiteral("? ? 中 €") << QByteArray("? ? \xD6\xD0 \x80");
+        QTest::newRow("UTF-8") << int(qoril::sources::TextEncoding::kUtf8)
+                               << QStringLiteral("😀 ß 中 €") << QByteArray("😀 ß 中 €");
+        QTest::newRow("GB18030") << int(qoril::sources::TextEncoding::kGb18030)
+                                 << QStringLiteral("😀 ß 中 €")
+                                 << QByteArray(
+                                        "\x94\x39\xFC\x36 \x81\x30\x89\x38 "
+                                        "\xD6\xD0 \xA2\xE3");
+    }
+    void outputEncodingKeepsEveryCharacterItCan() {
+        QFETCH(int, encoding);
+        QFETCH(QString, shown);
+        QFETCH(QByteArray, written);
+        window_->SetOutputEncoding(static_cast<qoril::sources::TextEncoding>(encoding));
+        window_->filesToPick = {
+            Source(QStringLiteral("u.html"), "<meta charset='utf-8'><p>😀 ß 中 €</p>")};
+        window_->ImportLocalFiles();
+        window_->SourceListBox()->setCurrentRow(0);
+        window_->PreviewSource();
+        QCOMPARE(window_->TextBox()->toPlainText(), shown + QStringLiteral("\n\n"));
+        QVERIFY(window_->HtmlBox()->toPlainText().contains(shown));
+        window_->RunConversion();
+        COMPARE_BYTES(ReadBytes(QDir(outputDir_.path()).filePath(QStringLiteral("u.txt"))),
+                      written.toStdString() + "\r\n\r\n");
+        window_->SetOutputEncoding(qoril::sources::TextEncoding::kGbk);
+    }
+
+    void linkLabelsKeepTheirCharactersInUtf8() {
+        qoril::testing::RawServer server([](const qoril::testing::RawRequest&) {
+            qoril::testing::RawReply reply;
+            reply.bytes = qoril::testing::HttpReply(200, {"Content-Type: text/html; charset=utf-8"},
+                                                    "<a href=\"/c\">Café 😀</a>");
+            return reply;
+        });
+        window_->SetOutputEncoding(qoril::sources::TextEncoding::kUtf8);
+        window_->textToType = server.Url("/");
+        window_->ImportWebLinks();
+        QCOMPARE(ItemTexts(window_->SourceListBox()),
+                 (QStringList{QString::fromStdString(server.Url("/")), QStringLiteral("Café 😀")}));
+        window_->SetOutputEncoding(qoril::sources::TextEncoding::kGbk);
+    }
+
     void previewShowsPageAndText() {
         const std::string page = "<head>h</head><p>" + kDiYiYe + "</p>x&lt;y";
         window_->filesToPick = {Source(QStringLiteral("p.html"), page),
@@ -627,12 +683,12 @@ class CommandsTest : public QObject {
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
         QCOMPARE(MainWindow::BoxText(window_->HtmlBox()),
-                 std::string("<head>h</head><p>" + kDiYiYe + "</p>x&lt;y"));
+                 std::string("<head>h</head><p>第一页</p>x&lt;y"));
         // The text box shows what a run writes for the entry.
         const std::string text = qoril::convert::ConvertHtmlToText(page);
-        QCOMPARE(
-            window_->TextBox()->toPlainText(),
-            qoril::app::AnsiToQString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        QCOMPARE(window_->TextBox()->toPlainText(),
+                 QString::fromStdString(qoril::decode::AnsiToUtf8(text))
+                     .replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         QCOMPARE(window_->PreviewTabs()->currentIndex(), 1);
         QCOMPARE(Ticks(list), (QList<bool>{true, true}));
 
@@ -675,9 +731,10 @@ class CommandsTest : public QObject {
             }
             return lf;
         };
-        COMPARE_BYTES(MainWindow::BoxText(window_->HtmlBox()), shown(page));
+        COMPARE_BYTES(MainWindow::BoxText(window_->HtmlBox()),
+                      shown(qoril::decode::AnsiToUtf8(page)));
         COMPARE_BYTES(MainWindow::BoxText(window_->TextBox()),
-                      shown(qoril::convert::ConvertHtmlToText(page)));
+                      shown(qoril::decode::AnsiToUtf8(qoril::convert::ConvertHtmlToText(page))));
         QCOMPARE(window_->HtmlBox()->textCursor().position(), 0);
         QVERIFY(!window_->HtmlBox()->document()->isUndoAvailable());
     }

@@ -10,6 +10,8 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -51,7 +53,12 @@ class DialogsTest : public QObject {
     Q_OBJECT
 
   private slots:
-    void initTestCase() { qoril::app::ConfigureApplication(); }
+    // Settings go to a test folder of Qt's, not the user's, and start empty.
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        QSettings(QStringLiteral("qoril"), QStringLiteral("qoril-html2txt")).clear();
+        qoril::app::ConfigureApplication();
+    }
     void init() {
         state_ = ProgramState{};
         window_ = std::make_unique<MainWindow>(state_);

@@ -8,7 +8,9 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -84,6 +86,11 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
   private slots:
+    // Settings go to a test folder of Qt's, not the user's, and start empty.
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        QSettings(QStringLiteral("qoril"), QStringLiteral("qoril-html2txt")).clear();
+    }
     void init() {
         state_ = ProgramState{};
         window_ = std::make_unique<RecordingWindow>(state_);
@@ -172,7 +179,8 @@ class MainWindowTest : public QObject {
                                  QStringLiteral("?")};
         const QList<QStringList> items{
             {QStringLiteral("网页链接..."), QStringLiteral("本地文件..."),
-             QStringLiteral("开始转换..."), QString(), QStringLiteral("退出")},
+             QStringLiteral("开始转换..."), QStringLiteral("输出编码"), QString(),
+             QStringLiteral("退出")},
             {QStringLiteral("全选..."), QStringLiteral("全不选..."), QStringLiteral("反选...")},
             {QStringLiteral("关于...")}};
         for (int m = 0; m < 3; ++m) {
@@ -188,6 +196,42 @@ class MainWindowTest : public QObject {
         }
     }
 
+    // The "输出编码" menu holds three choices, GBK at first; a choice is
+    // kept in the settings and is the one a new window starts with. An
+    // unknown value in the settings means GBK.
+    void outputEncodingIsChosenAndRemembered() {
+        QMenu* file = window_->menuBar()->actions()[0]->menu();
+        QMenu* encodings = file->actions()[3]->menu();
+        QVERIFY(encodings != nullptr);
+        QStringList texts;
+        for (QAction* item : encodings->actions())
+            texts << item->text() + (item->isChecked() ? QStringLiteral(" *") : QString());
+        QCOMPARE(texts, (QStringList{QStringLiteral("GBK（默认） *"), QStringLiteral("UTF-8"),
+                                     QStringLiteral("GB18030")}));
+        QCOMPARE(window_->OutputEncoding(), qoril::sources::TextEncoding::kGbk);
+        encodings->actions()[2]->trigger();
+        QCOMPARE(window_->OutputEncoding(), qoril::sources::TextEncoding::kGb18030);
+        QSettings settings(QStringLiteral("qoril"), QStringLiteral("qoril-html2txt"));
+        QCOMPARE(settings.value(QStringLiteral("outputEncoding")).toString(),
+                 QStringLiteral("gb18030"));
+        {
+            RecordingWindow next(state_);
+            QCOMPARE(next.OutputEncoding(), qoril::sources::TextEncoding::kGb18030);
+            QVERIFY(next.menuBar()
+                        ->actions()[0]
+                        ->menu()
+                        ->actions()[3]
+                        ->menu()
+                        ->actions()[2]
+                        ->isChecked());
+        }
+        settings.setValue(QStringLiteral("outputEncoding"), QStringLiteral("latin9"));
+        settings.sync();
+        RecordingWindow unknown(state_);
+        QCOMPARE(unknown.OutputEncoding(), qoril::sources::TextEncoding::kGbk);
+        settings.remove(QStringLiteral("outputEncoding"));
+    }
+
     void menuItemsReachTheirCommands() {
         const QList<QAction*> menus = window_->menuBar()->actions();
         const QList<QAction*> file = menus[0]->menu()->actions();
@@ -198,7 +242,7 @@ class MainWindowTest : public QObject {
                  (QStringList{kAskedByImportWeb, kAskedByImportLocal, kAskedByRunOnEmptyList}));
         menus[2]->menu()->actions()[0]->trigger();
         QCOMPARE(window_->opened, QList<QUrl>{QUrl(QStringLiteral("https://qoril.example"))});
-        file[4]->trigger();  // 退出
+        file[5]->trigger();  // 退出
         QVERIFY(!window_->isVisible());
     }
 
@@ -354,18 +398,6 @@ class MainWindowTest : public QObject {
         QCOMPARE(window_->opened.size(), 2);
         QCOMPARE(window_->opened[0].toString(), QStringLiteral("https://qoril.example/?p=1"));
         QCOMPARE(window_->opened[1].toString(), QStringLiteral("https://qoril.example"));
-    }
-
-    void boxesShowAnsiTextAndGiveItBack() {
-        // "中文" in code page 936, the euro sign (single byte 0x80), CR LF.
-        const std::string ansi = "\xD6\xD0\xCE\xC4 \x80\r\nline";
-        MainWindow::SetBoxText(window_->HtmlBox(), ansi);
-        QCOMPARE(window_->HtmlBox()->toPlainText(), QStringLiteral("中文 €\nline"));
-        QCOMPARE(MainWindow::BoxText(window_->HtmlBox()),
-                 std::string("\xD6\xD0\xCE\xC4 \x80\nline"));
-        // Characters the code page lacks come back as one "?" each.
-        window_->TextBox()->setPlainText(QStringLiteral("a\u0E01b\U0001F600c"));
-        QCOMPARE(MainWindow::BoxText(window_->TextBox()), std::string("a?b?c"));
     }
 
     void multiMegabyteTextShows() {

@@ -6,6 +6,8 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -71,7 +73,10 @@ class OpenFilesTest : public QObject {
     }
 
   private slots:
+    // Settings go to a test folder of Qt's, not the user's, and start empty.
     void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        QSettings(QStringLiteral("qoril"), QStringLiteral("qoril-html2txt")).clear();
         QVERIFY(dir_.isValid());
         for (const char* name :
              {"b.htm", "A.html", "a.html", "x.html", "\xE6\x96\xB0\xE9\x97\xBB.html"})

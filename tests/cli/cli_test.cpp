@@ -104,6 +104,36 @@ TEST_F(CliTest, StandardInputAndEncodings) {
     EXPECT_EQ(r.out, "<p>\xD6\xD0</p>");
 }
 
+// What each output encoding keeps of a page that holds characters GBK
+// lacks, to standard output and into files alike; --decoded follows the
+// same choice. Under a UTF-8 locale standard output is lossless by default.
+TEST_F(CliTest, EveryEncodingKeepsWhatItCanHold) {
+    WriteFile(dir_ / "u.html",
+              "<p>caf\xC3\xA9 \xC3\xB1 \xF0\x9F\x98\x80 \xEA\xB0\x80 \xE2\x82\xAC</p>");
+    struct Case {
+        const char* options;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"--encoding=gbk", "caf\xA8\xA6 ? ? ? \x80"},
+        {"--encoding=utf-8", "caf\xC3\xA9 \xC3\xB1 \xF0\x9F\x98\x80 \xEA\xB0\x80 \xE2\x82\xAC"},
+        {"--encoding=GB18030",
+         "caf\xA8\xA6 \x81\x30\x8A\x39 \x94\x39\xFC\x36 \x82\x37\xCF\x35 \xA2\xE3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        Result r = Run(std::string(c.options) + " u.html");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, c.text + "\r\n\r\n");
+        r = Run(std::string(c.options) + " -o out u.html");
+        EXPECT_EQ(ReadFile(dir_ / "out" / "u.txt"), c.text + "\r\n\r\n");
+        r = Run(std::string(c.options) + " --decoded u.html");
+        EXPECT_EQ(r.out, "<p>" + c.text + "</p>");
+    }
+    const Result r = Run("u.html", "", "LC_ALL=C.UTF-8");
+    EXPECT_EQ(r.out, std::string(cases[1].text) + "\r\n\r\n");
+}
+
 TEST_F(CliTest, Utf8OutputKeepsCharactersCutBetweenSlices) {
     // A double-byte character straddles the slice boundary.
     std::string page(qoril::convert::kSliceBytes - 1, 'a');
@@ -295,7 +325,7 @@ TEST(CliOptionsTest, EncodingNamesInAnyLetterCase) {
     const std::pair<const char*, std::optional<TextEncoding>> cases[] = {
         {"gbk", TextEncoding::kGbk},    {"GBK", TextEncoding::kGbk},
         {"cp936", TextEncoding::kGbk},  {"CP936", TextEncoding::kGbk},
-        {"gb2312", TextEncoding::kGbk}, {"GB18030", TextEncoding::kGbk},
+        {"gb2312", TextEncoding::kGbk}, {"GB18030", TextEncoding::kGb18030},
         {"utf-8", TextEncoding::kUtf8}, {"UTF-8", TextEncoding::kUtf8},
         {"Utf8", TextEncoding::kUtf8},  {"latin1", std::nullopt},
         {"utf-16", std::nullopt},       {"", std::nullopt},

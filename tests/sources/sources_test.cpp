@@ -146,11 +146,18 @@ TEST(ReadLocalFileTest, FifoIsReadToItsEnd) {
     EXPECT_FALSE(fault);
 }
 
-TEST(EncodeTextTest, GbkStaysUtf8Converts) {
+// Texts come in the form of their encoding: GBK and UTF-8 are written as
+// they are, GB18030 is encoded from UTF-8 and keeps every character.
+TEST(EncodeTextTest, EachEncodingFromTheFormItsTextsComeIn) {
+    using qoril::sources::TextEncoding;
     const std::string zhongwen = "\xD6\xD0\xCE\xC4\r\n";
-    EXPECT_EQ(qoril::sources::EncodeText(zhongwen, qoril::sources::TextEncoding::kGbk), zhongwen);
-    EXPECT_EQ(qoril::sources::EncodeText(zhongwen, qoril::sources::TextEncoding::kUtf8),
-              "中文\r\n");
+    EXPECT_EQ(qoril::sources::EncodeText(zhongwen, TextEncoding::kGbk), zhongwen);
+    EXPECT_EQ(qoril::sources::EncodeText("中文 😀\r\n", TextEncoding::kUtf8), "中文 😀\r\n");
+    // 中文, the euro sign (A2 E3, never the GBK byte 80) and U+1F600.
+    EXPECT_EQ(qoril::sources::EncodeText("中文€😀", TextEncoding::kGb18030),
+              "\xD6\xD0\xCE\xC4\xA2\xE3\x94\x39\xFC\x36");
+    EXPECT_EQ(qoril::sources::FormOf(TextEncoding::kGbk), qoril::decode::TextForm::kGbk);
+    EXPECT_EQ(qoril::sources::FormOf(TextEncoding::kGb18030), qoril::decode::TextForm::kUtf8);
 }
 
 TEST(UsableFolderTest, OnlyWritableFolders) {
