@@ -39,7 +39,7 @@ text::ByteBlock ReadLocalFile(const std::string& path, SourceFault* fault = null
 
 struct FetchSettings {
     int timeoutSeconds = 0;           // 0: web::kDefaultTimeoutSeconds
-    web::WorkerWait* wait = nullptr;  // null: web::DefaultWait()
+    web::WorkerWait* wait = nullptr;  // null: a BlockingWait of the fetch's own
 };
 
 // The body of a web source: web::FetchUrl with the settings' time-out and

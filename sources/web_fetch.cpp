@@ -8,9 +8,9 @@ namespace qoril::sources {
 
 text::ByteBlock FetchWebSource(const std::string& url, const FetchSettings& settings,
                                web::Failure* failure) {
-    web::FetchOptions options;
+    web::BlockingWait blocking;
+    web::FetchOptions options{settings.wait != nullptr ? *settings.wait : blocking};
     options.timeoutSeconds = settings.timeoutSeconds;
-    options.wait = settings.wait;
     return web::FetchUrl(url, options, failure);
 }
 
