@@ -11,8 +11,7 @@ namespace {
 
 qoril::text::ByteBlock Fetch(std::string_view url, qoril::web::Failure* failure, int timeoutSeconds,
                              qoril::web::WorkerWait* wait) {
-    qoril::web::BlockingWait blocking;
-    qoril::web::FetchOptions options{wait != nullptr ? *wait : blocking};
+    qoril::web::FetchOptions options{*wait};
     options.timeoutSeconds = timeoutSeconds;
     return qoril::web::FetchUrl(url, options, failure);
 }

@@ -44,6 +44,7 @@ struct PipelineOptions {
     int maxLocalAhead = 4;   // local entries read or waiting to be taken at once
     int timeoutSeconds = 0;  // a web request's quiet spell; 0: the default
     bool convert = true;     // false: the result is the decoded page, not its text
+    WebFetcher fetcher = FetchWithWebLibrary;  // how web entries are fetched
 };
 
 struct EntryResult {
