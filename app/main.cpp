@@ -17,12 +17,9 @@ int main(int argc, char* argv[]) {
     qoril::app::ConfigureApplication();
     qoril::app::ProgramState state;
     qoril::app::MainWindow window(state);
-    // Requests wait in a nested event loop, so the window stays alive.
-    qoril::web::SetDefaultWait(&window.Host().FetchWait());
     window.show();
     const std::vector<std::string> paths = qoril::app::CommandLinePaths(argc, argv);
     if (!paths.empty()) window.OpenLocalFiles(paths);
     const int status = QApplication::exec();
-    qoril::web::SetDefaultWait(nullptr);
     return status;
 }

@@ -16,6 +16,12 @@
 
 namespace {
 
+// The fetches block while they wait, as the command line's do.
+qoril::web::FetchOptions Blocking() {
+    static qoril::web::BlockingWait wait;
+    return qoril::web::FetchOptions{wait};
+}
+
 // Cookies of these requests stay out of the user's real cookie file.
 const bool kDataHomeSet = [] {
     char pattern[] = "/tmp/qoril-web-bench-XXXXXX";
@@ -61,7 +67,7 @@ void BM_FetchSmallPages(benchmark::State& state) {
     const std::string url = server.Url();
     for (auto _ : state) {
         for (int i = 0; i < 1000; ++i) {
-            const std::string body = qoril::web::FetchUrl(url);
+            const std::string body = qoril::web::FetchUrl(url, Blocking());
             if (body.size() != 2000) state.SkipWithError("short page");
         }
     }
@@ -76,7 +82,7 @@ void BM_FetchOffering8000Cookies(benchmark::State& state) {
     LoopbackServer server;
     const std::string url = server.Url("/flood");
     for (auto _ : state) {
-        if (qoril::web::FetchUrl(url) != "flood") state.SkipWithError("no page");
+        if (qoril::web::FetchUrl(url, Blocking()) != "flood") state.SkipWithError("no page");
     }
 }
 BENCHMARK(BM_FetchOffering8000Cookies)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -12,27 +12,19 @@
 #include <string>
 
 #include "web/fetch.h"
-#include "web/http_request.h"
 
 int main(int argc, char** argv) {
-    std::string proxy;
+    qoril::web::BlockingWait wait;
+    qoril::web::FetchOptions options{wait};
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--proxy" && i + 1 < argc) {
-            proxy = argv[++i];
+            options.proxy = argv[++i];
             continue;
         }
         const auto start = std::chrono::steady_clock::now();
         qoril::web::Failure failure = qoril::web::Failure::kNone;
-        std::size_t size = 0;
-        if (proxy.empty()) {
-            size = qoril::web::FetchUrl(arg, &failure).size();
-        } else {
-            // FetchUrl has no proxy; the exchange underneath it does.
-            qoril::web::HttpRequestOptions options;
-            options.proxy = proxy;
-            size = qoril::web::HttpRequest(arg, options, nullptr, &failure).size();
-        }
+        const std::size_t size = qoril::web::FetchUrl(arg, options, &failure).size();
         const std::chrono::duration<double, std::milli> took =
             std::chrono::steady_clock::now() - start;
         std::printf("fetch %.2f %zu %s\n", took.count(), size,

@@ -141,8 +141,10 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 int WriteToStandardOutput(const Options& options) {
     int status = 0;
     TextWriter out(stdout, options.encoding.value_or(LocaleEncoding()));
-    sources::FetchSettings settings;
-    settings.timeoutSeconds = options.timeoutSeconds;
+    // Every fetcher is named here, never left to the default: the program
+    // fetches through the web module and links no network code.
+    const sources::FetchSettings settings{.timeoutSeconds = options.timeoutSeconds,
+                                          .fetcher = FetchThroughWebModule};
     for (const std::string& argument : options.sources) {
         const sources::Source source = SourceFromArgument(argument, options);
         sources::SourceFault fault;
@@ -186,7 +188,7 @@ int ConvertIntoFolder(const Options& options) {
     const bool showProgress = !options.quiet && ::isatty(STDERR_FILENO) == 1;
     CliHost host(list, options.outputDir, options.mergeName, showProgress ? stderr : nullptr);
 
-    sources::RunOptions run;
+    sources::RunOptions run{.pipeline = {.fetcher = FetchThroughWebModule}};
     // No more workers than sources: a thread costs more to start than a
     // small page costs to convert.
     const int wanted = options.jobs > 0

@@ -205,13 +205,9 @@ ParseResult ParseOptions(const std::vector<std::string>& args, bool standardInpu
 }
 
 sources::Source SourceFromArgument(const std::string& argument, const Options& options) {
-    auto startsWith = [&](std::string_view prefix) {
-        return argument.size() >= prefix.size() &&
-               text::EqualsIgnoreAsciiCase(std::string_view(argument).substr(0, prefix.size()),
-                                           prefix);
-    };
     const bool web =
-        argument != "-" && (options.allWeb || startsWith("http://") || startsWith("https://"));
+        argument != "-" && (options.allWeb || text::StartsWithIgnoreCase(argument, "http://") ||
+                            text::StartsWithIgnoreCase(argument, "https://"));
     return {web ? sources::SourceKind::kWebPage : sources::SourceKind::kLocalFile, argument};
 }
 

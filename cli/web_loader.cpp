@@ -1,6 +1,5 @@
-// The command line's FetchWebSource: it replaces the sources library's own
-// (see sources/chain.h) and reaches web::FetchUrl through the web module,
-// loaded with dlopen when the first web source is fetched.
+// Loading the web module with dlopen, when the first web source comes, and
+// the command line's fetcher, which reaches web::FetchUrl through it.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -75,13 +74,10 @@ const WebModule* LoadWebModule() {
     return module;
 }
 
-}  // namespace qoril::cli
-
-namespace qoril::sources {
-
-text::ByteBlock FetchWebSource(const std::string& url, const FetchSettings& settings,
-                               web::Failure* failure) {
-    const cli::WebModule* module = cli::LoadWebModule();
+text::ByteBlock FetchThroughWebModule(const std::string& url,
+                                      const sources::FetchSettings& settings,
+                                      web::Failure* failure) {
+    const WebModule* module = LoadWebModule();
     if (module == nullptr) {
         if (failure != nullptr) *failure = web::Failure::kOther;
         return {};
@@ -89,4 +85,4 @@ text::ByteBlock FetchWebSource(const std::string& url, const FetchSettings& sett
     return module->fetchUrl(url, failure, settings.timeoutSeconds, settings.wait);
 }
 
-}  // namespace qoril::sources
+}  // namespace qoril::cli

@@ -11,9 +11,8 @@ namespace {
 
 qoril::text::ByteBlock Fetch(std::string_view url, qoril::web::Failure* failure, int timeoutSeconds,
                              qoril::web::WorkerWait* wait) {
-    qoril::web::FetchOptions options;
+    qoril::web::FetchOptions options{*wait};
     options.timeoutSeconds = timeoutSeconds;
-    options.wait = wait;
     return qoril::web::FetchUrl(url, options, failure);
 }
 

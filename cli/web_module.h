@@ -3,9 +3,11 @@
 // comes: local work starts as fast as the program can.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "links_listing.h"
+#include "sources/chain.h"
 #include "text/ansi_text.h"
 #include "web/http_request.h"
 
@@ -15,6 +17,7 @@ namespace qoril::cli {
 // left from another build is not used.
 struct WebModule {
     const char* version;
+    // web::FetchUrl; `wait` is never null.
     text::ByteBlock (*fetchUrl)(std::string_view url, web::Failure* failure, int timeoutSeconds,
                                 web::WorkerWait* wait);
     // --links: the link search lives here too, with the network it needs.
@@ -28,5 +31,11 @@ using WebModuleEntry = const WebModule* (*)();
 // The module, loaded on the first call; null (after a message on standard
 // error, given once) when it cannot be loaded. Thread-safe.
 const WebModule* LoadWebModule();
+
+// The command line's sources::WebFetcher: the module's fetch, or kOther
+// when the module cannot be loaded.
+text::ByteBlock FetchThroughWebModule(const std::string& url,
+                                      const sources::FetchSettings& settings,
+                                      web::Failure* failure);
 
 }  // namespace qoril::cli

@@ -115,8 +115,15 @@ text::ByteBlock ReadLocalFile(const std::string& path, SourceFault* fault) {
 text::ByteBlock SourceBytes(const Source& source, const FetchSettings& settings,
                             SourceFault* fault) {
     if (!source.IsWeb()) return ReadLocalFile(source.location, fault);
-    web::Failure failure = web::Failure::kNone;
-    text::ByteBlock bytes = FetchWebSource(source.location, settings, &failure);
+    web::Failure failure = web::Failure::kOther;
+    text::ByteBlock bytes;
+    if (settings.fetcher) {
+        web::BlockingWait ownWait;
+        FetchSettings withWait = settings;
+        if (withWait.wait == nullptr) withWait.wait = &ownWait;
+        failure = web::Failure::kNone;
+        bytes = settings.fetcher(source.location, withWait, &failure);
+    }
     SetFault(fault, failure == web::Failure::kNone
                         ? SourceFault{}
                         : SourceFault{SourceFault::kNotFetched, 0, failure});

@@ -1,9 +1,10 @@
 // The one chain that serves every entry, in the preview, the run and the
-// command line alike: the bytes (a local file read whole, or FetchUrl of a
-// web address), then DecodeHtmlBytes, then ConvertHtmlToText, and the
+// command line alike: the bytes (a local file read whole, or a web page
+// from the settings' fetcher), then DecodeHtmlBytes, then ConvertHtmlToText, and the
 // text's bytes in the output encoding.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -38,18 +39,26 @@ inline constexpr std::size_t kMaxSourceBytes = web::kMaxBodyBytes;
 // are empty, or what was read before a stream went past kMaxSourceBytes.
 text::ByteBlock ReadLocalFile(const std::string& path, SourceFault* fault = nullptr);
 
-struct FetchSettings {
-    int timeoutSeconds = 0;           // 0: web::kDefaultTimeoutSeconds
-    web::WorkerWait* wait = nullptr;  // null: web::DefaultWait()
-};
+struct FetchSettings;
 
-// The body of a web source: web::FetchUrl with the settings' time-out and
-// wait. This definition has an object file of its own, so that a program
-// which defines the function itself links its own in place of this one: the
-// command line does, to load the network libraries only when a web source
-// comes.
-text::ByteBlock FetchWebSource(const std::string& url, const FetchSettings& settings,
-                               web::Failure* failure);
+// How the body of a web source is fetched. `settings.wait` is never null
+// when SourceBytes calls it. A front passes its own to load the network
+// code its own way (the command line's web module).
+using WebFetcher = std::function<text::ByteBlock(
+    const std::string& url, const FetchSettings& settings, web::Failure* failure)>;
+
+// The library's fetcher: web::FetchUrl with the settings' time-out and wait.
+// Alone in its object file (web_fetch.cpp); a program that passes its own
+// fetcher everywhere links without it and without the network code (see
+// CMakeLists.txt).
+text::ByteBlock FetchWithWebLibrary(const std::string& url, const FetchSettings& settings,
+                                    web::Failure* failure);
+
+struct FetchSettings {
+    int timeoutSeconds = 0;                    // 0: web::kDefaultTimeoutSeconds
+    web::WorkerWait* wait = nullptr;           // null: a BlockingWait of the fetch's own
+    WebFetcher fetcher = FetchWithWebLibrary;  // empty: web sources are not fetched (kOther)
+};
 
 // The bytes of one source. Never fails: a fault gives an empty block (or
 // the part of a web body that came before a cut).

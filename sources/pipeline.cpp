@@ -90,9 +90,7 @@ void Pipeline::WorkerLoop() {
 }
 
 void Pipeline::Work(Job& job) {
-    FetchSettings settings;
-    settings.timeoutSeconds = options_.timeoutSeconds;
-    settings.wait = &wait_;
+    const FetchSettings settings{options_.timeoutSeconds, &wait_, options_.fetcher};
     EntryResult result;
     const Source& source = sources_[static_cast<std::size_t>(job.index)];
     // Memory that runs out for one entry fails that entry; the run, and the

@@ -1,16 +1,14 @@
-// The only reference of this library to the network code, alone in its
-// object file: a program that brings its own FetchWebSource never links it
-// (see chain.h).
+// The library's fetcher, web::FetchUrl, alone in its object file: a program
+// that passes its own fetcher everywhere never needs it (see chain.h).
 #include "chain.h"
 #include "web/fetch.h"
 
 namespace qoril::sources {
 
-text::ByteBlock FetchWebSource(const std::string& url, const FetchSettings& settings,
-                               web::Failure* failure) {
-    web::FetchOptions options;
+text::ByteBlock FetchWithWebLibrary(const std::string& url, const FetchSettings& settings,
+                                    web::Failure* failure) {
+    web::FetchOptions options{*settings.wait};
     options.timeoutSeconds = settings.timeoutSeconds;
-    options.wait = settings.wait;
     return web::FetchUrl(url, options, failure);
 }
 

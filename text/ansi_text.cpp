@@ -144,6 +144,11 @@ bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() &&
+           EqualsIgnoreAsciiCase(text.substr(0, prefix.size()), prefix);
+}
+
 std::size_t Find(std::string_view text, std::string_view needle, std::size_t from) {
     return FindImpl<false>(text, needle, from);
 }

@@ -59,6 +59,9 @@ AnsiText ToUpperAscii(std::string_view text);
 
 // Byte-for-byte equality with ASCII letters compared without regard to case.
 bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b);
+// True when `text` begins with `prefix`, ASCII letters compared without
+// regard to case ("HTTP://x" begins with "http://").
+bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix);
 
 // First position at or after `from` where `needle` occurs and a character
 // begins; npos when there is none. `from` must itself be a character start.

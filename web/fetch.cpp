@@ -200,19 +200,8 @@ Failure UndoContentCodings(std::string_view headers, text::ByteBlock& body, std:
 
 }  // namespace
 
-text::ByteBlock FetchUrl(std::string_view url, Failure* failure, int timeoutSeconds,
+text::ByteBlock FetchUrl(std::string_view url, const FetchOptions& options, Failure* failure,
                          int* httpStatus) {
-    FetchOptions options;
-    options.timeoutSeconds = timeoutSeconds;
-    return FetchUrl(url, options, failure, httpStatus);
-}
-
-text::ByteBlock FetchUrl(std::string_view url, const FetchOptions& fetchOptions, Failure* failure,
-                         int* httpStatus) {
-    HttpRequestOptions options;
-    options.timeoutSeconds = fetchOptions.timeoutSeconds;
-    options.wait = fetchOptions.wait;
-    options.maxBodyBytes = fetchOptions.maxBodyBytes;
     std::string headers;
     Failure why = Failure::kNone;
     text::ByteBlock body = HttpRequest(url, options, &headers, &why);
@@ -221,7 +210,7 @@ text::ByteBlock FetchUrl(std::string_view url, const FetchOptions& fetchOptions,
     // status, then the decoding. The bytes stay whatever came.
     if (why == Failure::kNone && status >= 400) why = Failure::kHttpError;
     try {
-        const Failure decoding = UndoContentCodings(headers, body, fetchOptions.maxBodyBytes);
+        const Failure decoding = UndoContentCodings(headers, body, options.maxBodyBytes);
         if (why == Failure::kNone) why = decoding;
     } catch (const std::bad_alloc&) {
         text::ByteBlock().swap(body);

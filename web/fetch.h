@@ -11,9 +11,13 @@
 
 namespace qoril::web {
 
-// Fetches `url` with a GET (time-out kDefaultTimeoutSeconds, or
-// `timeoutSeconds` when not 0) and returns its body; empty when the fetch
-// fails. The content codings the final response names (ContentCodings) are
+// The settings of a fetch are those of its exchange; the body limit also
+// bounds the body after its content codings are undone.
+using FetchOptions = HttpRequestOptions;
+
+// Fetches `url` with a GET (time-out kDefaultTimeoutSeconds, or the
+// options' when not 0) and returns its body; empty when the fetch fails.
+// The content codings the final response names (ContentCodings) are
 // undone, the last applied first: gzip and x-gzip, and deflate (with its
 // zlib wrapper or without). Any other coding, or more than
 // kMaxContentCodings, gives an empty body and kUnsupportedCoding.
@@ -22,20 +26,9 @@ namespace qoril::web {
 // succeeded; anything else is a failed fetch, also when bytes came back: an
 // error page (kHttpError, status 400 or more), a coded body that could not
 // be decoded or ended early (kBadGzip, the bytes decoded before the fault
-// are returned), a cut or broken body, memory that ran out (kOutOfMemory). `httpStatus`, when
-// given, receives the final response's status code, 0 when no response came.
-text::ByteBlock FetchUrl(std::string_view url, Failure* failure = nullptr, int timeoutSeconds = 0,
-                         int* httpStatus = nullptr);
-
-struct FetchOptions {
-    int timeoutSeconds = 0;      // 0 means kDefaultTimeoutSeconds
-    WorkerWait* wait = nullptr;  // null means DefaultWait()
-    // The body, as received and after gzip decoding, stops growing here and
-    // is cut (Failure::kBodyCut).
-    std::size_t maxBodyBytes = kMaxBodyBytes;
-};
-
-// The same, with every setting passed in.
+// are returned), a cut or broken body, memory that ran out (kOutOfMemory).
+// `httpStatus`, when given, receives the final response's status code, 0
+// when no response came.
 text::ByteBlock FetchUrl(std::string_view url, const FetchOptions& options,
                          Failure* failure = nullptr, int* httpStatus = nullptr);
 

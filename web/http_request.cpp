@@ -2,123 +2,55 @@
 
 #include <curl/curl.h>
 
-#include <algorithm>
 #include <atomic>
-#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
 
 #include "cookie_store.h"
+#include "transfer.h"
 #include "url.h"
 
 namespace qoril::web {
 
-// ---------------------------------------------------------------------------
-// Waiting for a worker
-
-struct WorkerDone::State {
-    mutable std::mutex mutex;
-    std::condition_variable ended;
-    bool signalled = false;
-    std::function<void()> callback;
-    std::atomic<std::chrono::steady_clock::rep> lastActivity{
-        std::chrono::steady_clock::now().time_since_epoch().count()};
-};
-
-WorkerDone::WorkerDone() : state_(std::make_unique<State>()) {}
-WorkerDone::~WorkerDone() = default;
-
-void WorkerDone::Signal() {
-    std::lock_guard<std::mutex> lock(state_->mutex);
-    state_->signalled = true;
-    state_->ended.notify_all();
-    // Called under the lock, so that ClearCallback can promise the callback
-    // is not running once it returns.
-    if (state_->callback) state_->callback();
-    state_->callback = nullptr;
-}
-
-bool WorkerDone::IsSignalled() const {
-    std::lock_guard<std::mutex> lock(state_->mutex);
-    return state_->signalled;
-}
-
-bool WorkerDone::WaitFor(std::chrono::milliseconds limit) {
-    std::unique_lock<std::mutex> lock(state_->mutex);
-    return state_->ended.wait_for(lock, limit, [this] { return state_->signalled; });
-}
-
-void WorkerDone::NoteActivity() {
-    state_->lastActivity.store(std::chrono::steady_clock::now().time_since_epoch().count(),
-                               std::memory_order_relaxed);
-}
-
-std::chrono::steady_clock::time_point WorkerDone::LastActivity() const {
-    return std::chrono::steady_clock::time_point(
-        std::chrono::steady_clock::duration(state_->lastActivity.load(std::memory_order_relaxed)));
-}
-
-void WorkerDone::OnSignal(std::function<void()> callback) {
-    std::lock_guard<std::mutex> lock(state_->mutex);
-    if (state_->signalled) {
-        callback();
-        return;
-    }
-    state_->callback = std::move(callback);
-}
-
-void WorkerDone::ClearCallback() {
-    std::lock_guard<std::mutex> lock(state_->mutex);
-    state_->callback = nullptr;
-}
-
-bool BlockingWait::Wait(WorkerDone& done, std::chrono::seconds quietSpell) {
-    const auto start = std::chrono::steady_clock::now();
-    for (;;) {
-        // The spell runs from the start of the wait or the last byte from
-        // the server, whichever came later.
-        const auto end = std::max(start, done.LastActivity()) + quietSpell;
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= end) return done.IsSignalled();
-        if (done.WaitFor(std::chrono::ceil<std::chrono::milliseconds>(end - now))) return true;
-    }
-}
-
 namespace {
 
-BlockingWait gBlockingWait;
-std::atomic<WorkerWait*> gDefaultWait{&gBlockingWait};
-// Never destroyed, like the cookie store: a worker given up at a time-out
-// may still read it while the process ends.
-struct CaSetting {
-    std::mutex lock;
-    std::string file;
+// What the worker is asked to do.
+struct Request {
+    std::string url;
+    std::size_t maxBodyBytes = kMaxBodyBytes;
+    std::string certificateAuthorityFile;
+    std::string proxy;
 };
-CaSetting& Ca() {
-    static CaSetting* const setting = new CaSetting;
-    return *setting;
-}
 
-// ---------------------------------------------------------------------------
-// The exchange shared by the caller and its worker
+// What the worker hands back.
+struct Reply {
+    std::string headers;  // the final response's status and header lines
+    text::ByteBlock body;
+    Failure failure = Failure::kNone;
+};
 
+// The exchange shared by the caller and its worker.
 struct Exchange {
-    ExchangeRecord record;
+    explicit Exchange(Request asked) : request(std::move(asked)) {}
+
+    const Request request;
     WorkerDone done;
-    // Guards the record once the worker runs: the worker writes its reply,
-    // and the caller gives the worker up, under this lock.
+    // The worker hands its reply over, and the caller gives the worker up,
+    // under this lock.
     std::mutex lock;
     bool abandoned = false;              // under `lock`
+    Reply reply;                         // under `lock`; read once `done`
     std::atomic<bool> cancelled{false};  // read by the progress callback
-    Failure failure = Failure::kNone;    // written before `done`
-    std::size_t maxBody = kMaxBodyBytes;
 };
 
-struct RequestTexts {
-    std::string url, method, proxy, userName, password, extraHeaders, postData;
-};
+// The reply goes to the caller only while the caller still waits for it.
+void HandOver(Exchange& exchange, Reply reply) {
+    std::lock_guard<std::mutex> lock(exchange.lock);
+    if (!exchange.abandoned) exchange.reply = std::move(reply);
+}
 
 bool IsLineBreakOrBlank(unsigned char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -174,285 +106,44 @@ std::string EscapePath(std::string_view path) {
     return escaped;
 }
 
-// Appends `line` unless `test` already occurs in the header text (any
-// case), as the request's default lines are added.
-void AddUnlessPresent(std::string& headers, std::string_view test, std::string_view line) {
-    if (text::FindIgnoreCase(headers, test) == text::npos) headers += line;
-}
-
-curl_slist* HeaderList(std::string_view headers) {
-    curl_slist* list = nullptr;
-    std::size_t start = 0;
-    while (start < headers.size()) {
-        std::size_t end = headers.find('\n', start);
-        if (end == std::string_view::npos) end = headers.size();
-        std::string line(headers.substr(start, end - start));
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty()) list = curl_slist_append(list, line.c_str());
-        start = end + 1;
-    }
-    return list;
-}
-
-// The host (lower case, without port) of the address that `handle` is
-// requesting at the moment: after a redirect, the new one.
-std::string HostOfCurrentRequest(CURL* handle) {
-    char* effective = nullptr;
-    if (curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &effective) != CURLE_OK ||
-        effective == nullptr) {
-        return {};
-    }
-    std::string host;
-    CURLU* parsed = curl_url();
-    char* part = nullptr;
-    if (parsed != nullptr && curl_url_set(parsed, CURLUPART_URL, effective, 0) == CURLUE_OK &&
-        curl_url_get(parsed, CURLUPART_HOST, &part, 0) == CURLUE_OK && part != nullptr) {
-        // An IPv6 address comes in brackets; the cookie engine has it bare.
-        std::string_view bare = part;
-        if (bare.size() >= 2 && bare.front() == '[' && bare.back() == ']') {
-            bare = bare.substr(1, bare.size() - 2);
-        }
-        host = text::ToLowerAscii(bare);
-        curl_free(part);
-    }
-    curl_url_cleanup(parsed);
-    return host;
-}
-
-struct Transfer {
-    Exchange* exchange = nullptr;  // null when run without a caller (tests)
-    CURL* handle = nullptr;
-    std::size_t maxBody = kMaxBodyBytes;
-    std::string body;
-    std::string headers;        // the header block of the latest response
-    std::string responseHost;   // the host that sent the latest response
-    bool anySetCookie = false;  // some response of the exchange set cookies
-    bool bodyCut = false;
-    bool bodyStarted = false;
-    bool outOfMemory = false;  // the body could not grow: the transfer stopped
-    int requests = 0;          // requests sent, one per address followed
-    int responses = 0;         // status lines received, one per response
-};
-
-void NoteActivity(const Transfer& transfer) {
-    if (transfer.exchange != nullptr) transfer.exchange->done.NoteActivity();
-}
-
-// Room for the whole body at once when the response says its length (up to
-// the limit), so that a large body is never copied while it grows, and a
-// little more, so that the reply record can be built around it in place.
-void ReserveBody(Transfer& transfer) {
-    curl_off_t length = -1;
-    curl_easy_getinfo(transfer.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-    if (length <= 0) return;
-    constexpr std::size_t kRecordRoom = 64 * 1024;
-    const std::size_t wanted =
-        std::min(static_cast<std::size_t>(length), transfer.maxBody) + kRecordRoom;
-    try {
-        transfer.body.reserve(wanted);
-    } catch (const std::bad_alloc&) {
-        // The body grows piece by piece instead.
-    }
-}
-
-std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* transfer = static_cast<Transfer*>(user);
-    const std::size_t length = size * count;
-    NoteActivity(*transfer);
-    if (!transfer->bodyStarted) {
-        transfer->bodyStarted = true;
-        ReserveBody(*transfer);
-    }
-    const std::size_t room = transfer->maxBody - std::min(transfer->maxBody, transfer->body.size());
-    // Nothing may be thrown through libcurl's frames: a body that cannot
-    // grow stops the transfer and gives its memory back at once, as the
-    // rest of the process needs it more than a part of this page.
-    try {
-        if (length > room) {
-            transfer->body.append(data, room);
-            transfer->bodyCut = true;
-            return 0;  // stops the transfer
-        }
-        transfer->body.append(data, length);
-    } catch (const std::bad_alloc&) {
-        std::string().swap(transfer->body);
-        transfer->outOfMemory = true;
-        return 0;
-    }
-    return length;
-}
-
-std::size_t TakeHeaderLine(Transfer& transfer, std::string_view line) {
-    NoteActivity(transfer);
-    // Each response (a redirect, a 100 Continue, the final one) starts with
-    // its status line; only the last block is kept, with the host it came
-    // from.
-    if (line.size() >= 5 && line.substr(0, 5) == "HTTP/") {
-        ++transfer.responses;
-        transfer.headers.clear();
-        transfer.responseHost = HostOfCurrentRequest(transfer.handle);
-        transfer.bodyStarted = false;
-    }
-    if (line == "\r\n" || line == "\n") return line.size();
-    transfer.headers.append(line);
-    if (transfer.headers.back() != '\n') transfer.headers += "\r\n";
-    if (text::FindIgnoreCase(line, "set-cookie:") == 0) transfer.anySetCookie = true;
-    return line.size();
-}
-
-std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* transfer = static_cast<Transfer*>(user);
-    try {
-        return TakeHeaderLine(*transfer, std::string_view(data, size * count));
-    } catch (const std::bad_alloc&) {
-        transfer->outOfMemory = true;
-        return 0;  // stops the transfer
-    }
-}
-
-int OnRequestSent(void* user, char*, char*, int, int) {
-    ++static_cast<Transfer*>(user)->requests;
-    return CURL_PREREQFUNC_OK;
-}
-
-int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    const auto* transfer = static_cast<Transfer*>(user);
-    return transfer->exchange != nullptr && transfer->exchange->cancelled.load() ? 1 : 0;
-}
-
-Failure FailureOf(CURLcode code, const Transfer& transfer) {
-    if (transfer.outOfMemory) return Failure::kOutOfMemory;
-    if (transfer.bodyCut) return Failure::kBodyCut;
-    // A request sent that got no status line back was answered with
-    // something other than HTTP (libcurl refuses HTTP/0.9 and bad status
-    // lines as an unsupported protocol). Otherwise an address was refused
-    // before it was requested: the first one, or a redirect's target.
-    const bool unanswered = transfer.requests > transfer.responses;
-    const bool redirected = transfer.responses > 0;
-    switch (code) {
-        case CURLE_OK:
-            return Failure::kNone;
-        case CURLE_COULDNT_RESOLVE_HOST:
-        case CURLE_COULDNT_RESOLVE_PROXY:
-        case CURLE_COULDNT_CONNECT:
-        case CURLE_OPERATION_TIMEDOUT:
-            return Failure::kCannotConnect;
-        case CURLE_URL_MALFORMAT:
-            return redirected ? Failure::kBadRedirect : Failure::kUnparsableAddress;
-        case CURLE_TOO_MANY_REDIRECTS:
-            return Failure::kTooManyRedirects;
-        case CURLE_UNSUPPORTED_PROTOCOL:
-            if (unanswered) return Failure::kNotHttp;
-            return redirected ? Failure::kBadRedirect : Failure::kNotWebAddress;
-        case CURLE_WEIRD_SERVER_REPLY:
-            return Failure::kNotHttp;
-        case CURLE_OUT_OF_MEMORY:
-            return Failure::kOutOfMemory;
-        case CURLE_ABORTED_BY_CALLBACK:
-            return Failure::kTimedOut;
-        case CURLE_SSL_CONNECT_ERROR:
-        case CURLE_PEER_FAILED_VERIFICATION:
-        case CURLE_SSL_CERTPROBLEM:
-        case CURLE_SSL_CIPHER:
-        case CURLE_SSL_CACERT_BADFILE:
-        case CURLE_SSL_ISSUER_ERROR:
-            return Failure::kTls;
-        case CURLE_PARTIAL_FILE:
-        case CURLE_RECV_ERROR:
-        case CURLE_GOT_NOTHING:
-        case CURLE_SEND_ERROR:
-            return Failure::kConnectionBroken;
-        default:
-            return Failure::kOther;
-    }
-}
-
-void EndWithoutReply(Exchange* exchange, Failure failure) {
-    if (exchange != nullptr) exchange->failure = failure;
-}
-
-// Reads the request record and empties the stream; false when the record
-// holds no request (or the caller has already given the worker up).
-bool TakeRequest(ExchangeRecord& record, Exchange* exchange, RequestTexts& request) {
-    std::unique_lock<std::mutex> lock;
-    if (exchange != nullptr) {
-        lock = std::unique_lock<std::mutex>(exchange->lock);
-        if (exchange->abandoned) return false;
-    }
-    record.Rewind();
-    if (record.ReadText() != kRequestMarker) return false;
-    request.url = record.ReadText();
-    request.method = record.ReadText();
-    request.proxy = record.ReadText();
-    request.userName = record.ReadText();
-    request.password = record.ReadText();
-    request.extraHeaders = record.ReadText();
-    request.postData = record.ReadText();
-    record.Clear();
-    return true;
-}
-
 struct CurlDeleter {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
+using HeaderLines = std::unique_ptr<curl_slist, CurlDeleter>;
 
-void PerformExchange(ExchangeRecord& record, Exchange* exchange, std::size_t maxBody) {
-    RequestTexts request;
-    if (!TakeRequest(record, exchange, request)) return;
+void AppendLine(HeaderLines& lines, const std::string& line) {
+    curl_slist* const longer = curl_slist_append(lines.get(), line.c_str());
+    if (longer == nullptr) throw std::bad_alloc();
+    lines.release();
+    lines.reset(longer);
+}
 
-    const std::string_view url = TrimAddress(request.url);
-    if (HoldsControlCharacter(url)) return EndWithoutReply(exchange, Failure::kBadAddress);
-    // Addresses that no request could serve fail here, before any
-    // connection is tried.
-    switch (CheckWebAddress(url)) {
-        case AddressCheck::kWeb:
-            break;
-        case AddressCheck::kNotWeb:
-            return EndWithoutReply(exchange, Failure::kNotWebAddress);
-        case AddressCheck::kUnparsable:
-            return EndWithoutReply(exchange, Failure::kUnparsableAddress);
-    }
-    const std::string verb = text::ToUpperAscii(request.method);
-    const bool isPost = verb == "POST";
-    if (!verb.empty() && verb != "GET" && !isPost) {
-        return EndWithoutReply(exchange, Failure::kBadMethod);
-    }
+// The request lines added to libcurl's own (Host, User-Agent), in this
+// order. The Expect line is empty: libcurl adds none.
+HeaderLines RequestLines(std::string_view url) {
+    const std::string_view accept(kDefaultAccept);
+    HeaderLines lines;
+    AppendLine(lines, std::string(accept.substr(0, accept.size() - 2)));  // without its CR LF
+    AppendLine(lines, "Referer: " + std::string(url));
+    AppendLine(lines, "Accept-Language: zh-cn");
+    AppendLine(lines, "Expect:");
+    return lines;
+}
 
-    const std::string host = GetUrlHost(url, false);
+// The address as libcurl is given it: scheme, host and port always
+// written out, the path escaped.
+std::string RequestTarget(std::string_view url) {
     const int port = GetUrlPort(url);
-    const bool https = IsHttpsUrl(url);
-    const std::string target = std::string(https ? "https://" : "http://") + host + ":" +
-                               std::to_string(port == 0 ? DefaultPort(url) : port) +
-                               EscapePath(GetUrlPath(url));
+    return std::string(IsHttpsUrl(url) ? "https://" : "http://") + GetUrlHost(url, false) + ":" +
+           std::to_string(port == 0 ? DefaultPort(url) : port) + EscapePath(GetUrlPath(url));
+}
 
-    std::string headers = request.extraHeaders;
-    AddUnlessPresent(headers, "Accept: ", kDefaultAccept);
-    AddUnlessPresent(headers, "Referer: ", "Referer: " + std::string(url) + "\r\n");
-    AddUnlessPresent(headers, "Accept-Language: ", "Accept-Language: zh-cn\r\n");
-    if (isPost && !request.postData.empty()) {
-        AddUnlessPresent(headers,
-                         "Content-Type: ", "Content-Type: application/x-www-form-urlencoded\r\n");
-        headers += "Content-Length: " + std::to_string(request.postData.size()) + "\r\n";
-    }
-
-    std::unique_ptr<CURL, CurlDeleter> handleOwner(curl_easy_init());
-    CURL* const handle = handleOwner.get();
-    if (handle == nullptr) return EndWithoutReply(exchange, Failure::kOther);
-    curl_slist* headerList = HeaderList(headers);
-    // libcurl adds none of its own: no Expect, and for a POST without data
-    // neither a Content-Type nor a Content-Length line.
-    headerList = curl_slist_append(headerList, "Expect:");
-    if (isPost && request.postData.empty()) {
-        headerList = curl_slist_append(headerList, "Content-Type:");
-        headerList = curl_slist_append(headerList, "Content-Length:");
-    }
-    const std::unique_ptr<curl_slist, CurlDeleter> headerListOwner(headerList);
-
-    Transfer transfer;
-    transfer.exchange = exchange;
-    transfer.handle = handle;
-    transfer.maxBody = maxBody;
+// Everything the handle needs before it performs: the address, the
+// protocol and its limits, the request lines, the cookie store, where the
+// reply goes, and the request's own settings.
+void ConfigureHandle(CURL* handle, const std::string& target, const curl_slist* requestLines,
+                     const Request& request, Transfer& transfer) {
     curl_easy_setopt(handle, CURLOPT_URL, target.c_str());
     curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -460,69 +151,55 @@ void PerformExchange(ExchangeRecord& record, Exchange* exchange, std::size_t max
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, static_cast<long>(kMaxRedirects));
     curl_easy_setopt(handle, CURLOPT_USERAGENT, kUserAgent);
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headerList);
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, requestLines);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_SHARE, detail::SharedCookies());
     curl_easy_setopt(handle, CURLOPT_COOKIEFILE, "");  // the engine on, no file
     // The body comes as the server sent it: FetchUrl undoes its content
     // codings itself (no CURLOPT_ACCEPT_ENCODING, no decoding by libcurl).
     curl_easy_setopt(handle, CURLOPT_HTTP_CONTENT_DECODING, 0L);
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, OnBody);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, OnHeader);
-    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_PREREQFUNCTION, OnRequestSent);
-    curl_easy_setopt(handle, CURLOPT_PREREQDATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-    std::string caFile;
-    {
-        std::lock_guard<std::mutex> lock(Ca().lock);
-        caFile = Ca().file;
-    }
-    if (!caFile.empty()) curl_easy_setopt(handle, CURLOPT_CAINFO, caFile.c_str());
-    // The method is sent as given ("get" stays "get").
-    if (!request.method.empty() && request.method != "GET" && request.method != "POST") {
-        curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-    }
-    if (isPost) {
-        curl_easy_setopt(handle, CURLOPT_POST, 1L);
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.postData.c_str());
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
-                         static_cast<curl_off_t>(request.postData.size()));
+    CollectInto(handle, transfer);
+    if (!request.certificateAuthorityFile.empty()) {
+        curl_easy_setopt(handle, CURLOPT_CAINFO, request.certificateAuthorityFile.c_str());
     }
     // An HTTP proxy serves http addresses only; an empty proxy also keeps
     // libcurl from taking one from the environment.
     const std::string proxy(text::TrimBlanks(request.proxy));
-    curl_easy_setopt(handle, CURLOPT_PROXY, proxy.empty() || https ? "" : proxy.c_str());
-    if (!text::IsBlankText(request.userName) || !text::IsBlankText(request.password)) {
-        curl_easy_setopt(handle, CURLOPT_HTTPAUTH, CURLAUTH_BASIC | CURLAUTH_DIGEST);
-        if (!text::IsBlankText(request.userName)) {
-            curl_easy_setopt(handle, CURLOPT_USERNAME, request.userName.c_str());
-        }
-        if (!text::IsBlankText(request.password)) {
-            curl_easy_setopt(handle, CURLOPT_PASSWORD, request.password.c_str());
-        }
+    curl_easy_setopt(handle, CURLOPT_PROXY,
+                     proxy.empty() || IsHttpsUrl(target) ? "" : proxy.c_str());
+}
+
+// The worker's side: checks the address, performs the exchange, hands the
+// reply over and keeps the response's cookies.
+void PerformExchange(Exchange& exchange) {
+    const std::string_view url = TrimAddress(exchange.request.url);
+    if (HoldsControlCharacter(url)) return HandOver(exchange, {{}, {}, Failure::kBadAddress});
+    // Addresses that no request could serve fail here, before any
+    // connection is tried.
+    switch (CheckWebAddress(url)) {
+        case AddressCheck::kWeb:
+            break;
+        case AddressCheck::kNotWeb:
+            return HandOver(exchange, {{}, {}, Failure::kNotWebAddress});
+        case AddressCheck::kUnparsable:
+            return HandOver(exchange, {{}, {}, Failure::kUnparsableAddress});
     }
 
-    const CURLcode code = curl_easy_perform(handle);
+    const HeaderLines requestLines = RequestLines(url);
+    std::unique_ptr<CURL, CurlDeleter> handleOwner(curl_easy_init());
+    if (handleOwner == nullptr) return HandOver(exchange, {{}, {}, Failure::kOther});
+    Transfer transfer;
+    transfer.done = &exchange.done;
+    transfer.cancelled = &exchange.cancelled;
+    transfer.maxBody = exchange.request.maxBodyBytes;
+    ConfigureHandle(handleOwner.get(), RequestTarget(url), requestLines.get(), exchange.request,
+                    transfer);
+    const CURLcode code = curl_easy_perform(handleOwner.get());
     handleOwner.reset();
     transfer.handle = nullptr;
-    const Failure failure = FailureOf(code, transfer);
 
-    // The reply: written only while the caller still waits for it.
-    {
-        std::unique_lock<std::mutex> lock;
-        if (exchange != nullptr) lock = std::unique_lock<std::mutex>(exchange->lock);
-        if (exchange == nullptr || !exchange->abandoned) {
-            record.Clear();
-            record.WriteText(kReplyMarker);
-            record.WriteText(transfer.headers);
-            record.WriteBlock(std::move(transfer.body));
-            if (exchange != nullptr) exchange->failure = failure;
-        }
-    }
+    const Failure failure = FailureOf(code, transfer);
+    HandOver(exchange, {transfer.headers, std::move(transfer.body), failure});
     transfer.body = std::string();
     // The tool stores the final response's cookies once more itself, under
     // the host that sent that response (libcurl's engine has stored every
@@ -531,97 +208,24 @@ void PerformExchange(ExchangeRecord& record, Exchange* exchange, std::size_t max
     if (transfer.anySetCookie) detail::CommitCookies();
 }
 
-// The exchange, with running out of memory anywhere in it (the reply
-// record, the header block) made its failure rather than the end of the
-// process.
-void RunWorker(ExchangeRecord& record, Exchange* exchange, std::size_t maxBody) {
+// The exchange, with running out of memory anywhere in it (the reply, the
+// header block) made its failure rather than the end of the process.
+void RunWorker(Exchange& exchange) {
     try {
-        PerformExchange(record, exchange, maxBody);
+        PerformExchange(exchange);
     } catch (const std::bad_alloc&) {
-        std::unique_lock<std::mutex> lock;
-        if (exchange != nullptr) lock = std::unique_lock<std::mutex>(exchange->lock);
-        if (exchange == nullptr || !exchange->abandoned) record.Clear();
-        EndWithoutReply(exchange, Failure::kOutOfMemory);
+        HandOver(exchange, {{}, {}, Failure::kOutOfMemory});
     }
 }
 
 }  // namespace
 
-const char* DescribeFailure(Failure failure) {
-    switch (failure) {
-        case Failure::kNone:
-            return "no failure";
-        case Failure::kBadAddress:
-            return "the address holds a control character";
-        case Failure::kBadMethod:
-            return "unsupported request method";
-        case Failure::kCannotConnect:
-            return "could not connect";
-        case Failure::kTimedOut:
-            return "timed out";
-        case Failure::kTooManyRedirects:
-            return "too many redirects";
-        case Failure::kBadRedirect:
-            return "redirected to an unsupported protocol or a malformed address";
-        case Failure::kTls:
-            return "TLS error";
-        case Failure::kConnectionBroken:
-            return "connection broken";
-        case Failure::kBodyCut:
-            return "body cut at the size limit";
-        case Failure::kNoThread:
-            return "could not start a worker thread";
-        case Failure::kHttpError:
-            return "the server answered with an error status";
-        case Failure::kBadGzip:
-            return "the compressed body could not be decoded";
-        case Failure::kOutOfMemory:
-            return "out of memory";
-        case Failure::kUnsupportedCoding:
-            return "unsupported content coding";
-        case Failure::kNotWebAddress:
-            return "not a web address";
-        case Failure::kUnparsableAddress:
-            return "the address cannot be parsed";
-        case Failure::kNotHttp:
-            return "the reply is not HTTP";
-        case Failure::kOther:
-            break;
-    }
-    return "request failed";
-}
-
-void SetDefaultWait(WorkerWait* wait) {
-    gDefaultWait.store(wait != nullptr ? wait : &gBlockingWait);
-}
-
-WorkerWait& DefaultWait() {
-    return *gDefaultWait.load();
-}
-
-void SetCertificateAuthorityFile(std::string path) {
-    std::lock_guard<std::mutex> lock(Ca().lock);
-    Ca().file = std::move(path);
-}
-
-void HttpWorker(ExchangeRecord& record) {
-    detail::SharedCookies();
-    RunWorker(record, nullptr, kMaxBodyBytes);
-}
-
 text::ByteBlock HttpRequest(std::string_view url, const HttpRequestOptions& options,
                             std::string* responseHeaders, Failure* failure) {
-    auto exchange = std::make_shared<Exchange>();
-    exchange->maxBody = options.maxBodyBytes;
-    ExchangeRecord& record = exchange->record;
-    record.WriteText(kRequestMarker);
-    record.WriteText(url);
-    record.WriteText(options.method);
-    record.WriteText(options.proxy);
-    record.WriteText(options.userName);
-    record.WriteText(options.password);
-    record.WriteText(options.extraHeaders);
-    record.WriteText(options.postData);
+    // The address and the proxy are texts: each ends at its first zero byte.
+    auto exchange = std::make_shared<Exchange>(
+        Request{std::string(text::UpToFirstZero(url)), options.maxBodyBytes,
+                options.certificateAuthorityFile, std::string(text::UpToFirstZero(options.proxy))});
     const int seconds =
         options.timeoutSeconds != 0 ? options.timeoutSeconds : kDefaultTimeoutSeconds;
     // The cookie file is read here, on the caller's thread, before any
@@ -631,7 +235,7 @@ text::ByteBlock HttpRequest(std::string_view url, const HttpRequestOptions& opti
     std::thread worker;
     try {
         worker = std::thread([exchange] {
-            RunWorker(exchange->record, exchange.get(), exchange->maxBody);
+            RunWorker(*exchange);
             exchange->done.Signal();
         });
     } catch (const std::system_error&) {
@@ -640,40 +244,29 @@ text::ByteBlock HttpRequest(std::string_view url, const HttpRequestOptions& opti
         return {};
     }
 
-    WorkerWait& wait = options.wait != nullptr ? *options.wait : DefaultWait();
-    const bool ended = wait.Wait(exchange->done, std::chrono::seconds(seconds < 0 ? 0 : seconds));
+    const bool ended =
+        options.wait.Wait(exchange->done, std::chrono::seconds(seconds < 0 ? 0 : seconds));
+    Reply reply;
+    {
+        std::lock_guard<std::mutex> lock(exchange->lock);
+        if (ended) {
+            reply = std::move(exchange->reply);
+        } else {
+            // Given up: the worker hands nothing more over and stops at its
+            // next progress report, releasing what it holds.
+            exchange->abandoned = true;
+            exchange->cancelled = true;
+            reply.failure = Failure::kTimedOut;
+        }
+    }
     if (ended) {
         worker.join();
     } else {
-        // Given up: the worker writes nothing more into the record and stops
-        // at its next progress report, releasing what it holds.
-        std::lock_guard<std::mutex> lock(exchange->lock);
-        exchange->abandoned = true;
-        exchange->cancelled = true;
         worker.detach();
     }
-
-    Failure why = ended ? exchange->failure : Failure::kTimedOut;
-    std::string headers;
-    text::ByteBlock body;
-    try {
-        record.Rewind();
-        const std::string marker = record.ReadText();
-        headers = record.ReadText();
-        body = record.TakeBlock();
-        if (marker != kReplyMarker || !ended) {
-            body.clear();
-            if (why == Failure::kNone) why = Failure::kOther;
-        }
-    } catch (const std::bad_alloc&) {
-        headers.clear();
-        text::ByteBlock().swap(body);
-        why = Failure::kOutOfMemory;
-    }
-    record.Clear();
-    if (responseHeaders != nullptr) *responseHeaders = std::move(headers);
-    if (failure != nullptr) *failure = why;
-    return body;
+    if (responseHeaders != nullptr) *responseHeaders = std::move(reply.headers);
+    if (failure != nullptr) *failure = reply.failure;
+    return std::move(reply.body);
 }
 
 }  // namespace qoril::web

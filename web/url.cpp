@@ -9,10 +9,7 @@ namespace qoril::web {
 
 namespace {
 
-bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() &&
-           text::EqualsIgnoreAsciiCase(text.substr(0, prefix.size()), prefix);
-}
+using text::StartsWithIgnoreCase;
 
 // Offset of the first byte of the host.
 std::size_t HostStart(std::string_view url) {

@@ -37,13 +37,11 @@ class EventLoopWaitTest : public QObject {
     void initTestCase() {
         QVERIFY(dataHome_.isValid());
         qputenv("XDG_DATA_HOME", dataHome_.path().toUtf8());
-        qoril::web::SetDefaultWait(&wait_);
     }
-    void cleanupTestCase() { qoril::web::SetDefaultWait(nullptr); }
 
     void quietSpellEndsTheWait() {
         RawServer server(SlowPage());
-        qoril::web::HttpRequestOptions options;
+        qoril::web::HttpRequestOptions options{wait_};
         options.timeoutSeconds = 1;
         qoril::web::Failure failure = qoril::web::Failure::kNone;
         bool timerRan = false;
@@ -74,7 +72,7 @@ class EventLoopWaitTest : public QObject {
             ++moves;
         });
         mouse.start(200);
-        qoril::web::HttpRequestOptions options;
+        qoril::web::HttpRequestOptions options{wait_};
         options.timeoutSeconds = 1;
         const auto start = Clock::now();
         QCOMPARE(qoril::web::HttpRequest(server.Url("/slow"), options),
@@ -88,7 +86,7 @@ class EventLoopWaitTest : public QObject {
     // arriving is cut one spell after its last byte.
     void bytesFromTheServerExtendTheWait() {
         RawServer server(qoril::testing::DrippingPage);
-        qoril::web::HttpRequestOptions options;
+        qoril::web::HttpRequestOptions options{wait_};
         options.timeoutSeconds = 1;
         qoril::web::Failure failure = qoril::web::Failure::kOther;
         auto start = Clock::now();
@@ -109,8 +107,9 @@ class EventLoopWaitTest : public QObject {
     void aRequestStartedDuringTheWaitRunsToItsEnd() {
         RawServer server(SlowPage());
         std::string inner;
-        QTimer::singleShot(200, [&] { inner = qoril::web::HttpRequest(server.Url("/fast")); });
-        const std::string outer = qoril::web::HttpRequest(server.Url("/slow"));
+        QTimer::singleShot(200,
+                           [&] { inner = qoril::web::HttpRequest(server.Url("/fast"), {wait_}); });
+        const std::string outer = qoril::web::HttpRequest(server.Url("/slow"), {wait_});
         QCOMPARE(outer, std::string("body of /slow"));
         QCOMPARE(inner, std::string("body of /fast"));
     }

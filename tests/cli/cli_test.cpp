@@ -642,9 +642,6 @@ TEST_F(CliTest, ProgressLineOnlyOnATerminalAndNotWhenQuiet) {
 }
 
 TEST_F(CliTest, LocalWorkLoadsNoNetworkLibrary) {
-#ifdef QORIL_CLI_LOADS_CURL_AT_START
-    GTEST_SKIP() << "a sanitizer build links libcurl into the program";
-#endif
     WriteFile(dir_ / "a.html", kPage);
     RawServer server(Site);
     // The dynamic loader names every library it loads.

@@ -224,6 +224,65 @@ TEST(PipelineTest, ResultsMatchOneAtATime) {
     EXPECT_EQ(wanted.back().fault.kind, qoril::sources::SourceFault::kCannotRead);
 }
 
+TEST(SourceBytesTest, WebSourcesGoThroughTheGivenFetcher) {
+    using qoril::sources::FetchSettings;
+    using qoril::sources::SourceFault;
+    using qoril::web::Failure;
+    struct Case {
+        const char* name;
+        bool hasFetcher;
+        Failure reported;  // what the fetcher says
+        std::string bytes;
+        SourceFault::Kind kind;
+        Failure web;
+    };
+    const Case cases[] = {
+        {"fetched", true, Failure::kNone, "<p>page</p>", SourceFault::kNone, Failure::kNone},
+        {"an error page stays", true, Failure::kHttpError, "gone", SourceFault::kNotFetched,
+         Failure::kHttpError},
+        {"no fetcher", false, Failure::kNone, "", SourceFault::kNotFetched, Failure::kOther},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> asked;
+        FetchSettings settings{.timeoutSeconds = 7};
+        settings.fetcher = nullptr;
+        if (c.hasFetcher) {
+            settings.fetcher = [&](const std::string& url, const FetchSettings& given,
+                                   Failure* failure) {
+                asked.push_back(url);
+                EXPECT_EQ(given.timeoutSeconds, 7);
+                EXPECT_NE(given.wait, nullptr);  // a wait of the fetch's own
+                *failure = c.reported;
+                return c.bytes;
+            };
+        }
+        SourceFault fault;
+        EXPECT_EQ(SourceBytes({SourceKind::kWebPage, "http://a.test/"}, settings, &fault), c.bytes);
+        EXPECT_EQ(fault.kind, c.kind);
+        EXPECT_EQ(fault.web, c.web);
+        EXPECT_EQ(asked, c.hasFetcher ? std::vector<std::string>{"http://a.test/"}
+                                      : std::vector<std::string>{});
+    }
+}
+
+TEST(PipelineTest, WebEntriesGoThroughItsFetcherWithItsWait) {
+    qoril::sources::PipelineOptions options;
+    options.threads = 0;
+    qoril::web::WorkerWait* seen = nullptr;
+    options.fetcher = [&](const std::string& url, const qoril::sources::FetchSettings& given,
+                          qoril::web::Failure*) {
+        seen = given.wait;
+        return "<b>" + url + "</b>";
+    };
+    qoril::sources::Pipeline pipeline({{SourceKind::kWebPage, "http://b.test/x"}}, options);
+    EXPECT_TRUE(pipeline.Start(0).IsSignalled());
+    const qoril::sources::EntryResult result = pipeline.Take(0);
+    EXPECT_EQ(result.text, "http://b.test/x");
+    EXPECT_FALSE(result.fault);
+    EXPECT_NE(seen, nullptr);  // the pipeline's own, which its end cancels
+}
+
 TEST(PipelineTest, EndingWhileAFetchHangsReturnsPromptly) {
     qoril::testing::RawServer server([](const qoril::testing::RawRequest&) {
         qoril::testing::RawReply reply;

@@ -49,6 +49,24 @@ TEST(AnsiTextTest, CaseFoldingTouchesOnlyAsciiLetters) {
     EXPECT_FALSE(EqualsIgnoreAsciiCase("\xC1", "\xE1"));
 }
 
+TEST(AnsiTextTest, StartsWithIgnoreCaseFoldsOnlyAsciiLetters) {
+    struct Case {
+        std::string_view text, prefix;
+        bool want;
+    };
+    const Case cases[] = {
+        {"HTTP://x", "http://", true},
+        {"http://x", "HTTPS://", false},
+        {"http:", "http://", false},  // shorter than the prefix
+        {"", "", true},
+        {"\xC1\xC1x", "\xE1\xE1", false},  // bytes above 0x7F are compared as they are
+        {"\xC1\xC1x", "\xC1\xC1X", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(StartsWithIgnoreCase(c.text, c.prefix), c.want) << c.text << " / " << c.prefix;
+    }
+}
+
 TEST(AnsiTextTest, BlanksAreSpaceAndIdeographicSpace) {
     EXPECT_EQ(TrimBlanks("\xA1\xA1 x y \xA1\xA1 "), "x y");
     EXPECT_EQ(TrimBlanks("\tx\n"), "\tx\n");  // tab and LF are not blanks

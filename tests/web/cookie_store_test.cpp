@@ -46,6 +46,12 @@ const std::string kDataHome = [] {
     return folder;
 }();
 
+// Every request of these tests blocks while it waits.
+HttpRequestOptions Blocking() {
+    static BlockingWait wait;
+    return HttpRequestOptions{wait};
+}
+
 // Joins texts (a chain of "a" + std::to_string(i) trips a false warning of
 // GCC 12).
 std::string Cat(std::initializer_list<std::string_view> parts) {
@@ -132,10 +138,10 @@ TEST(CookieStoreTest, ARedirectsCookiesStayWithTheHostThatSetThem) {
         return RawReply{HttpReply(200, {}, request.Header("Cookie"))};
     });
     const std::string port = std::to_string(server.Port());
-    EXPECT_EQ(HttpRequest("http://127.0.0.1:" + port + "/start"), "landed");
-    EXPECT_EQ(CookieNames(HttpRequest("http://127.0.0.1:" + port + "/show")),
+    EXPECT_EQ(HttpRequest("http://127.0.0.1:" + port + "/start", Blocking()), "landed");
+    EXPECT_EQ(CookieNames(HttpRequest("http://127.0.0.1:" + port + "/show", Blocking())),
               (std::set<std::string>{"hop"}));
-    EXPECT_EQ(CookieNames(HttpRequest("http://localhost:" + port + "/show")),
+    EXPECT_EQ(CookieNames(HttpRequest("http://localhost:" + port + "/show", Blocking())),
               (std::set<std::string>{"sess"}));
     for (const auto& line : CookieLines(ReadFile(CookieFilePath()))) {
         ASSERT_EQ(line.size(), 7u);
@@ -167,7 +173,7 @@ TEST(CookieStoreTest, NoCookieForAPublicSuffixOrAnotherAddress) {
         return std::vector<std::string>{"Set-Cookie: net=1; Domain=0.0.1; Max-Age=3600",
                                         "Set-Cookie: ip=1; Domain=10.0.0.1; Max-Age=3600"};
     }));
-    HttpRequestOptions options;
+    HttpRequestOptions options = Blocking();
     options.proxy = "127.0.0.1:" + std::to_string(proxy.Port());
     for (const char* url : {"http://attacker.github.io/set", "http://shop.example.co.uk/set",
                             "http://10.0.0.1/set"}) {
@@ -212,7 +218,7 @@ TEST(CookieStoreTest, AFinalResponsesCookieWithoutPathCoversItsWholeHost) {
         const std::string name = path.substr(1, path.find('/', 1) - 1);
         return RawReply{HttpReply(200, {"Set-Cookie: " + name + "=1; Max-Age=3600"}, "set")};
     });
-    HttpRequestOptions options;
+    HttpRequestOptions options = Blocking();
     options.proxy = "127.0.0.1:" + std::to_string(proxy.Port());
     EXPECT_EQ(HttpRequest("http://folder.test/dir/set", options), "set");
     EXPECT_EQ(HttpRequest("http://hops.test/hop/start", options), "set");
@@ -238,7 +244,7 @@ TEST(CookieStoreTest, AHugeMaxAgeSaturates) {
             "Set-Cookie: gone=1; Max-Age=-9223372036854775808",
         };
     }));
-    HttpRequestOptions options;
+    HttpRequestOptions options = Blocking();
     options.proxy = "127.0.0.1:" + std::to_string(proxy.Port());
     EXPECT_EQ(HttpRequest("http://forever.test/set", options), "set");
     EXPECT_EQ(CookieNames(HttpRequest("http://forever.test/show", options)),
@@ -259,7 +265,7 @@ TEST(CookieStoreTest, ASiteKeepsItsNewestCookiesWithinItsBound) {
             lines.push_back("Set-Cookie: f" + std::to_string(i) + "=1; Max-Age=3600");
         return lines;
     }));
-    HttpRequestOptions options;
+    HttpRequestOptions options = Blocking();
     options.proxy = "127.0.0.1:" + std::to_string(proxy.Port());
     EXPECT_EQ(HttpRequest("http://a.flood.test/set", options), "set");
     const std::set<std::string> sent =

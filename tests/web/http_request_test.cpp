@@ -31,6 +31,14 @@ const std::string kDataHome = [] {
     return folder;
 }();
 
+// Every request of these tests blocks while it waits.
+HttpRequestOptions Blocking(int timeoutSeconds = 0) {
+    static BlockingWait wait;
+    HttpRequestOptions options{wait};
+    options.timeoutSeconds = timeoutSeconds;
+    return options;
+}
+
 RawServer::Handler Fixed(int status, std::vector<std::string> headers, std::string body) {
     return [=](const RawRequest&) { return RawReply{HttpReply(status, headers, body)}; };
 }
@@ -40,7 +48,7 @@ TEST(HttpRequestTest, PlainGetCarriesTheDefaultLinesInOrder) {
     const std::string url = server.Url("/Dir/Page.htm?x=1");
     std::string headers;
     Failure failure = Failure::kOther;
-    EXPECT_EQ(HttpRequest(url, {}, &headers, &failure), "hello");
+    EXPECT_EQ(HttpRequest(url, Blocking(), &headers, &failure), "hello");
     EXPECT_EQ(failure, Failure::kNone);
     EXPECT_EQ(headers.rfind("HTTP/1.1 200 Status\r\n", 0), 0u) << headers;
     EXPECT_NE(headers.find("X-A: 1\r\n"), std::string::npos);
@@ -58,104 +66,9 @@ TEST(HttpRequestTest, PlainGetCarriesTheDefaultLinesInOrder) {
     EXPECT_EQ(request.Header("Accept-Language"), "zh-cn");
 }
 
-struct MethodCase {
-    const char* name;
-    const char* method;
-    const char* extraHeaders;
-    const char* postData;
-    const char* requestLineStart;  // null: nothing is sent
-    std::vector<std::string> headerNames;
-    const char* body;
-};
-
-TEST(HttpRequestTest, MethodsAndExtraHeaders) {
-    const MethodCase cases[] = {
-        {"empty is GET",
-         "",
-         "",
-         "",
-         "GET /m ",
-         {"Host", "User-Agent", "Accept", "Referer", "Accept-Language"},
-         ""},
-        {"get is sent as given",
-         "get",
-         "",
-         "",
-         "get /m ",
-         {"Host", "User-Agent", "Accept", "Referer", "Accept-Language"},
-         ""},
-        {"POST with data",
-         "POST",
-         "",
-         "a=1&b=2",
-         "POST /m ",
-         {"Host", "User-Agent", "Accept", "Referer", "Accept-Language", "Content-Type",
-          "Content-Length"},
-         "a=1&b=2"},
-        {"post with data",
-         "post",
-         "",
-         "a=1&b=2",
-         "post /m ",
-         {"Host", "User-Agent", "Accept", "Referer", "Accept-Language", "Content-Type",
-          "Content-Length"},
-         "a=1&b=2"},
-        {"POST without data",
-         "POST",
-         "",
-         "",
-         "POST /m ",
-         {"Host", "User-Agent", "Accept", "Referer", "Accept-Language"},
-         ""},
-        {"own Accept, any case",
-         "",
-         "accept: text/html\r\n",
-         "",
-         "GET /m ",
-         {"Host", "User-Agent", "accept", "Referer", "Accept-Language"},
-         ""},
-        {"own Content-Type",
-         "POST",
-         "X-Mine: 1\r\nContent-Type: text/plain\r\n",
-         "data",
-         "POST /m ",
-         {"Host", "User-Agent", "X-Mine", "Content-Type", "Accept", "Referer", "Accept-Language",
-          "Content-Length"},
-         "data"},
-        {"PUT sends nothing", "PUT", "", "x", nullptr, {}, ""},
-    };
-    for (const MethodCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        RawServer server(Fixed(200, {}, "ok"));
-        HttpRequestOptions options;
-        options.method = c.method;
-        options.extraHeaders = c.extraHeaders;
-        options.postData = c.postData;
-        Failure failure = Failure::kNone;
-        const std::string body = HttpRequest(server.Url("/m"), options, nullptr, &failure);
-        const auto requests = server.Requests();
-        if (c.requestLineStart == nullptr) {
-            EXPECT_EQ(body, "");
-            EXPECT_TRUE(requests.empty());
-            EXPECT_EQ(failure, Failure::kBadMethod);
-            continue;
-        }
-        EXPECT_EQ(body, "ok");
-        ASSERT_EQ(requests.size(), 1u);
-        EXPECT_EQ(requests[0].requestLine.rfind(c.requestLineStart, 0), 0u)
-            << requests[0].requestLine;
-        EXPECT_EQ(requests[0].HeaderNames(), c.headerNames);
-        EXPECT_EQ(requests[0].body, c.body);
-        if (std::string(c.postData).size() > 0 && std::string(c.extraHeaders).empty()) {
-            EXPECT_EQ(requests[0].Header("Content-Type"), "application/x-www-form-urlencoded");
-            EXPECT_EQ(requests[0].Header("Content-Length"), "7");
-        }
-    }
-}
-
 TEST(HttpRequestTest, AProxySeesTheAbsoluteAddress) {
     RawServer proxy(Fixed(200, {}, "via proxy"));
-    HttpRequestOptions options;
+    HttpRequestOptions options = Blocking();
     options.proxy = "127.0.0.1:" + std::to_string(proxy.Port());
     EXPECT_EQ(HttpRequest("http://Example.invalid/x?y=1", options), "via proxy");
     // Blanks around the proxy address do not stop it from being used.
@@ -174,24 +87,6 @@ TEST(HttpRequestTest, AProxySeesTheAbsoluteAddress) {
     EXPECT_EQ(direct.Requests().at(0).Target(), "/d");
 }
 
-TEST(HttpRequestTest, LogsOnWithUserNameAndPassword) {
-    RawServer server([](const RawRequest& request) {
-        // "Basic " + base64("user:secret")
-        if (request.Header("Authorization") == "Basic dXNlcjpzZWNyZXQ=") {
-            return RawReply{HttpReply(200, {}, "welcome")};
-        }
-        return RawReply{HttpReply(401, {"WWW-Authenticate: Basic realm=\"r\""}, "denied")};
-    });
-    EXPECT_EQ(HttpRequest(server.Url("/private")), "denied");
-    HttpRequestOptions options;
-    options.userName = "user";
-    options.password = "secret";
-    EXPECT_EQ(HttpRequest(server.Url("/private"), options), "welcome");
-    options.userName = "  ";
-    options.password = "  ";
-    EXPECT_EQ(HttpRequest(server.Url("/private"), options), "denied");
-}
-
 TEST(HttpRequestTest, FollowsRedirectsAndReturnsTheFinalResponse) {
     RawServer server([](const RawRequest& request) {
         if (request.Target() == "/a") {
@@ -203,7 +98,7 @@ TEST(HttpRequestTest, FollowsRedirectsAndReturnsTheFinalResponse) {
         return RawReply{HttpReply(200, {"X-Final: yes"}, "final")};
     });
     std::string headers;
-    EXPECT_EQ(HttpRequest(server.Url("/a"), {}, &headers), "final");
+    EXPECT_EQ(HttpRequest(server.Url("/a"), Blocking(), &headers), "final");
     EXPECT_EQ(headers.rfind("HTTP/1.1 200", 0), 0u) << headers;
     EXPECT_NE(headers.find("X-Final: yes"), std::string::npos);
     EXPECT_EQ(headers.find("Location"), std::string::npos);
@@ -216,7 +111,7 @@ TEST(HttpRequestTest, ARedirectLoopEndsAfterTwentyRedirects) {
         return RawReply{HttpReply(302, {"Location: " + next}, "loop")};
     });
     Failure failure = Failure::kNone;
-    EXPECT_EQ(HttpRequest(server.Url("/x"), {}, nullptr, &failure), "");
+    EXPECT_EQ(HttpRequest(server.Url("/x"), Blocking(), nullptr, &failure), "");
     EXPECT_EQ(failure, Failure::kTooManyRedirects);
     EXPECT_EQ(server.Requests().size(), 21u);
 }
@@ -224,7 +119,7 @@ TEST(HttpRequestTest, ARedirectLoopEndsAfterTwentyRedirects) {
 TEST(HttpRequestTest, RedirectsGoToHttpAndHttpsOnly) {
     RawServer server(Fixed(302, {"Location: ftp://127.0.0.1/file"}, "no"));
     Failure failure = Failure::kNone;
-    EXPECT_EQ(HttpRequest(server.Url("/"), {}, nullptr, &failure), "");
+    EXPECT_EQ(HttpRequest(server.Url("/"), Blocking(), nullptr, &failure), "");
     EXPECT_EQ(failure, Failure::kBadRedirect);
 }
 
@@ -236,8 +131,8 @@ TEST(HttpRequestTest, CookiesAreStoredAndSentBack) {
         }
         return RawReply{HttpReply(200, {}, request.Header("Cookie"))};
     });
-    EXPECT_EQ(HttpRequest(server.Url("/set")), "set");
-    const std::string sent = HttpRequest(server.Url("/show"));
+    EXPECT_EQ(HttpRequest(server.Url("/set"), Blocking()), "set");
+    const std::string sent = HttpRequest(server.Url("/show"), Blocking());
     EXPECT_NE(sent.find("first=1"), std::string::npos) << sent;
     EXPECT_NE(sent.find("second=two"), std::string::npos) << sent;
     // Session cookies stay out of the cookie file.
@@ -249,7 +144,7 @@ TEST(HttpRequestTest, CookiesAreStoredAndSentBack) {
 TEST(HttpRequestTest, PersistentCookiesGoToAPrivateFile) {
     RawServer server(
         Fixed(200, {"Set-Cookie: keep=yes; Expires=Wed, 01 Jan 2070 00:00:00 GMT"}, "set"));
-    EXPECT_EQ(HttpRequest(server.Url("/")), "set");
+    EXPECT_EQ(HttpRequest(server.Url("/"), Blocking()), "set");
     struct stat info {};
     ASSERT_EQ(::stat(CookieFilePath().c_str(), &info), 0) << CookieFilePath();
     EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -262,7 +157,8 @@ TEST(HttpRequestTest, PersistentCookiesGoToAPrivateFile) {
 TEST(HttpRequestTest, AnErrorPageBodyIsReturned) {
     RawServer server(Fixed(404, {}, "<h1>Not here</h1>"));
     Failure failure = Failure::kOther;
-    EXPECT_EQ(HttpRequest(server.Url("/missing"), {}, nullptr, &failure), "<h1>Not here</h1>");
+    EXPECT_EQ(HttpRequest(server.Url("/missing"), Blocking(), nullptr, &failure),
+              "<h1>Not here</h1>");
     EXPECT_EQ(failure, Failure::kNone);
 }
 
@@ -274,7 +170,7 @@ TEST(HttpRequestTest, AServerThatNeverAnswersTimesOutAndTheWorkerLetsGo) {
     });
     std::string headers = "stale";
     Failure failure = Failure::kNone;
-    HttpRequestOptions options;
+    HttpRequestOptions options = Blocking();
     options.timeoutSeconds = 1;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(HttpRequest(server.Url("/"), options, &headers, &failure), "");
@@ -295,7 +191,7 @@ TEST(HttpRequestTest, AConnectionDroppedMidBodyKeepsWhatCame) {
         return reply;
     });
     Failure failure = Failure::kNone;
-    EXPECT_EQ(HttpRequest(server.Url("/"), {}, nullptr, &failure), "first part");
+    EXPECT_EQ(HttpRequest(server.Url("/"), Blocking(), nullptr, &failure), "first part");
     EXPECT_EQ(failure, Failure::kConnectionBroken);
 }
 
@@ -307,7 +203,8 @@ TEST(HttpRequestTest, AnUnreachableServerGivesNothing) {
     }
     std::string headers = "stale";
     Failure failure = Failure::kNone;
-    EXPECT_EQ(HttpRequest("http://127.0.0.1:" + std::to_string(port) + "/", {}, &headers, &failure),
+    EXPECT_EQ(HttpRequest("http://127.0.0.1:" + std::to_string(port) + "/", Blocking(), &headers,
+                          &failure),
               "");
     EXPECT_EQ(headers, "");
     EXPECT_EQ(failure, Failure::kCannotConnect);
@@ -368,7 +265,7 @@ TEST(HttpRequestTest, FailuresNameWhatHappened) {
         SCOPED_TRACE(c.address);
         const std::size_t before = server.Requests().size();
         Failure failure = Failure::kOther;
-        const std::string body = HttpRequest(c.address, {}, nullptr, &failure);
+        const std::string body = HttpRequest(c.address, Blocking(), nullptr, &failure);
         EXPECT_EQ(failure, c.failure) << DescribeFailure(failure);
         EXPECT_EQ(body, c.failure == Failure::kNone ? "page" : "");
         EXPECT_EQ(server.Requests().size() > before, c.connects);
@@ -381,10 +278,11 @@ TEST(HttpRequestTest, FailuresNameWhatHappened) {
 TEST(HttpRequestTest, AddressesAreTrimmedAndControlCharactersRefused) {
     RawServer server(Fixed(200, {}, "page"));
     const std::string url = server.Url("/p");
-    EXPECT_EQ(HttpRequest(" \t" + url + "\r\n "), "page");
+    EXPECT_EQ(HttpRequest(" \t" + url + "\r\n ", Blocking()), "page");
     EXPECT_EQ(server.Requests().at(0).Header("Referer"), url);
     // Scheme in capitals.
-    EXPECT_EQ(HttpRequest("HTTP://127.0.0.1:" + std::to_string(server.Port()) + "/q"), "page");
+    EXPECT_EQ(HttpRequest("HTTP://127.0.0.1:" + std::to_string(server.Port()) + "/q", Blocking()),
+              "page");
     EXPECT_EQ(server.Requests().at(1).Target(), "/q");
     // A line break inside would write header lines of its own.
     for (const std::string& bad :
@@ -392,10 +290,10 @@ TEST(HttpRequestTest, AddressesAreTrimmedAndControlCharactersRefused) {
         Failure failure = Failure::kNone;
         if (bad.find('\0') != std::string::npos) {
             // A text ends at its first zero byte: what comes before is fetched.
-            EXPECT_EQ(HttpRequest(bad, {}, nullptr, &failure), "page");
+            EXPECT_EQ(HttpRequest(bad, Blocking(), nullptr, &failure), "page");
             continue;
         }
-        EXPECT_EQ(HttpRequest(bad, {}, nullptr, &failure), "");
+        EXPECT_EQ(HttpRequest(bad, Blocking(), nullptr, &failure), "");
         EXPECT_EQ(failure, Failure::kBadAddress);
     }
     EXPECT_EQ(server.Requests().size(), 3u);
@@ -403,12 +301,12 @@ TEST(HttpRequestTest, AddressesAreTrimmedAndControlCharactersRefused) {
 
 TEST(HttpRequestTest, PathBytesThatCannotStandRawAreEscaped) {
     RawServer server(Fixed(200, {}, "ok"));
-    EXPECT_EQ(HttpRequest(server.Url("/a b/\xD6\xD0.htm?q=\xCE\xC4")), "ok");
+    EXPECT_EQ(HttpRequest(server.Url("/a b/\xD6\xD0.htm?q=\xCE\xC4"), Blocking()), "ok");
     EXPECT_EQ(server.Requests().at(0).Target(), "/a%20b/%D6%D0.htm?q=%CE%C4");
 }
 
 TEST(HttpRequestTest, AHugeBodyIsCutAtTheLimit) {
-    EXPECT_EQ(HttpRequestOptions().maxBodyBytes, kMaxBodyBytes);
+    EXPECT_EQ(Blocking().maxBodyBytes, kMaxBodyBytes);
     constexpr std::size_t kLimit = std::size_t{1} << 20;
     struct Case {
         const char* name;
@@ -427,7 +325,7 @@ TEST(HttpRequestTest, AHugeBodyIsCutAtTheLimit) {
             reply.close = true;
             return reply;
         });
-        HttpRequestOptions options;
+        HttpRequestOptions options = Blocking();
         options.maxBodyBytes = kLimit;
         Failure failure = Failure::kNone;
         const std::string body = HttpRequest(server.Url("/big"), options, nullptr, &failure);
@@ -441,7 +339,7 @@ TEST(HttpRequestTest, AHugeBodyIsCutAtTheLimit) {
 // one spell after its last byte.
 TEST(HttpRequestTest, APageStillArrivingIsNotCutByTheTimeOut) {
     RawServer server(qoril::testing::DrippingPage);
-    HttpRequestOptions options;
+    HttpRequestOptions options = Blocking();
     options.timeoutSeconds = 1;
     Failure failure = Failure::kOther;
     auto start = std::chrono::steady_clock::now();
@@ -450,7 +348,7 @@ TEST(HttpRequestTest, APageStillArrivingIsNotCutByTheTimeOut) {
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2300));
 
     start = std::chrono::steady_clock::now();
-    EXPECT_EQ(FetchUrl(server.Url("/stops"), &failure, 1), "");
+    EXPECT_EQ(FetchUrl(server.Url("/stops"), Blocking(1), &failure), "");
     EXPECT_EQ(failure, Failure::kTimedOut);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_GE(elapsed, std::chrono::milliseconds(1700));
@@ -533,7 +431,7 @@ TEST(FetchUrlTest, ContentCodingsAreUndoneLayerByLayer) {
         SCOPED_TRACE(c.name);
         RawServer server(Fixed(200, c.headers, c.body));
         Failure failure = Failure::kOther;
-        EXPECT_EQ(FetchUrl(server.Url("/"), &failure), c.text);
+        EXPECT_EQ(FetchUrl(server.Url("/"), Blocking(), &failure), c.text);
         EXPECT_EQ(failure, c.failure);
     }
 }
@@ -544,7 +442,7 @@ TEST(FetchUrlTest, GzipBehindALongHeaderBlockIsStillSeen) {
         headers.push_back("X-Filler-" + std::to_string(i) + ": " + std::string(40, 'f'));
     headers.push_back("Content-Encoding: gzip");
     RawServer server(Fixed(200, headers, Gzip("compressed page")));
-    EXPECT_EQ(FetchUrl(server.Url("/")), "compressed page");
+    EXPECT_EQ(FetchUrl(server.Url("/"), Blocking()), "compressed page");
 }
 
 TEST(FetchUrlTest, BadGzipGivesEmptyOrShortenedTextAndIsAFailure) {
@@ -552,16 +450,16 @@ TEST(FetchUrlTest, BadGzipGivesEmptyOrShortenedTextAndIsAFailure) {
     const std::string packed = Gzip(page, 0);  // stored blocks: a prefix decodes
     RawServer notGzip(Fixed(200, {"Content-Encoding: gzip"}, "plain text, not gzip"));
     Failure failure = Failure::kNone;
-    EXPECT_EQ(FetchUrl(notGzip.Url("/"), &failure), "");
+    EXPECT_EQ(FetchUrl(notGzip.Url("/"), Blocking(), &failure), "");
     EXPECT_EQ(failure, Failure::kBadGzip);
     RawServer truncated(Fixed(200, {"Content-Encoding: gzip"}, packed.substr(0, 50000)));
-    const std::string partial = FetchUrl(truncated.Url("/"), &failure);
+    const std::string partial = FetchUrl(truncated.Url("/"), Blocking(), &failure);
     EXPECT_EQ(failure, Failure::kBadGzip);
     EXPECT_GT(partial.size(), 0u);
     EXPECT_LT(partial.size(), page.size());
     EXPECT_EQ(partial, page.substr(0, partial.size()));
     RawServer whole(Fixed(200, {"Content-Encoding: gzip"}, packed));
-    EXPECT_EQ(FetchUrl(whole.Url("/"), &failure), page);
+    EXPECT_EQ(FetchUrl(whole.Url("/"), Blocking(), &failure), page);
     EXPECT_EQ(failure, Failure::kNone);
 }
 
@@ -581,7 +479,7 @@ TEST(FetchUrlTest, AnErrorStatusIsAFailedFetchThatKeepsItsBody) {
         RawServer server(Fixed(c.status, {}, body));
         Failure failure = Failure::kOther;
         int status = -1;
-        EXPECT_EQ(FetchUrl(server.Url("/"), &failure, 0, &status), body);
+        EXPECT_EQ(FetchUrl(server.Url("/"), Blocking(), &failure, &status), body);
         EXPECT_EQ(failure, c.failure);
         EXPECT_EQ(status, c.status);
     }
@@ -593,7 +491,7 @@ TEST(FetchUrlTest, AnErrorStatusIsAFailedFetchThatKeepsItsBody) {
     });
     Failure failure = Failure::kNone;
     int status = 0;
-    EXPECT_EQ(FetchUrl(redirected.Url("/old"), &failure, 0, &status), "gone");
+    EXPECT_EQ(FetchUrl(redirected.Url("/old"), Blocking(), &failure, &status), "gone");
     EXPECT_EQ(failure, Failure::kHttpError);
     EXPECT_EQ(status, 410);
     // No response at all: no status.
@@ -602,7 +500,9 @@ TEST(FetchUrlTest, AnErrorStatusIsAFailedFetchThatKeepsItsBody) {
         RawServer closed(Fixed(200, {}, ""));
         port = closed.Port();
     }
-    EXPECT_EQ(FetchUrl("http://127.0.0.1:" + std::to_string(port) + "/", &failure, 0, &status), "");
+    EXPECT_EQ(
+        FetchUrl("http://127.0.0.1:" + std::to_string(port) + "/", Blocking(), &failure, &status),
+        "");
     EXPECT_EQ(failure, Failure::kCannotConnect);
     EXPECT_EQ(status, 0);
 }
@@ -664,7 +564,7 @@ TEST(GunzipBytesTest, ABombIsCutAtTheLimit) {
     EXPECT_EQ(GunzipBytes(bomb, &cut).size(), std::size_t{12} << 20);
     EXPECT_FALSE(cut);
     RawServer server(Fixed(200, {"Content-Encoding: gzip"}, bomb));
-    FetchOptions options;
+    FetchOptions options = Blocking();
     options.maxBodyBytes = kLimit;
     Failure failure = Failure::kNone;
     EXPECT_EQ(FetchUrl(server.Url("/"), options, &failure).size(), kLimit);

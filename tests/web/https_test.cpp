@@ -54,7 +54,15 @@ class HttpsTest : public ::testing::Test {
     void TearDown() override {
         server_->stop();
         thread_.join();
-        SetCertificateAuthorityFile("");
+    }
+
+    // A fetch that trusts `authorityFile` (empty: the system's store).
+    static std::string Fetch(const std::string& url, const std::string& authorityFile,
+                             Failure* failure) {
+        BlockingWait wait;
+        FetchOptions options{wait};
+        options.certificateAuthorityFile = authorityFile;
+        return FetchUrl(url, options, failure);
     }
 
     std::string Url() const { return "HTTPS://127.0.0.1:" + std::to_string(port_) + "/page"; }
@@ -68,15 +76,15 @@ class HttpsTest : public ::testing::Test {
 std::string HttpsTest::folder_;
 
 TEST_F(HttpsTest, PagesComeOverVerifiedTls) {
-    SetCertificateAuthorityFile(folder_ + "/ca.pem");
     Failure failure = Failure::kOther;
-    EXPECT_EQ(FetchUrl(Url(), &failure), std::string("secure page for ") + kUserAgent);
+    EXPECT_EQ(Fetch(Url(), folder_ + "/ca.pem", &failure),
+              std::string("secure page for ") + kUserAgent);
     EXPECT_EQ(failure, Failure::kNone);
 }
 
 TEST_F(HttpsTest, AnUntrustedCertificateIsRefused) {
     Failure failure = Failure::kNone;
-    EXPECT_EQ(FetchUrl(Url(), &failure), "");
+    EXPECT_EQ(Fetch(Url(), "", &failure), "");
     EXPECT_EQ(failure, Failure::kTls);
 }
 

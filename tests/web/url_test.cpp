@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "web/exchange_record.h"
 #include "web/url.h"
 
 namespace qoril::web {
@@ -59,107 +58,6 @@ TEST(UrlTest, SplitsHostPortAndPath) {
         EXPECT_EQ(GetUrlPath(c.url), c.path);
     }
 }
-
-TEST(ExchangeRecordTest, ValuesComeBackInOrder) {
-    ExchangeRecord record;
-    record.WriteText(kRequestMarker);
-    record.WriteText("");
-    record.WriteBlock(std::string("a\0b", 3));
-    record.WriteText(std::string("cut\0here", 8));
-    record.Rewind();
-    EXPECT_EQ(record.ReadText(), "PipeTag");
-    EXPECT_EQ(record.ReadText(), "");
-    EXPECT_EQ(record.ReadBlock(), std::string("a\0b", 3));
-    EXPECT_EQ(record.ReadText(), "cut");
-    EXPECT_EQ(record.Size(), 8u + 1 + (4 + 3) + 4);
-}
-
-TEST(ExchangeRecordTest, ReadingPastTheEndEmptiesThatValueAndEveryLaterOne) {
-    ExchangeRecord record;
-    record.WriteText("one");
-    record.Rewind();
-    EXPECT_EQ(record.ReadText(), "one");
-    EXPECT_EQ(record.ReadText(), "");
-    EXPECT_EQ(record.ReadBlock(), "");
-
-    // A count that promises more bytes than follow fails, and so does the
-    // text after it, though its bytes are there.
-    ExchangeRecord truncated;
-    truncated.WriteText("\x06\x01\x01");  // as a count: 0x00010106
-    truncated.WriteText("next");
-    truncated.Rewind();
-    EXPECT_EQ(truncated.ReadBlock(), "");
-    EXPECT_EQ(truncated.ReadText(), "");
-    truncated.Rewind();
-    EXPECT_EQ(truncated.ReadText(), "\x06\x01\x01");
-}
-
-TEST(ExchangeRecordTest, ClearEmptiesTheStreamAndWritesStartOver) {
-    ExchangeRecord record;
-    record.WriteText("a long request text");
-    record.Clear();
-    record.WriteText(kReplyMarker);
-    record.Rewind();
-    EXPECT_EQ(record.ReadText(), "PipeTag_OK");
-    EXPECT_EQ(record.ReadText(), "");
-    EXPECT_EQ(record.Size(), 11u);
-}
-
-// A body given away to the record, and taken back out of it, reads the
-// same as one copied in and out; the stream bytes are the same too.
-TEST(ExchangeRecordTest, AGivenAwayBlockIsTheSameAsACopiedOne) {
-    const std::string body = std::string(100000, 'b') + std::string("\0end", 4);
-    auto build = [&](bool move) {
-        ExchangeRecord record;
-        record.WriteText(kReplyMarker);
-        record.WriteText("HTTP/1.1 200 OK\r\n");
-        if (move) {
-            std::string given = body;
-            record.WriteBlock(std::move(given));
-        } else {
-            record.WriteBlock(std::string_view(body));
-        }
-        return record;
-    };
-    ExchangeRecord copied = build(false);
-    ExchangeRecord moved = build(true);
-    EXPECT_EQ(moved.Size(), copied.Size());
-    for (ExchangeRecord* record : {&copied, &moved}) {
-        record->Rewind();
-        EXPECT_EQ(record->ReadText(), kReplyMarker);
-        EXPECT_EQ(record->ReadText(), "HTTP/1.1 200 OK\r\n");
-    }
-    EXPECT_EQ(copied.ReadBlock(), body);
-    EXPECT_EQ(moved.TakeBlock(), body);
-    EXPECT_EQ(moved.Size(), 0u);  // the stream gave its bytes away
-
-    // Written over existing bytes, or taken when more values follow, a block
-    // is copied; the values around it stay.
-    ExchangeRecord middle;
-    middle.WriteText("a");
-    middle.WriteBlock(std::string_view("old"));
-    middle.WriteText("tail");
-    middle.Rewind();
-    middle.ReadText();
-    middle.WriteBlock(std::string("new"));
-    middle.Rewind();
-    EXPECT_EQ(middle.ReadText(), "a");
-    EXPECT_EQ(middle.TakeBlock(), "new");
-    EXPECT_EQ(middle.ReadText(), "tail");
-
-    // A block that runs past the end fails as with ReadBlock.
-    ExchangeRecord truncated;
-    truncated.WriteText("\x09");
-    truncated.Rewind();
-    EXPECT_EQ(truncated.TakeBlock(), "");
-    EXPECT_EQ(truncated.ReadText(), "");
-}
-
-}  // namespace
-}  // namespace qoril::web
-
-namespace qoril::web {
-namespace {
 
 TEST(CheckWebAddressTest, SchemesHostsAndPorts) {
     struct Case {

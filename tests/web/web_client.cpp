@@ -9,7 +9,8 @@
 #include "web/http_request.h"
 
 int main(int argc, char** argv) {
-    qoril::web::HttpRequestOptions options;
+    qoril::web::BlockingWait wait;
+    qoril::web::HttpRequestOptions options{wait};
     options.timeoutSeconds = 20;
     int status = 0;
     for (int i = 1; i < argc; ++i) {
