@@ -68,9 +68,11 @@ class TextWriter {
 // Decodes (and unless --decoded, converts) one page into `writer`, in the
 // form of its encoding. Both steps stream, so a large page is never held
 // again as a whole.
-void WritePage(std::string_view bytes, const Options& options, TextWriter& writer) {
+void WritePage(std::string_view bytes, std::string_view contentType, const Options& options,
+               TextWriter& writer) {
     decode::DecodeOptions decodeOptions;
     decodeOptions.form = sources::FormOf(writer.Encoding());
+    decodeOptions.contentType = contentType;
     if (options.decodedOnly) {
         decode::DecodeHtmlBytes(bytes, decodeOptions,
                                 [&](std::string_view piece) { writer.Write(piece); });
@@ -148,14 +150,14 @@ int WriteToStandardOutput(const Options& options) {
     for (const std::string& argument : options.sources) {
         const sources::Source source = SourceFromArgument(argument, options);
         sources::SourceFault fault;
-        // What came before a failure (a cut or broken body) is kept; an
-        // unreadable source still yields its (empty) text.
         try {
-            const text::ByteBlock bytes = sources::SourceBytes(source, settings, &fault);
+            std::string contentType;
+            const text::ByteBlock bytes =
+                sources::SourceBytes(source, settings, &fault, &contentType);
             // Nothing of a source that failed is written: what came of it
             // (an error page, a cut body) would pass for its text.
             if (!fault) {
-                WritePage(bytes, options, out);
+                WritePage(bytes, contentType, options, out);
                 if (options.sources.size() > 1) out.Write("\r\n");
             }
         } catch (const std::bad_alloc&) {

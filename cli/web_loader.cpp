@@ -75,14 +75,14 @@ const WebModule* LoadWebModule() {
 }
 
 text::ByteBlock FetchThroughWebModule(const std::string& url,
-                                      const sources::FetchSettings& settings,
-                                      web::Failure* failure) {
+                                      const sources::FetchSettings& settings, web::Failure* failure,
+                                      std::string* contentType) {
     const WebModule* module = LoadWebModule();
     if (module == nullptr) {
         if (failure != nullptr) *failure = web::Failure::kOther;
         return {};
     }
-    return module->fetchUrl(url, failure, settings.timeoutSeconds, settings.wait);
+    return module->fetchUrl(url, failure, settings.timeoutSeconds, settings.wait, contentType);
 }
 
 }  // namespace qoril::cli

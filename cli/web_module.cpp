@@ -10,10 +10,10 @@
 namespace {
 
 qoril::text::ByteBlock Fetch(std::string_view url, qoril::web::Failure* failure, int timeoutSeconds,
-                             qoril::web::WorkerWait* wait) {
+                             qoril::web::WorkerWait* wait, std::string* contentType) {
     qoril::web::FetchOptions options{*wait};
     options.timeoutSeconds = timeoutSeconds;
-    return qoril::web::FetchUrl(url, options, failure);
+    return qoril::web::FetchUrl(url, options, failure, nullptr, contentType);
 }
 
 }  // namespace

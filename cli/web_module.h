@@ -19,7 +19,7 @@ struct WebModule {
     const char* version;
     // web::FetchUrl; `wait` is never null.
     text::ByteBlock (*fetchUrl)(std::string_view url, web::Failure* failure, int timeoutSeconds,
-                                web::WorkerWait* wait);
+                                web::WorkerWait* wait, std::string* contentType);
     // --links: the link search lives here too, with the network it needs.
     int (*listWebLinks)(const LinksRequest& request);
 };
@@ -35,7 +35,7 @@ const WebModule* LoadWebModule();
 // The command line's sources::WebFetcher: the module's fetch, or kOther
 // when the module cannot be loaded.
 text::ByteBlock FetchThroughWebModule(const std::string& url,
-                                      const sources::FetchSettings& settings,
-                                      web::Failure* failure);
+                                      const sources::FetchSettings& settings, web::Failure* failure,
+                                      std::string* contentType);
 
 }  // namespace qoril::cli

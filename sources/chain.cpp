@@ -112,8 +112,9 @@ text::ByteBlock ReadLocalFile(const std::string& path, SourceFault* fault) {
     return bytes;
 }
 
-text::ByteBlock SourceBytes(const Source& source, const FetchSettings& settings,
-                            SourceFault* fault) {
+text::ByteBlock SourceBytes(const Source& source, const FetchSettings& settings, SourceFault* fault,
+                            std::string* contentType) {
+    if (contentType != nullptr) contentType->clear();
     if (!source.IsWeb()) return ReadLocalFile(source.location, fault);
     web::Failure failure = web::Failure::kOther;
     text::ByteBlock bytes;
@@ -122,7 +123,7 @@ text::ByteBlock SourceBytes(const Source& source, const FetchSettings& settings,
         FetchSettings withWait = settings;
         if (withWait.wait == nullptr) withWait.wait = &ownWait;
         failure = web::Failure::kNone;
-        bytes = settings.fetcher(source.location, withWait, &failure);
+        bytes = settings.fetcher(source.location, withWait, &failure, contentType);
     }
     SetFault(fault, failure == web::Failure::kNone
                         ? SourceFault{}
@@ -141,13 +142,23 @@ text::AnsiText BytesToText(std::string_view bytes, const decode::DecodeOptions& 
 text::AnsiText SourceText(const Source& source, const FetchSettings& settings, SourceFault* fault,
                           decode::TextForm form) {
     try {
+        std::string contentType;
+        const text::ByteBlock bytes = SourceBytes(source, settings, fault, &contentType);
         decode::DecodeOptions options;
         options.form = form;
-        return BytesToText(SourceBytes(source, settings, fault), options);
+        options.contentType = contentType;
+        return BytesToText(bytes, options);
     } catch (const std::bad_alloc&) {
         SetFault(fault, {SourceFault::kOutOfMemory});
         return {};
     }
+}
+
+text::AnsiText SourcePage(const Source& source, const FetchSettings& settings, SourceFault* fault,
+                          decode::TextForm form) {
+    std::string contentType;
+    const text::ByteBlock bytes = SourceBytes(source, settings, fault, &contentType);
+    return decode::DecodeHtmlBytes(bytes, decode::DecodeOptions{form, contentType});
 }
 
 decode::TextForm FormOf(TextEncoding encoding) {

@@ -44,15 +44,18 @@ struct FetchSettings;
 // How the body of a web source is fetched. `settings.wait` is never null
 // when SourceBytes calls it. A front passes its own to load the network
 // code its own way (the command line's web module).
-using WebFetcher = std::function<text::ByteBlock(
-    const std::string& url, const FetchSettings& settings, web::Failure* failure)>;
+// `contentType`, when given, receives the response's Content-Type value,
+// whose charset decides how the page is decoded.
+using WebFetcher =
+    std::function<text::ByteBlock(const std::string& url, const FetchSettings& settings,
+                                  web::Failure* failure, std::string* contentType)>;
 
 // The library's fetcher: web::FetchUrl with the settings' time-out and wait.
 // Alone in its object file (web_fetch.cpp); a program that passes its own
 // fetcher everywhere links without it and without the network code (see
 // CMakeLists.txt).
 text::ByteBlock FetchWithWebLibrary(const std::string& url, const FetchSettings& settings,
-                                    web::Failure* failure);
+                                    web::Failure* failure, std::string* contentType);
 
 struct FetchSettings {
     int timeoutSeconds = 0;                    // 0: web::kDefaultTimeoutSeconds
@@ -61,9 +64,10 @@ struct FetchSettings {
 };
 
 // The bytes of one source. Never fails: a fault gives an empty block (or
-// the part of a web body that came before a cut).
+// the part of a web body that came before a cut). `contentType`, when
+// given, receives a web page's Content-Type (empty for a local file).
 text::ByteBlock SourceBytes(const Source& source, const FetchSettings& settings,
-                            SourceFault* fault = nullptr);
+                            SourceFault* fault = nullptr, std::string* contentType = nullptr);
 
 // Decode then convert, streaming: the decoded page is never held whole.
 text::AnsiText BytesToText(std::string_view bytes, const decode::DecodeOptions& options = {});
@@ -71,6 +75,12 @@ text::AnsiText BytesToText(std::string_view bytes, const decode::DecodeOptions& 
 // The text of one source, in `form`, as a run writes it. Memory running out
 // on the way is that source's failure (kOutOfMemory), with an empty text.
 text::AnsiText SourceText(const Source& source, const FetchSettings& settings,
+                          SourceFault* fault = nullptr,
+                          decode::TextForm form = decode::TextForm::kGbk);
+
+// The decoded page of one source, in `form`, as the link import searches
+// it.
+text::AnsiText SourcePage(const Source& source, const FetchSettings& settings,
                           SourceFault* fault = nullptr,
                           decode::TextForm form = decode::TextForm::kGbk);
 

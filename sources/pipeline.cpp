@@ -106,10 +106,8 @@ void Pipeline::Work(Job& job) {
         }
     };
     try {
-        result.text = options_.convert
-                          ? SourceText(source, settings, &result.fault, options_.form)
-                          : decode::DecodeHtmlBytes(SourceBytes(source, settings, &result.fault),
-                                                    decode::DecodeOptions{options_.form, {}});
+        result.text = options_.convert ? SourceText(source, settings, &result.fault, options_.form)
+                                       : SourcePage(source, settings, &result.fault, options_.form);
     } catch (const std::bad_alloc&) {
         outOfMemory();
     }

@@ -45,7 +45,7 @@ struct PipelineOptions {
     int timeoutSeconds = 0;  // a web request's quiet spell; 0: the default
     bool convert = true;     // false: the result is the decoded page, not its text
     decode::TextForm form = decode::TextForm::kGbk;  // of the results
-    WebFetcher fetcher = FetchWithWebLibrary;  // how web entries are fetched
+    WebFetcher fetcher = FetchWithWebLibrary;        // how web entries are fetched
 };
 
 struct EntryResult {

@@ -12,12 +12,14 @@ void PreviewSource(int index, const SourceListView& list, PreviewBoxes& boxes, P
     const unsigned number = boxes.StartPreview();
     FetchSettings settings;
     settings.wait = &progress.FetchWait();
-    const text::ByteBlock bytes = SourceBytes(source, settings);
+    std::string contentType;
+    const text::ByteBlock bytes = SourceBytes(source, settings, nullptr, &contentType);
     if (progress.Closing() || !boxes.PreviewCurrent(number)) return;
     // The boxes show what the chosen encoding keeps: a GBK text with its
     // "?", as its file will hold it.
     const decode::TextForm form = FormOf(encoding);
-    const text::AnsiText page = decode::DecodeHtmlBytes(bytes, decode::DecodeOptions{form, {}});
+    const text::AnsiText page =
+        decode::DecodeHtmlBytes(bytes, decode::DecodeOptions{form, contentType});
     const text::AnsiText text = convert::ConvertHtmlToText(page);
     auto utf8 = [form](const std::string& text) {
         return form == decode::TextForm::kGbk ? decode::AnsiToUtf8(text) : text;

@@ -6,10 +6,10 @@
 namespace qoril::sources {
 
 text::ByteBlock FetchWithWebLibrary(const std::string& url, const FetchSettings& settings,
-                                    web::Failure* failure) {
+                                    web::Failure* failure, std::string* contentType) {
     web::FetchOptions options{*settings.wait};
     options.timeoutSeconds = settings.timeoutSeconds;
-    return web::FetchUrl(url, options, failure);
+    return web::FetchUrl(url, options, failure, nullptr, contentType);
 }
 
 }  // namespace qoril::sources

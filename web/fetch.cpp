@@ -200,8 +200,32 @@ Failure UndoContentCodings(std::string_view headers, text::ByteBlock& body, std:
 
 }  // namespace
 
+std::string ContentTypeOf(std::string_view headers) {
+    std::size_t start = 0;
+    while (start < headers.size()) {
+        std::size_t end = headers.find('\n', start);
+        if (end == std::string_view::npos) end = headers.size();
+        const std::string_view line = headers.substr(start, end - start);
+        start = end + 1;
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos ||
+            !text::EqualsIgnoreAsciiCase(line.substr(0, colon), "content-type")) {
+            continue;
+        }
+        std::string_view value = line.substr(colon + 1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+            value.remove_prefix(1);
+        while (!value.empty() &&
+               (value.back() == ' ' || value.back() == '\t' || value.back() == '\r')) {
+            value.remove_suffix(1);
+        }
+        return std::string(value);
+    }
+    return {};
+}
+
 text::ByteBlock FetchUrl(std::string_view url, const FetchOptions& options, Failure* failure,
-                         int* httpStatus) {
+                         int* httpStatus, std::string* contentType) {
     std::string headers;
     Failure why = Failure::kNone;
     text::ByteBlock body = HttpRequest(url, options, &headers, &why);
@@ -218,6 +242,7 @@ text::ByteBlock FetchUrl(std::string_view url, const FetchOptions& options, Fail
     }
     if (failure != nullptr) *failure = why;
     if (httpStatus != nullptr) *httpStatus = status;
+    if (contentType != nullptr) *contentType = ContentTypeOf(headers);
     return body;
 }
 

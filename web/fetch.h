@@ -30,7 +30,12 @@ using FetchOptions = HttpRequestOptions;
 // `httpStatus`, when given, receives the final response's status code, 0
 // when no response came.
 text::ByteBlock FetchUrl(std::string_view url, const FetchOptions& options,
-                         Failure* failure = nullptr, int* httpStatus = nullptr);
+                         Failure* failure = nullptr, int* httpStatus = nullptr,
+                         std::string* contentType = nullptr);
+
+// The value of the final response's Content-Type field (the first one),
+// trimmed; empty when there is none.
+std::string ContentTypeOf(std::string_view headers);
 
 // Decompresses gzip data (RFC 1952; members that follow one another are
 // joined, as gunzip does). Data that cannot be decoded gives what was

@@ -195,6 +195,10 @@ using qoril::testing::RawReply;
 using qoril::testing::RawRequest;
 using qoril::testing::RawServer;
 
+std::string Gbk(const std::string& utf8) {
+    return qoril::decode::Utf8ToAnsi(utf8);
+}
+
 // Serves a GBK page, a UTF-8 page (gzip-encoded), cookies, and a page that
 // never comes.
 RawReply Site(const RawRequest& request) {
@@ -261,6 +265,72 @@ TEST_F(CliTest, UnfetchablePagesGiveEmptyTextAReasonAndStatusOne) {
     EXPECT_NE(r.err.find("could not connect"), std::string::npos) << r.err;
     EXPECT_EQ(Run("--timeout 0 x").status, 2);
     EXPECT_EQ(Run("--timeout 1.5 x").status, 2);
+}
+
+// A page's encoding is decided as a browser decides it: the server's
+// charset, then a <meta> declaration in any quoting, in any head (or none),
+// then well-formed UTF-8; GBK otherwise. Each page holds "中文内容：你好世界。"
+// and, where a declaration must be read, one stray byte that keeps it from
+// passing for undeclared UTF-8.
+TEST_F(CliTest, PagesAreDecodedAsTheirDeclarationSays) {
+    const std::string utf8 =
+        "\xE4\xB8\xAD\xE6\x96\x87\xE5\x86\x85\xE5\xAE\xB9\xEF\xBC\x9A"
+        "\xE4\xBD\xA0\xE5\xA5\xBD\xE4\xB8\x96\xE7\x95\x8C\xE3\x80\x82";
+    const std::string big5 = "\xA4\xA4\xA4\xE5";  // 中文
+    struct Case {
+        const char* path;
+        std::vector<std::string> headers;
+        std::string body;
+        std::string text;  // UTF-8
+    };
+    const Case cases[] = {
+        {"/header",
+         {"Content-Type: text/html; charset=utf-8"},
+         "<p>" + utf8 + "\xFF</p>",
+         utf8 + "\xEF\xBF\xBD"},
+        {"/quoted-header",
+         {"Content-Type: text/html; charset=\"UTF-8\""},
+         "<p>" + utf8 + "</p>",
+         utf8},
+        {"/single-quotes",
+         {},
+         "<head><meta charset='utf-8'></head><p>" + utf8 + "\xFF</p>",
+         utf8 + "\xEF\xBF\xBD"},
+        {"/head-lang",
+         {},
+         "<head lang=\"zh\"><META HTTP-EQUIV=Content-Type CONTENT=\"text/html; "
+         "charset=UTF-8\"></head><p>" +
+             utf8 + "\xFF</p>",
+         utf8 + "\xEF\xBF\xBD"},
+        {"/no-head",
+         {},
+         "<!doctype html><meta charset=utf-8><p>" + utf8 + "\xFF</p>",
+         utf8 + "\xEF\xBF\xBD"},
+        {"/undeclared", {"Content-Type: text/html"}, "<p>" + utf8 + "</p>", utf8},
+        {"/big5",
+         {"Content-Type: text/html; charset=big5"},
+         "<p>" + big5 + "</p>",
+         "\xE4\xB8\xAD\xE6\x96\x87"},
+        {"/header-beats-meta",
+         {"Content-Type: text/html; charset=gb2312"},
+         "<meta charset=utf-8><p>\xD6\xD0\xCE\xC4</p>",
+         "\xE4\xB8\xAD\xE6\x96\x87"},
+    };
+    RawServer server([&cases](const RawRequest& request) {
+        for (const Case& c : cases) {
+            if (request.Target() == c.path) return RawReply{HttpReply(200, c.headers, c.body)};
+        }
+        return RawReply{HttpReply(404, {}, "")};
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        Result r = Run("--encoding=utf-8 " + server.Url(c.path));
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, c.text + "\r\n\r\n");
+        // The same page in GBK: the text GBK can hold, unchanged.
+        r = Run("--encoding=gbk " + server.Url(c.path));
+        EXPECT_EQ(r.out, Gbk(c.text) + "\r\n\r\n");
+    }
 }
 
 TEST_F(CliTest, CookiesWithAnExpiryOutliveTheProcess) {

@@ -249,7 +249,7 @@ TEST(SourceBytesTest, WebSourcesGoThroughTheGivenFetcher) {
         settings.fetcher = nullptr;
         if (c.hasFetcher) {
             settings.fetcher = [&](const std::string& url, const FetchSettings& given,
-                                   Failure* failure) {
+                                   Failure* failure, std::string*) {
                 asked.push_back(url);
                 EXPECT_EQ(given.timeoutSeconds, 7);
                 EXPECT_NE(given.wait, nullptr);  // a wait of the fetch's own
@@ -271,7 +271,7 @@ TEST(PipelineTest, WebEntriesGoThroughItsFetcherWithItsWait) {
     options.threads = 0;
     qoril::web::WorkerWait* seen = nullptr;
     options.fetcher = [&](const std::string& url, const qoril::sources::FetchSettings& given,
-                          qoril::web::Failure*) {
+                          qoril::web::Failure*, std::string*) {
         seen = given.wait;
         return "<b>" + url + "</b>";
     };
