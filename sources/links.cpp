@@ -8,6 +8,7 @@
 #include "decode/decode.h"
 #include "link_search.h"
 #include "text/ansi_text.h"
+#include "web/uri_reference.h"
 
 namespace qoril::sources {
 
@@ -20,91 +21,6 @@ std::string AsciiLowerString(std::string_view text) {
 bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() &&
            text::EqualsIgnoreAsciiCase(text.substr(0, prefix.size()), prefix);
-}
-
-// The scheme of an RFC 3986 reference ("http" of "http://a"), if it has one.
-std::optional<std::string_view> SchemeOf(std::string_view reference) {
-    if (reference.empty() || !std::isalpha(static_cast<unsigned char>(reference[0]))) {
-        return std::nullopt;
-    }
-    for (std::size_t i = 1; i < reference.size(); ++i) {
-        const char c = reference[i];
-        if (c == ':') return reference.substr(0, i);
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') {
-            return std::nullopt;
-        }
-    }
-    return std::nullopt;
-}
-
-struct Reference {
-    std::optional<std::string> scheme;
-    std::optional<std::string> authority;
-    std::string path;
-    std::optional<std::string> query;
-    std::optional<std::string> fragment;
-};
-
-Reference Parse(std::string_view text) {
-    Reference parts;
-    if (const auto scheme = SchemeOf(text)) {
-        parts.scheme = std::string(*scheme);
-        text.remove_prefix(scheme->size() + 1);
-    }
-    if (const std::size_t hash = text.find('#'); hash != std::string_view::npos) {
-        parts.fragment = std::string(text.substr(hash + 1));
-        text = text.substr(0, hash);
-    }
-    if (const std::size_t question = text.find('?'); question != std::string_view::npos) {
-        parts.query = std::string(text.substr(question + 1));
-        text = text.substr(0, question);
-    }
-    if (text.substr(0, 2) == "//") {
-        const std::size_t slash = text.find('/', 2);
-        parts.authority = std::string(
-            text.substr(2, slash == std::string_view::npos ? std::string_view::npos : slash - 2));
-        text = slash == std::string_view::npos ? std::string_view() : text.substr(slash);
-    }
-    parts.path = std::string(text);
-    return parts;
-}
-
-// RFC 3986, 5.2.4.
-std::string RemoveDotSegments(std::string_view input) {
-    std::string output;
-    while (!input.empty()) {
-        if (input.substr(0, 3) == "../") {
-            input.remove_prefix(3);
-        } else if (input.substr(0, 2) == "./") {
-            input.remove_prefix(2);
-        } else if (input.substr(0, 3) == "/./") {
-            input.remove_prefix(2);
-        } else if (input == "/.") {
-            input = "/";
-        } else if (input.substr(0, 4) == "/../" || input == "/..") {
-            input = input.size() == 3 ? std::string_view("/") : input.substr(3);
-            const std::size_t last = output.rfind('/');
-            output.erase(last == std::string::npos ? 0 : last);
-        } else if (input == "." || input == "..") {
-            input = {};
-        } else {
-            const std::size_t next = input.find('/', input[0] == '/' ? 1 : 0);
-            const std::size_t length = next == std::string_view::npos ? input.size() : next;
-            output.append(input.substr(0, length));
-            input.remove_prefix(length);
-        }
-    }
-    return output;
-}
-
-std::string Recompose(const Reference& parts) {
-    std::string text;
-    if (parts.scheme) text.append(*parts.scheme).append(":");
-    if (parts.authority) text.append("//").append(*parts.authority);
-    text.append(parts.path);
-    if (parts.query) text.append("?").append(*parts.query);
-    if (parts.fragment) text.append("#").append(*parts.fragment);
-    return text;
 }
 
 // Appends the code page 936 form of a code point.
@@ -189,47 +105,9 @@ std::string DecodeCharacterReferences(std::string_view href) {
     return out;
 }
 
-std::string ResolveReference(std::string_view base, std::string_view reference) {
-    const Reference r = Parse(reference);
-    const Reference b = Parse(base);
-    Reference t;
-    if (r.scheme) {
-        t = r;
-        t.path = RemoveDotSegments(r.path);
-    } else {
-        if (r.authority) {
-            t.authority = r.authority;
-            t.path = RemoveDotSegments(r.path);
-            t.query = r.query;
-        } else {
-            if (r.path.empty()) {
-                t.path = b.path;
-                t.query = r.query ? r.query : b.query;
-            } else {
-                if (r.path[0] == '/') {
-                    t.path = RemoveDotSegments(r.path);
-                } else if (b.authority && b.path.empty()) {
-                    t.path = RemoveDotSegments("/" + r.path);
-                } else {
-                    const std::size_t slash = b.path.rfind('/');
-                    const std::string merged =
-                        (slash == std::string::npos ? std::string() : b.path.substr(0, slash + 1)) +
-                        r.path;
-                    t.path = RemoveDotSegments(merged);
-                }
-                t.query = r.query;
-            }
-            t.authority = b.authority;
-        }
-        t.scheme = b.scheme;
-    }
-    t.fragment = r.fragment;
-    return Recompose(t);
-}
-
 std::string LinkLocation(std::string_view pageAddress, std::string_view href) {
     const std::string decoded = DecodeCharacterReferences(href);
-    if (const auto scheme = SchemeOf(decoded)) {
+    if (const auto scheme = web::SchemeOf(decoded)) {
         const std::string lower = AsciiLowerString(*scheme);
         if (lower != "http" && lower != "https") return std::string(href);
     }
@@ -237,7 +115,7 @@ std::string LinkLocation(std::string_view pageAddress, std::string_view href) {
     if (!StartsWithIgnoreCase(base, "http://") && !StartsWithIgnoreCase(base, "https://")) {
         base.insert(0, "http://");
     }
-    return ResolveReference(base, decoded);
+    return web::ResolveReference(base, decoded);
 }
 
 std::vector<std::string> SplitAddresses(std::string_view typed, decode::TextForm form) {

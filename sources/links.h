@@ -16,14 +16,11 @@ namespace qoril::sources {
 // code page becomes "?").
 std::string DecodeCharacterReferences(std::string_view href);
 
-// RFC 3986 reference resolution of `reference` against the absolute
-// address `base`; dot segments are removed. The base should have a scheme.
-std::string ResolveReference(std::string_view base, std::string_view reference);
-
 // The location a link enters the list with: hrefs with a scheme other than
 // http and https (javascript:, mailto:) as written; all others with their
 // character references decoded and resolved against the page's address
-// (trimmed of blanks; one without a scheme counts as http).
+// (trimmed of blanks; one without a scheme counts as http) as RFC 3986 says
+// (web::ResolveReference).
 std::string LinkLocation(std::string_view pageAddress, std::string_view href);
 
 // One entry of the list an import builds.

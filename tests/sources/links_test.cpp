@@ -1,6 +1,5 @@
-// The addresses of links: character references, RFC 3986 resolution, the
-// location a link enters the list with, and the splitting of typed
-// addresses.
+// The addresses of links: character references, the location a link enters
+// the list with, and the splitting of typed addresses.
 #include <gtest/gtest.h>
 
 #include "sources/links.h"
@@ -25,50 +24,6 @@ TEST(LinkAddressTest, CharacterReferencesAreDecoded) {
     };
     for (const TextCase& c : cases) {
         EXPECT_EQ(qoril::sources::DecodeCharacterReferences(c.input), c.wanted) << c.input;
-    }
-}
-
-// RFC 3986, 5.4: the normal and abnormal examples.
-TEST(LinkAddressTest, ReferencesResolveAsRfc3986Says) {
-    const TextCase cases[] = {
-        {"g:h", "g:h"},
-        {"g", "http://a/b/c/g"},
-        {"./g", "http://a/b/c/g"},
-        {"g/", "http://a/b/c/g/"},
-        {"/g", "http://a/g"},
-        {"//g", "http://g"},
-        {"?y", "http://a/b/c/d;p?y"},
-        {"g?y", "http://a/b/c/g?y"},
-        {"#s", "http://a/b/c/d;p?q#s"},
-        {"g#s", "http://a/b/c/g#s"},
-        {"g?y#s", "http://a/b/c/g?y#s"},
-        {";x", "http://a/b/c/;x"},
-        {"g;x", "http://a/b/c/g;x"},
-        {"", "http://a/b/c/d;p?q"},
-        {".", "http://a/b/c/"},
-        {"./", "http://a/b/c/"},
-        {"..", "http://a/b/"},
-        {"../", "http://a/b/"},
-        {"../g", "http://a/b/g"},
-        {"../..", "http://a/"},
-        {"../../g", "http://a/g"},
-        {"../../../g", "http://a/g"},
-        {"/./g", "http://a/g"},
-        {"/../g", "http://a/g"},
-        {"g.", "http://a/b/c/g."},
-        {".g", "http://a/b/c/.g"},
-        {"g..", "http://a/b/c/g.."},
-        {"./../g", "http://a/b/g"},
-        {"./g/.", "http://a/b/c/g/"},
-        {"g/./h", "http://a/b/c/g/h"},
-        {"g/../h", "http://a/b/c/h"},
-        {"g;x=1/./y", "http://a/b/c/g;x=1/y"},
-        {"g;x=1/../y", "http://a/b/c/y"},
-        {"http:g", "http:g"},
-    };
-    for (const TextCase& c : cases) {
-        EXPECT_EQ(qoril::sources::ResolveReference("http://a/b/c/d;p?q", c.input), c.wanted)
-            << c.input;
     }
 }
 
