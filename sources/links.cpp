@@ -3,6 +3,7 @@
 #include <iterator>
 #include <optional>
 
+#include "character_references.h"
 #include "commands.h"
 #include "convert/convert.h"
 #include "decode/decode.h"
@@ -23,87 +24,7 @@ bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) {
            text::EqualsIgnoreAsciiCase(text.substr(0, prefix.size()), prefix);
 }
 
-// Appends the code page 936 form of a code point.
-void AppendCodePoint(std::string& out, unsigned long codePoint) {
-    if (codePoint == 0 || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
-        out.push_back('?');
-        return;
-    }
-    if (codePoint < 0x80) {
-        out.push_back(static_cast<char>(codePoint));
-        return;
-    }
-    std::string utf8;
-    if (codePoint < 0x800) {
-        utf8 += static_cast<char>(0xC0 | (codePoint >> 6));
-    } else if (codePoint < 0x10000) {
-        utf8 += static_cast<char>(0xE0 | (codePoint >> 12));
-        utf8 += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-    } else {
-        utf8 += static_cast<char>(0xF0 | (codePoint >> 18));
-        utf8 += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-        utf8 += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-    }
-    utf8 += static_cast<char>(0x80 | (codePoint & 0x3F));
-    out.append(decode::Utf8ToAnsi(utf8));
-}
-
 }  // namespace
-
-std::string DecodeCharacterReferences(std::string_view href) {
-    static constexpr struct {
-        std::string_view name;
-        char value;
-    } kNamed[] = {{"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
-    std::string out;
-    out.reserve(href.size());
-    for (std::size_t i = 0; i < href.size();) {
-        const std::size_t semicolon =
-            href[i] == '&' ? href.find(';', i + 1) : std::string_view::npos;
-        if (semicolon == std::string_view::npos || semicolon - i > 32) {
-            out.push_back(href[i++]);
-            continue;
-        }
-        const std::string_view name = href.substr(i + 1, semicolon - i - 1);
-        bool decoded = false;
-        if (name.size() >= 2 && name[0] == '#') {
-            const bool hex = name[1] == 'x' || name[1] == 'X';
-            const std::string_view digits = name.substr(hex ? 2 : 1);
-            unsigned long codePoint = 0;
-            bool valid = !digits.empty();
-            for (char c : digits) {
-                const int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
-                                  : hex && std::isxdigit(static_cast<unsigned char>(c))
-                                      ? (std::tolower(static_cast<unsigned char>(c)) - 'a' + 10)
-                                      : -1;
-                if (digit < 0) {
-                    valid = false;
-                    break;
-                }
-                codePoint = std::min(codePoint * (hex ? 16 : 10) + static_cast<unsigned>(digit),
-                                     0x110000UL);
-            }
-            if (valid) {
-                AppendCodePoint(out, codePoint);
-                decoded = true;
-            }
-        } else {
-            for (const auto& named : kNamed) {
-                if (name == named.name) {
-                    out.push_back(named.value);
-                    decoded = true;
-                    break;
-                }
-            }
-        }
-        if (decoded) {
-            i = semicolon + 1;
-        } else {
-            out.push_back(href[i++]);
-        }
-    }
-    return out;
-}
 
 std::string LinkLocation(std::string_view pageAddress, std::string_view href) {
     const std::string decoded = DecodeCharacterReferences(href);

@@ -11,11 +11,6 @@
 
 namespace qoril::sources {
 
-// An href with its character references decoded: &amp; &lt; &gt; &quot;
-// &apos; and the numeric forms &#NN; and &#xHH; (a code point beyond the
-// code page becomes "?").
-std::string DecodeCharacterReferences(std::string_view href);
-
 // The location a link enters the list with: hrefs with a scheme other than
 // http and https (javascript:, mailto:) as written; all others with their
 // character references decoded and resolved against the page's address

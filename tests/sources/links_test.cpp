@@ -1,31 +1,10 @@
-// The addresses of links: character references, the location a link enters
-// the list with, and the splitting of typed addresses.
+// The link import's own steps: the location a link enters the list with,
+// and the splitting of typed addresses.
 #include <gtest/gtest.h>
 
 #include "sources/links.h"
 
 namespace {
-
-struct TextCase {
-    const char* input;
-    const char* wanted;
-};
-
-TEST(LinkAddressTest, CharacterReferencesAreDecoded) {
-    const TextCase cases[] = {
-        {"a.php?x=1&amp;y=2", "a.php?x=1&y=2"},
-        {"&#47;p&#x2F;q&#X2f;", "/p/q/"},
-        {"&lt;&gt;&quot;&apos;", "<>\"'"},
-        {"&#20013;", "\xD6\xD0"},  // 中
-        {"&#x1F600;", "?"},        // not in the code page
-        {"&#0;&#99999999999;", "??"},
-        {"&unknown;&amp", "&unknown;&amp"},
-        {"&#;&#x;", "&#;&#x;"},
-    };
-    for (const TextCase& c : cases) {
-        EXPECT_EQ(qoril::sources::DecodeCharacterReferences(c.input), c.wanted) << c.input;
-    }
-}
 
 TEST(LinkAddressTest, LinksEnterTheListResolved) {
     const struct {
