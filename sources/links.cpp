@@ -15,10 +15,6 @@ namespace qoril::sources {
 
 namespace {
 
-std::string AsciiLowerString(std::string_view text) {
-    return text::ToLowerAscii(text);
-}
-
 bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() &&
            text::EqualsIgnoreAsciiCase(text.substr(0, prefix.size()), prefix);
@@ -29,7 +25,7 @@ bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) {
 std::string LinkLocation(std::string_view pageAddress, std::string_view href) {
     const std::string decoded = DecodeCharacterReferences(href);
     if (const auto scheme = web::SchemeOf(decoded)) {
-        const std::string lower = AsciiLowerString(*scheme);
+        const std::string lower = text::ToLowerAscii(*scheme);
         if (lower != "http" && lower != "https") return std::string(href);
     }
     std::string base(text::TrimBlanks(pageAddress));
