@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "corpus.h"
-#include "sources/links.h"
+#include "sources/link_search.h"
 
 namespace {
 

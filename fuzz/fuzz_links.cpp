@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "sources/link_search.h"
 #include "sources/links.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

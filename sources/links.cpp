@@ -1,341 +1,38 @@
 #include "links.h"
 
-#include <boost/regex.hpp>
 #include <iterator>
-#include <locale>
 #include <optional>
-#include <stdexcept>
 
+#include "character_references.h"
 #include "commands.h"
 #include "convert/convert.h"
 #include "decode/decode.h"
+#include "link_search.h"
 #include "text/ansi_text.h"
+#include "web/uri_reference.h"
 
 namespace qoril::sources {
 
 namespace {
-
-using Iterator = std::string_view::const_iterator;
-
-const boost::regex& LinkRegex() {
-    static const boost::regex pattern = [] {
-        boost::regex compiled;
-        // Classification by the classic locale: "\s" is exactly space, tab,
-        // CR, LF, VT and FF, whatever locale the process runs in, and no
-        // byte of a double-byte character counts as one.
-        compiled.imbue(std::locale::classic());
-        compiled.assign(kLinkPattern, boost::regex::perl | boost::regex::mod_s);
-        return compiled;
-    }();
-    return pattern;
-}
-
-bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// Whether kLinkPattern matches at `start` (where "<a" stands), decided in
-// one forward pass. `lastClose` is where the page's last "</a>" begins.
-//
-// After "<a", the lazy ".*?" stops at the first "\shref=" whose rest can
-// match; the rest can only get harder further on (every later choice needs
-// a "</a>" further right), so only the first "\shref=" is worth trying.
-// After it, the href ends at the first quote, apostrophe, blank or ">"; at a
-// ">" the anchor's text follows at once, at the others after the next ">";
-// either way a "</a>" must follow.
-bool MatchesAt(std::string_view page, std::size_t start, std::size_t lastClose) {
-    if (lastClose == std::string_view::npos) return false;
-    std::size_t href = start + 3;
-    for (;;) {
-        href = page.find("href=", href);
-        if (href == std::string_view::npos) return false;
-        if (IsSpace(page[href - 1])) break;
-        ++href;
-    }
-    const std::size_t value = href + 5;
-    auto restMatches = [&](std::size_t from) {
-        const std::size_t end = page.find_first_of("\"'\t\n\v\f\r >", from);
-        if (end == std::string_view::npos) return false;
-        if (page[end] == '>') return end + 1 <= lastClose;
-        const std::size_t close = page.find('>', end + 1);
-        return close != std::string_view::npos && close + 1 <= lastClose;
-    };
-    if (value < page.size() && (page[value] == '"' || page[value] == '\'') &&
-        restMatches(value + 1)) {
-        return true;
-    }
-    return restMatches(value);
-}
-
-LinkMatch FromResults(const boost::match_results<Iterator>& results) {
-    auto view = [](const boost::sub_match<Iterator>& sub) {
-        if (!sub.matched) return std::string_view();
-        return std::string_view(&*sub.first, static_cast<std::size_t>(sub.second - sub.first));
-    };
-    return {view(results[1]), view(results[3])};
-}
-
-std::string AsciiLowerString(std::string_view text) {
-    return text::ToLowerAscii(text);
-}
 
 bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() &&
            text::EqualsIgnoreAsciiCase(text.substr(0, prefix.size()), prefix);
 }
 
-// The scheme of an RFC 3986 reference ("http" of "http://a"), if it has one.
-std::optional<std::string_view> SchemeOf(std::string_view reference) {
-    if (reference.empty() || !std::isalpha(static_cast<unsigned char>(reference[0]))) {
-        return std::nullopt;
-    }
-    for (std::size_t i = 1; i < reference.size(); ++i) {
-        const char c = reference[i];
-        if (c == ':') return reference.substr(0, i);
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') {
-            return std::nullopt;
-        }
-    }
-    return std::nullopt;
-}
-
-struct Reference {
-    std::optional<std::string> scheme;
-    std::optional<std::string> authority;
-    std::string path;
-    std::optional<std::string> query;
-    std::optional<std::string> fragment;
-};
-
-Reference Parse(std::string_view text) {
-    Reference parts;
-    if (const auto scheme = SchemeOf(text)) {
-        parts.scheme = std::string(*scheme);
-        text.remove_prefix(scheme->size() + 1);
-    }
-    if (const std::size_t hash = text.find('#'); hash != std::string_view::npos) {
-        parts.fragment = std::string(text.substr(hash + 1));
-        text = text.substr(0, hash);
-    }
-    if (const std::size_t question = text.find('?'); question != std::string_view::npos) {
-        parts.query = std::string(text.substr(question + 1));
-        text = text.substr(0, question);
-    }
-    if (text.substr(0, 2) == "//") {
-        const std::size_t slash = text.find('/', 2);
-        parts.authority = std::string(
-            text.substr(2, slash == std::string_view::npos ? std::string_view::npos : slash - 2));
-        text = slash == std::string_view::npos ? std::string_view() : text.substr(slash);
-    }
-    parts.path = std::string(text);
-    return parts;
-}
-
-// RFC 3986, 5.2.4.
-std::string RemoveDotSegments(std::string_view input) {
-    std::string output;
-    while (!input.empty()) {
-        if (input.substr(0, 3) == "../") {
-            input.remove_prefix(3);
-        } else if (input.substr(0, 2) == "./") {
-            input.remove_prefix(2);
-        } else if (input.substr(0, 3) == "/./") {
-            input.remove_prefix(2);
-        } else if (input == "/.") {
-            input = "/";
-        } else if (input.substr(0, 4) == "/../" || input == "/..") {
-            input = input.size() == 3 ? std::string_view("/") : input.substr(3);
-            const std::size_t last = output.rfind('/');
-            output.erase(last == std::string::npos ? 0 : last);
-        } else if (input == "." || input == "..") {
-            input = {};
-        } else {
-            const std::size_t next = input.find('/', input[0] == '/' ? 1 : 0);
-            const std::size_t length = next == std::string_view::npos ? input.size() : next;
-            output.append(input.substr(0, length));
-            input.remove_prefix(length);
-        }
-    }
-    return output;
-}
-
-std::string Recompose(const Reference& parts) {
-    std::string text;
-    if (parts.scheme) text.append(*parts.scheme).append(":");
-    if (parts.authority) text.append("//").append(*parts.authority);
-    text.append(parts.path);
-    if (parts.query) text.append("?").append(*parts.query);
-    if (parts.fragment) text.append("#").append(*parts.fragment);
-    return text;
-}
-
-// Appends the code page 936 form of a code point.
-void AppendCodePoint(std::string& out, unsigned long codePoint) {
-    if (codePoint == 0 || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
-        out.push_back('?');
-        return;
-    }
-    if (codePoint < 0x80) {
-        out.push_back(static_cast<char>(codePoint));
-        return;
-    }
-    std::string utf8;
-    if (codePoint < 0x800) {
-        utf8 += static_cast<char>(0xC0 | (codePoint >> 6));
-    } else if (codePoint < 0x10000) {
-        utf8 += static_cast<char>(0xE0 | (codePoint >> 12));
-        utf8 += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-    } else {
-        utf8 += static_cast<char>(0xF0 | (codePoint >> 18));
-        utf8 += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-        utf8 += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-    }
-    utf8 += static_cast<char>(0x80 | (codePoint & 0x3F));
-    out.append(decode::Utf8ToAnsi(utf8));
-}
-
 }  // namespace
-
-std::vector<LinkMatch> FindLinks(std::string_view page) {
-    std::vector<LinkMatch> links;
-    const std::size_t lastClose = page.rfind("</a>");
-    std::size_t from = 0;
-    for (;;) {
-        const std::size_t start = page.find("<a", from);
-        if (start == std::string_view::npos || !MatchesAt(page, start, lastClose)) break;
-        boost::match_results<Iterator> results;
-        try {
-            if (!boost::regex_search(page.begin() + static_cast<std::ptrdiff_t>(start), page.end(),
-                                     results, LinkRegex(), boost::match_continuous)) {
-                break;
-            }
-        } catch (const std::runtime_error&) {
-            break;  // the engine's limits: keep what was found
-        }
-        links.push_back(FromResults(results));
-        from = static_cast<std::size_t>(results[0].second - page.begin());
-    }
-    return links;
-}
-
-std::vector<LinkMatch> FindLinksPlainly(std::string_view page) {
-    std::vector<LinkMatch> links;
-    Iterator from = page.begin();
-    boost::match_results<Iterator> results;
-    try {
-        while (boost::regex_search(from, page.end(), results, LinkRegex())) {
-            links.push_back(FromResults(results));
-            from = results[0].second;
-        }
-    } catch (const std::runtime_error&) {
-    }
-    return links;
-}
-
-std::string DecodeCharacterReferences(std::string_view href) {
-    static constexpr struct {
-        std::string_view name;
-        char value;
-    } kNamed[] = {{"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
-    std::string out;
-    out.reserve(href.size());
-    for (std::size_t i = 0; i < href.size();) {
-        const std::size_t semicolon =
-            href[i] == '&' ? href.find(';', i + 1) : std::string_view::npos;
-        if (semicolon == std::string_view::npos || semicolon - i > 32) {
-            out.push_back(href[i++]);
-            continue;
-        }
-        const std::string_view name = href.substr(i + 1, semicolon - i - 1);
-        bool decoded = false;
-        if (name.size() >= 2 && name[0] == '#') {
-            const bool hex = name[1] == 'x' || name[1] == 'X';
-            const std::string_view digits = name.substr(hex ? 2 : 1);
-            unsigned long codePoint = 0;
-            bool valid = !digits.empty();
-            for (char c : digits) {
-                const int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
-                                  : hex && std::isxdigit(static_cast<unsigned char>(c))
-                                      ? (std::tolower(static_cast<unsigned char>(c)) - 'a' + 10)
-                                      : -1;
-                if (digit < 0) {
-                    valid = false;
-                    break;
-                }
-                codePoint = std::min(codePoint * (hex ? 16 : 10) + static_cast<unsigned>(digit),
-                                     0x110000UL);
-            }
-            if (valid) {
-                AppendCodePoint(out, codePoint);
-                decoded = true;
-            }
-        } else {
-            for (const auto& named : kNamed) {
-                if (name == named.name) {
-                    out.push_back(named.value);
-                    decoded = true;
-                    break;
-                }
-            }
-        }
-        if (decoded) {
-            i = semicolon + 1;
-        } else {
-            out.push_back(href[i++]);
-        }
-    }
-    return out;
-}
-
-std::string ResolveReference(std::string_view base, std::string_view reference) {
-    const Reference r = Parse(reference);
-    const Reference b = Parse(base);
-    Reference t;
-    if (r.scheme) {
-        t = r;
-        t.path = RemoveDotSegments(r.path);
-    } else {
-        if (r.authority) {
-            t.authority = r.authority;
-            t.path = RemoveDotSegments(r.path);
-            t.query = r.query;
-        } else {
-            if (r.path.empty()) {
-                t.path = b.path;
-                t.query = r.query ? r.query : b.query;
-            } else {
-                if (r.path[0] == '/') {
-                    t.path = RemoveDotSegments(r.path);
-                } else if (b.authority && b.path.empty()) {
-                    t.path = RemoveDotSegments("/" + r.path);
-                } else {
-                    const std::size_t slash = b.path.rfind('/');
-                    const std::string merged =
-                        (slash == std::string::npos ? std::string() : b.path.substr(0, slash + 1)) +
-                        r.path;
-                    t.path = RemoveDotSegments(merged);
-                }
-                t.query = r.query;
-            }
-            t.authority = b.authority;
-        }
-        t.scheme = b.scheme;
-    }
-    t.fragment = r.fragment;
-    return Recompose(t);
-}
 
 std::string LinkLocation(std::string_view pageAddress, std::string_view href) {
     const std::string decoded = DecodeCharacterReferences(href);
-    if (const auto scheme = SchemeOf(decoded)) {
-        const std::string lower = AsciiLowerString(*scheme);
+    if (const auto scheme = web::SchemeOf(decoded)) {
+        const std::string lower = text::ToLowerAscii(*scheme);
         if (lower != "http" && lower != "https") return std::string(href);
     }
     std::string base(text::TrimBlanks(pageAddress));
     if (!StartsWithIgnoreCase(base, "http://") && !StartsWithIgnoreCase(base, "https://")) {
         base.insert(0, "http://");
     }
-    return ResolveReference(base, decoded);
+    return web::ResolveReference(base, decoded);
 }
 
 std::vector<std::string> SplitAddresses(std::string_view typed, decode::TextForm form) {

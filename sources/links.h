@@ -11,42 +11,11 @@
 
 namespace qoril::sources {
 
-// The pattern that finds a page's links, character for character. Sub-match
-// 1 is the href value, 2 the rest of the start tag, 3 the anchor's inner
-// HTML. Matched case-sensitively, "." matching line breaks, one byte one
-// character.
-inline constexpr char kLinkPattern[] = R"(<a.*?\shref=["']?(.*?)(["'\s].*?)?>(.*?)<\/a>)";
-
-struct LinkMatch {
-    std::string_view href;   // sub-match 1
-    std::string_view inner;  // sub-match 3
-};
-
-// Every non-overlapping match of kLinkPattern in `page`, left to right, as
-// Boost.Regex finds them. A start that has no match proves that no later one
-// has either (the lazy ".*?" after "<a" could have stretched over it), so
-// the search stops there instead of trying each later "<a" in vain, and the
-// engine is only run where a match is known to start. An engine error (its
-// complexity or memory limit) ends the search with the matches found so far.
-std::vector<LinkMatch> FindLinks(std::string_view page);
-
-// The same search done plainly, one regex_search after another; for tests
-// and benchmarks, as the reference.
-std::vector<LinkMatch> FindLinksPlainly(std::string_view page);
-
-// An href with its character references decoded: &amp; &lt; &gt; &quot;
-// &apos; and the numeric forms &#NN; and &#xHH; (a code point beyond the
-// code page becomes "?").
-std::string DecodeCharacterReferences(std::string_view href);
-
-// RFC 3986 reference resolution of `reference` against the absolute
-// address `base`; dot segments are removed. The base should have a scheme.
-std::string ResolveReference(std::string_view base, std::string_view reference);
-
 // The location a link enters the list with: hrefs with a scheme other than
 // http and https (javascript:, mailto:) as written; all others with their
 // character references decoded and resolved against the page's address
-// (trimmed of blanks; one without a scheme counts as http).
+// (trimmed of blanks; one without a scheme counts as http) as RFC 3986 says
+// (web::ResolveReference).
 std::string LinkLocation(std::string_view pageAddress, std::string_view href);
 
 // One entry of the list an import builds.
