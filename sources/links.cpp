@@ -13,23 +13,16 @@
 
 namespace qoril::sources {
 
-namespace {
-
-bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() &&
-           text::EqualsIgnoreAsciiCase(text.substr(0, prefix.size()), prefix);
-}
-
-}  // namespace
-
-std::string LinkLocation(std::string_view pageAddress, std::string_view href) {
-    const std::string decoded = DecodeCharacterReferences(href);
+std::string LinkLocation(std::string_view pageAddress, std::string_view href,
+                         decode::TextForm form) {
+    const std::string decoded = DecodeCharacterReferences(href, form);
     if (const auto scheme = web::SchemeOf(decoded)) {
         const std::string lower = text::ToLowerAscii(*scheme);
         if (lower != "http" && lower != "https") return std::string(href);
     }
     std::string base(text::TrimBlanks(pageAddress));
-    if (!StartsWithIgnoreCase(base, "http://") && !StartsWithIgnoreCase(base, "https://")) {
+    if (!text::StartsWithIgnoreCase(base, "http://") &&
+        !text::StartsWithIgnoreCase(base, "https://")) {
         base.insert(0, "http://");
     }
     return web::ResolveReference(base, decoded);
@@ -44,12 +37,13 @@ std::vector<std::string> SplitAddresses(std::string_view typed, decode::TextForm
     return pieces;
 }
 
-std::vector<ImportedEntry> PageEntries(std::string_view address, std::string_view page) {
+std::vector<ImportedEntry> PageEntries(std::string_view address, std::string_view page,
+                                       decode::TextForm form) {
     std::vector<ImportedEntry> entries;
     entries.push_back({SourceKind::kWebPage, std::string(address), std::string(address), true});
     for (const LinkMatch& link : FindLinks(page)) {
         if (!link.href.empty() && (link.href[0] == '#' || link.href[0] == '?')) continue;
-        entries.push_back({SourceKind::kWebLink, LinkLocation(address, link.href),
+        entries.push_back({SourceKind::kWebLink, LinkLocation(address, link.href, form),
                            convert::ConvertHtmlToText(link.inner), false});
     }
     return entries;
@@ -75,7 +69,7 @@ WebLinks CollectWebLinks(const std::vector<std::string>& pieces, Progress& progr
         const EntryResult page = pipeline.Take(i);
         const std::string& address = pages[static_cast<std::size_t>(i)].location;
         if (page.fault) links.failures.push_back({address, page.fault});
-        std::vector<ImportedEntry> entries = PageEntries(address, page.text);
+        std::vector<ImportedEntry> entries = PageEntries(address, page.text, options.pipeline.form);
         progress.SetProgress(count, i + 1);
         std::move(entries.begin(), entries.end(), std::back_inserter(links.entries));
     }

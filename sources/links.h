@@ -16,7 +16,9 @@ namespace qoril::sources {
 // character references decoded and resolved against the page's address
 // (trimmed of blanks; one without a scheme counts as http) as RFC 3986 says
 // (web::ResolveReference).
-std::string LinkLocation(std::string_view pageAddress, std::string_view href);
+// Both are texts in `form`, and so is the location.
+std::string LinkLocation(std::string_view pageAddress, std::string_view href,
+                         decode::TextForm form = decode::TextForm::kGbk);
 
 // One entry of the list an import builds.
 struct ImportedEntry {
@@ -40,8 +42,9 @@ std::vector<std::string> SplitAddresses(std::string_view typed,
                                         decode::TextForm form = decode::TextForm::kGbk);
 
 // The list of one page: the page entry (ticked) and its links (unticked).
-// `page` is the decoded page text.
-std::vector<ImportedEntry> PageEntries(std::string_view address, std::string_view page);
+// `page` is the decoded page text, in `form`.
+std::vector<ImportedEntry> PageEntries(std::string_view address, std::string_view page,
+                                       decode::TextForm form = decode::TextForm::kGbk);
 
 struct LinkImportOptions {
     PipelineOptions pipeline;  // the pages are fetched a few at once
