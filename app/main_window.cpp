@@ -12,15 +12,12 @@
 #include <QDesktopServices>
 #include <QDropEvent>
 #include <QFile>
-#include <QFileDialog>
 #include <QGuiApplication>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QListWidget>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPalette>
@@ -83,13 +80,6 @@ QString FromUtf8(std::string_view text) {
 std::string ToUtf8(const QString& text) {
     const QByteArray bytes = text.toUtf8();
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
-
-// A line break of a prompt is CR LF; a label wants LF alone.
-QString PromptText(const std::string& text) {
-    QString prompt = FromUtf8(text);
-    prompt.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return prompt;
 }
 
 QPlainTextEdit* MakePreviewBox(QWidget* parent, const QString& name) {
@@ -260,8 +250,6 @@ void MainWindow::BuildControls(QWidget* client) {
     // tab decides which one shows.
     编辑框1_ = MakePreviewBox(高级选择夹1_, QStringLiteral("编辑框1"));
     编辑框2_ = MakePreviewBox(高级选择夹1_, QStringLiteral("编辑框2"));
-    编辑框1_->setGeometry(8, 24, 432, 271);
-    编辑框2_->setGeometry(8, 32, 432, 263);
     connect(高级选择夹1_, &QTabWidget::currentChanged, this,
             [this](int index) { ShowPreviewPage(index); });
     ShowPreviewPage(高级选择夹1_->currentIndex());
@@ -353,52 +341,6 @@ void MainWindow::SetCommandsEnabled(bool enabled) {
         action->setEnabled(enabled);
     for (QWidget* button : importAndRunButtons_)
         button->setEnabled(enabled);
-}
-
-std::vector<std::string> MainWindow::AskOpenFiles(const OpenFilesRequest& request) {
-    QStringList patterns;
-    for (const std::string& pattern : request.filterPatterns)
-        patterns << FromUtf8(pattern);
-    QFileDialog dialog(this, FromUtf8(request.title));
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setNameFilter(FromUtf8(request.filterName) + QStringLiteral(" (") +
-                         patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
-    std::vector<std::string> paths;
-    if (dialog.exec() != QDialog::Accepted) return paths;
-    for (const QString& file : dialog.selectedFiles()) {
-        const QByteArray native = QFile::encodeName(file);
-        paths.emplace_back(native.constData(), static_cast<std::size_t>(native.size()));
-    }
-    return paths;
-}
-
-std::string MainWindow::AskFolder(const std::string& title) {
-    QFileDialog dialog(this, FromUtf8(title));
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly, true);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    const QByteArray native = QFile::encodeName(dialog.selectedFiles().constFirst());
-    return std::string(native.constData(), static_cast<std::size_t>(native.size()));
-}
-
-std::optional<std::string> MainWindow::AskText(const std::string& prompt, const std::string& title,
-                                               const std::string& initialText) {
-    QInputDialog dialog(this);
-    dialog.setInputMode(QInputDialog::TextInput);
-    dialog.setWindowTitle(FromUtf8(title));
-    dialog.setLabelText(PromptText(prompt));
-    dialog.setTextValue(FromUtf8(initialText));
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    return ToUtf8(dialog.textValue());
-}
-
-void MainWindow::ShowMessage(const std::string& text, const std::string& title,
-                             sources::MessageIcon icon) {
-    QMessageBox box(
-        icon == sources::MessageIcon::kError ? QMessageBox::Critical : QMessageBox::NoIcon,
-        FromUtf8(title), PromptText(text), QMessageBox::Ok, this);
-    box.exec();
 }
 
 void MainWindow::OpenHomePage() {
