@@ -1,5 +1,7 @@
 #include "decode/utf8_text.h"
 
+#include "decode/utf8_check.h"
+
 #include <unicode/utf8.h>
 
 #include <cstdint>
@@ -80,6 +82,25 @@ std::size_t ValidUtf8Prefix(std::string_view bytes, bool* sawNonAscii) {
     const std::size_t size = bytes.size();
     bool nonAscii = false;
     std::size_t pos = 0;
+    // Whole blocks that end where a character ends are checked at once; the
+    // first block with a fault is walked below to find where it lies.
+    constexpr std::size_t kBlock = 1 << 16;
+    while (size - pos > kBlock) {
+        std::size_t end = pos + kBlock;
+        for (int back = 0; back < 3 && IsContinuation(data[end]); ++back)
+            --end;
+        bool blockNonAscii = false;
+        if (!IsWellFormedUtf8(data + pos, end - pos, &blockNonAscii)) break;
+        nonAscii = nonAscii || blockNonAscii;
+        pos = end;
+    }
+    if (size - pos <= kBlock && pos < size) {
+        bool blockNonAscii = false;
+        if (IsWellFormedUtf8(data + pos, size - pos, &blockNonAscii)) {
+            if (sawNonAscii) *sawNonAscii = nonAscii || blockNonAscii;
+            return size;
+        }
+    }
     while (pos < size) {
         pos = SkipAscii(data, pos, size);
         if (pos >= size) break;
