@@ -45,6 +45,10 @@ class WindowHost : public sources::SourceListEditor,
                                        const std::string& initialText) override;
     void ShowMessage(const std::string& text, const std::string& title,
                      sources::MessageIcon icon) override;
+    bool AskRetryFailed(const std::string& text, const std::string& title) override {
+        ShowMessage(text, title, sources::MessageIcon::kNone);
+        return false;
+    }
 
     // sources::Progress
     void SetProgress(int maximum, int position) override;
@@ -53,12 +57,15 @@ class WindowHost : public sources::SourceListEditor,
     bool Closing() const override { return closing_; }
     bool Busy() const override { return busy_; }
     void SetBusy(bool busy) override;
+    void SetStatus(const std::string&) override {}
+    bool StopRequested() const override { return false; }
 
     // sources::PreviewBoxes
     void SetHtmlBoxText(std::string_view utf8) override;
     void SetTextBoxText(std::string_view utf8) override;
     unsigned StartPreview() override { return ++previewNumber_; }
     bool PreviewCurrent(unsigned number) const override { return number == previewNumber_; }
+    void ShowPreviewFailure(const std::string&) override {}
 
     // Shows UTF-8 text in a box a piece at a time, letting the window handle
     // its events between the pieces, so that a page of many megabytes does

@@ -40,6 +40,7 @@ class CliHost : public sources::SourceListView, public sources::Dialogs, public 
         return mergeName_;
     }
     void ShowMessage(const std::string&, const std::string&, sources::MessageIcon) override {}
+    bool AskRetryFailed(const std::string&, const std::string&) override { return false; }
 
     // sources::Progress
     void SetProgress(int maximum, int position) override;
@@ -48,6 +49,8 @@ class CliHost : public sources::SourceListView, public sources::Dialogs, public 
     bool Closing() const override { return false; }
     bool Busy() const override { return busy_; }
     void SetBusy(bool busy) override { busy_ = busy; }
+    void SetStatus(const std::string&) override {}
+    bool StopRequested() const override { return false; }
 
   private:
     sources::SourceList sources_;

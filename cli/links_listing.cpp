@@ -23,6 +23,8 @@ class QuietProgress : public sources::Progress {
     bool Closing() const override { return false; }
     bool Busy() const override { return false; }
     void SetBusy(bool) override {}
+    void SetStatus(const std::string&) override {}
+    bool StopRequested() const override { return false; }
 
   private:
     web::BlockingWait wait_;

@@ -53,6 +53,9 @@ class Dialogs {
                                                const std::string& initialText) = 0;
     virtual void ShowMessage(const std::string& text, const std::string& title,
                              MessageIcon icon) = 0;
+    // The closing message of a run that had failures, offering "重试失败项"
+    // beside "确定": true when the user asks to retry.
+    virtual bool AskRetryFailed(const std::string& text, const std::string& title) = 0;
 };
 
 // How a command shows its progress and waits while it works.
@@ -72,6 +75,12 @@ class Progress {
     // neither the imports nor the run, and those commands refuse to start.
     virtual bool Busy() const = 0;
     virtual void SetBusy(bool busy) = 0;
+    // What is being done, shown with the progress ("正在下载 3/120：第二章");
+    // empty when nothing is.
+    virtual void SetStatus(const std::string& text) = 0;
+    // True once the user asked the import or run in progress to stop: it
+    // ends at its next step, keeping what it has done.
+    virtual bool StopRequested() const = 0;
 };
 
 // The preview boxes: "HTML" (the decoded page) and "TXT" (its text). Each
@@ -86,6 +95,9 @@ class PreviewBoxes {
     // over from here on.
     virtual unsigned StartPreview() = 0;
     virtual bool PreviewCurrent(unsigned number) const = 0;
+    // A preview that could not be made: `reason` says why, in place of
+    // the boxes' text ("无法预览：文件不存在").
+    virtual void ShowPreviewFailure(const std::string& reason) = 0;
 };
 
 }  // namespace qoril::sources
