@@ -18,6 +18,7 @@ struct LinksRequest {
     sources::TextEncoding argumentEncoding = sources::TextEncoding::kUtf8;
     sources::TextEncoding outputEncoding = sources::TextEncoding::kUtf8;
     int timeoutSeconds = 90;
+    int retries = sources::kDefaultRetries;  // further attempts at a page that may come
 };
 
 // One line of the listing (without its LF), in the text form of its fields.

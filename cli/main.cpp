@@ -146,7 +146,8 @@ int WriteToStandardOutput(const Options& options) {
     // Every fetcher is named here, never left to the default: the program
     // fetches through the web module and links no network code.
     const sources::FetchSettings settings{.timeoutSeconds = options.timeoutSeconds,
-                                          .fetcher = FetchThroughWebModule};
+                                          .fetcher = FetchThroughWebModule,
+                                          .retries = options.retries};
     for (const std::string& argument : options.sources) {
         const sources::Source source = SourceFromArgument(argument, options);
         sources::SourceFault fault;
@@ -203,6 +204,7 @@ int ConvertIntoFolder(const Options& options) {
     run.pipeline.maxLocalAhead = jobs;
     run.pipeline.maxPerHost = 0;
     run.pipeline.timeoutSeconds = options.timeoutSeconds;
+    run.pipeline.retries = options.retries;
     run.encoding = options.encoding.value_or(sources::TextEncoding::kGbk);
     run.fixedList = true;
     const sources::RunReport report = sources::RunConversion(host, host, host, run);
@@ -243,6 +245,7 @@ int ListLinks(const Options& options) {
     request.argumentEncoding = LocaleEncoding();
     request.outputEncoding = options.encoding.value_or(LocaleEncoding());
     request.timeoutSeconds = options.timeoutSeconds;
+    request.retries = options.retries;
     return module->listWebLinks(request);
 }
 

@@ -27,6 +27,7 @@ enum OptionId {
     kTimeout,
     kVersion,
     kLinks,
+    kRetries,
 };
 
 const option kLongOptions[] = {
@@ -42,6 +43,7 @@ const option kLongOptions[] = {
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {"links", no_argument, nullptr, kLinks},
+    {"retries", required_argument, nullptr, kRetries},
     {nullptr, 0, nullptr, 0},
 };
 // The leading ":" makes getopt_long tell a missing value from an unknown
@@ -143,6 +145,14 @@ ParseResult ParseOptions(const std::vector<std::string>& args, bool standardInpu
                                 "'");
                 }
                 options.timeoutSeconds = *seconds;
+                break;
+            }
+            case kRetries: {
+                const std::optional<int> retries = WholeNumber(value, 0, 10);
+                if (!retries) {
+                    return fail("--retries needs a whole number from 0 to 10, not '" + value + "'");
+                }
+                options.retries = *retries;
                 break;
             }
             case kQuiet:
@@ -260,6 +270,11 @@ std::string UsageText() {
            "                        standard output\n"
            "      --web             take every SOURCE as a web address (\"example.com/a\")\n"
            "      --timeout=SECS    give up a web page after SECS quiet seconds (default 90)\n"
+           "      --retries=N       try a web page up to N more times (0 to 10, default 3)\n"
+           "                        when it could not be reached, broke off, timed out\n"
+           "                        or answered 429, 500, 502, 503 or 504, after 1, 2,\n"
+           "                        4... seconds, or the wait its Retry-After asks for\n"
+           "                        when that is 60 seconds or less; 0: no retries\n"
            "      --links           list each page ADDRESS and every link on it, as the\n"
            "                        window's link import lists them, one per line: kind\n"
            "                        (page or link), TAB, tick (1 or 0), TAB, address, TAB,\n"

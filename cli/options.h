@@ -26,12 +26,13 @@ struct Options {
     bool decodedOnly = false;  // --decoded: the decoded page, not the text
     // --encoding; unset: files in GBK, standard output in the locale's set.
     std::optional<sources::TextEncoding> encoding;
-    std::string outputDir = ".";           // -o/--output-dir; --merge alone: here
-    std::optional<std::string> mergeName;  // --merge
-    int jobs = 0;                          // -j/--jobs; 0: one per core
-    bool allWeb = false;                   // --web: every source is a web address
-    int timeoutSeconds = 90;               // --timeout: quiet spell of a web request
-    bool quiet = false;                    // -q/--quiet: no warnings, no progress
+    std::string outputDir = ".";             // -o/--output-dir; --merge alone: here
+    std::optional<std::string> mergeName;    // --merge
+    int jobs = 0;                            // -j/--jobs; 0: one per core
+    bool allWeb = false;                     // --web: every source is a web address
+    int timeoutSeconds = 90;                 // --timeout: quiet spell of a web request
+    int retries = sources::kDefaultRetries;  // --retries: further attempts at a web page
+    bool quiet = false;                      // -q/--quiet: no warnings, no progress
     bool showHelp = false;
     bool showVersion = false;
     std::vector<std::string> sources;  // files, "-" for standard input, addresses

@@ -82,7 +82,8 @@ text::ByteBlock FetchThroughWebModule(const std::string& url,
         if (failure != nullptr) *failure = web::Failure::kOther;
         return {};
     }
-    return module->fetchUrl(url, failure, settings.timeoutSeconds, settings.wait, contentType);
+    return module->fetchUrl(url, failure, settings.timeoutSeconds, settings.wait, contentType,
+                            settings.info);
 }
 
 }  // namespace qoril::cli

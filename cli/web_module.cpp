@@ -10,10 +10,11 @@
 namespace {
 
 qoril::text::ByteBlock Fetch(std::string_view url, qoril::web::Failure* failure, int timeoutSeconds,
-                             qoril::web::WorkerWait* wait, std::string* contentType) {
+                             qoril::web::WorkerWait* wait, std::string* contentType,
+                             qoril::web::FetchInfo* info) {
     qoril::web::FetchOptions options{*wait};
     options.timeoutSeconds = timeoutSeconds;
-    return qoril::web::FetchUrl(url, options, failure, nullptr, contentType);
+    return qoril::web::FetchUrl(url, options, failure, nullptr, contentType, info);
 }
 
 }  // namespace

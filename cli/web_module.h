@@ -17,9 +17,10 @@ namespace qoril::cli {
 // left from another build is not used.
 struct WebModule {
     const char* version;
-    // web::FetchUrl; `wait` is never null.
+    // web::FetchUrl; `wait` is never null, `info` may be.
     text::ByteBlock (*fetchUrl)(std::string_view url, web::Failure* failure, int timeoutSeconds,
-                                web::WorkerWait* wait, std::string* contentType);
+                                web::WorkerWait* wait, std::string* contentType,
+                                web::FetchInfo* info);
     // --links: the link search lives here too, with the network it needs.
     int (*listWebLinks)(const LinksRequest& request);
 };

@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <new>
+#include <thread>
 
 #include "convert/convert.h"
 #include "decode/decode.h"
@@ -112,6 +115,28 @@ text::ByteBlock ReadLocalFile(const std::string& path, SourceFault* fault) {
     return bytes;
 }
 
+bool IsTransientFailure(web::Failure failure, int status) {
+    switch (failure) {
+        case web::Failure::kCannotConnect:
+        case web::Failure::kConnectionBroken:
+        case web::Failure::kTimedOut:
+            return true;
+        case web::Failure::kHttpError:
+            return status == 429 || status == 500 || status == 502 || status == 503 ||
+                   status == 504;
+        default:
+            return false;
+    }
+}
+
+std::chrono::milliseconds RetryDelay(int retry, std::chrono::milliseconds base,
+                                     int retryAfterSeconds) {
+    if (retryAfterSeconds >= 0 && retryAfterSeconds <= kMaxRetryAfterSeconds) {
+        return std::chrono::seconds(retryAfterSeconds);
+    }
+    return base * (std::int64_t{1} << std::min(retry, 30));
+}
+
 text::ByteBlock SourceBytes(const Source& source, const FetchSettings& settings, SourceFault* fault,
                             std::string* contentType) {
     if (contentType != nullptr) contentType->clear();
@@ -122,8 +147,25 @@ text::ByteBlock SourceBytes(const Source& source, const FetchSettings& settings,
         web::BlockingWait ownWait;
         FetchSettings withWait = settings;
         if (withWait.wait == nullptr) withWait.wait = &ownWait;
-        failure = web::Failure::kNone;
-        bytes = settings.fetcher(source.location, withWait, &failure, contentType);
+        web::FetchInfo info;
+        withWait.info = &info;
+        for (int retry = 0;; ++retry) {
+            failure = web::Failure::kNone;
+            info = {};
+            bytes = settings.fetcher(source.location, withWait, &failure, contentType);
+            if (settings.info != nullptr) *settings.info = info;
+            if (failure == web::Failure::kNone || retry >= settings.retries ||
+                !IsTransientFailure(failure, info.status)) {
+                break;
+            }
+            const std::chrono::milliseconds delay =
+                RetryDelay(retry, settings.retryBase, info.retryAfterSeconds);
+            if (settings.pause) {
+                if (!settings.pause(delay)) break;
+            } else {
+                std::this_thread::sleep_for(delay);
+            }
+        }
     }
     SetFault(fault, failure == web::Failure::kNone
                         ? SourceFault{}

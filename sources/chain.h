@@ -4,6 +4,7 @@
 // text's bytes in the output encoding.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include "decode/decode.h"
 #include "source.h"
 #include "text/ansi_text.h"
+#include "web/fetch.h"
 #include "web/http_request.h"
 
 namespace qoril::sources {
@@ -45,7 +47,9 @@ struct FetchSettings;
 // when SourceBytes calls it. A front passes its own to load the network
 // code its own way (the command line's web module).
 // `contentType`, when given, receives the response's Content-Type value,
-// whose charset decides how the page is decoded.
+// whose charset decides how the page is decoded. A fetcher fills
+// `settings.info`, when given, with the final status and Retry-After; one
+// that does not leaves error statuses unretried.
 using WebFetcher =
     std::function<text::ByteBlock(const std::string& url, const FetchSettings& settings,
                                   web::Failure* failure, std::string* contentType)>;
@@ -57,14 +61,42 @@ using WebFetcher =
 text::ByteBlock FetchWithWebLibrary(const std::string& url, const FetchSettings& settings,
                                     web::Failure* failure, std::string* contentType);
 
+// Waits `delay` between two attempts at a page; false when the wait was
+// cut short (the work was cancelled or stopped): no further attempt is made.
+using RetryPause = std::function<bool(std::chrono::milliseconds delay)>;
+
+// Attempts at one page after the first, when it failed in a way that may
+// pass: web::Failure kCannotConnect, kConnectionBroken, kTimedOut, or a
+// final status of 429, 500, 502, 503 or 504.
+inline constexpr int kDefaultRetries = 3;
+// The wait before the first retry; each later one waits twice as long.
+inline constexpr std::chrono::milliseconds kDefaultRetryBase{1000};
+// A Retry-After of up to this many seconds replaces the wait.
+inline constexpr int kMaxRetryAfterSeconds = 60;
+
 struct FetchSettings {
     int timeoutSeconds = 0;                    // 0: web::kDefaultTimeoutSeconds
     web::WorkerWait* wait = nullptr;           // null: a BlockingWait of the fetch's own
     WebFetcher fetcher = FetchWithWebLibrary;  // empty: web sources are not fetched (kOther)
+    int retries = kDefaultRetries;             // 0: one attempt only
+    std::chrono::milliseconds retryBase = kDefaultRetryBase;
+    RetryPause pause = {};           // empty: the calling thread sleeps
+    web::FetchInfo* info = nullptr;  // filled by the fetcher, when given
 };
 
+// Whether a failed attempt may succeed when tried again.
+bool IsTransientFailure(web::Failure failure, int status);
+
+// The wait before retry number `retry` (0 for the first): the Retry-After
+// of the failed attempt when it asks for 0 to kMaxRetryAfterSeconds
+// seconds, else base, 2 base, 4 base...
+std::chrono::milliseconds RetryDelay(int retry, std::chrono::milliseconds base,
+                                     int retryAfterSeconds);
+
 // The bytes of one source. Never fails: a fault gives an empty block (or
-// the part of a web body that came before a cut). `contentType`, when
+// the part of a web body that came before a cut). A web page whose fetch
+// failed in a way that may pass is fetched again, up to `settings.retries`
+// more times, after RetryDelay. `contentType`, when
 // given, receives a web page's Content-Type (empty for a local file).
 text::ByteBlock SourceBytes(const Source& source, const FetchSettings& settings,
                             SourceFault* fault = nullptr, std::string* contentType = nullptr);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "chain.h"
@@ -25,7 +26,8 @@ void ImportLocalPaths(SourceListEditor& list, PreviewBoxes& boxes, Progress& pro
 
 // Shows entry `index` in the preview boxes: the decoded page in the HTML
 // box, its text in the TXT box, each with what `encoding` keeps of it. No such entry: nothing
-// changes. A source that cannot be read or fetched shows as empty text. When a newer preview starts
+// changes. A source that cannot be read or fetched shows as empty boxes and
+// PreviewBoxes::ShowPreviewFailure with the reason. When a newer preview starts
 // (or the boxes are emptied) while this one still fetches, this one shows nothing.
 void PreviewSource(int index, const SourceListView& list, PreviewBoxes& boxes, Progress& progress,
                    TextEncoding encoding = TextEncoding::kGbk);
@@ -34,7 +36,8 @@ void PreviewSource(int index, const SourceListView& list, PreviewBoxes& boxes, P
 void ClearPreview(PreviewBoxes& boxes);
 
 // Waits on the front's thread until `done` is signalled, letting the
-// front's events through; false when the front is going away first.
+// front's events through; false when the front is going away first, or when
+// a stop is requested (looked at every 100 ms).
 bool WaitForWorker(Progress& progress, web::WorkerDone& done);
 
 // Marks the front busy for the life of an import or a run.
@@ -55,6 +58,9 @@ class BusyScope {
 void TickAllSources(SourceListEditor& list);
 void UntickAllSources(SourceListEditor& list);
 void InvertSourceTicks(SourceListEditor& list);
+// Ticks every entry whose location (address or path) holds `needle`, ASCII
+// letters in any case, other bytes as they are; unticks nothing.
+void TickSourcesByAddress(SourceListEditor& list, std::string_view needle);
 
 struct RunOptions {
     PipelineOptions pipeline;
@@ -79,6 +85,7 @@ struct RunProblem {
 struct RunReport {
     bool ran = false;        // got past the folder choice and check
     bool cancelled = false;  // the merged file's name was not given
+    bool stopped = false;    // the user stopped it: what was done stays
     std::string folder;
     int filesWritten = 0;
     int sourcesFailed = 0;             // could not be read or fetched

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
 #include <optional>
 #include <set>
 #include <utility>
@@ -117,12 +118,80 @@ class ConversionRun {
             if (progress_.Closing()) return std::move(report_);
         }
         if (list_.MergeTicked() && mergedName_) WriteMergedFile();
+        if (!progress_.Closing()) progress_.SetStatus("");
+        // A run with failed sources offers to fetch them again; the texts
+        // that came stay here until the message is closed, so that a
+        // merged file is made whole without fetching them anew.
+        while (report_.sourcesFailed > 0 && !report_.stopped) {
+            if (!dialogs_.AskRetryFailed(ClosingMessage(report_), "完成")) {
+                return Finish();
+            }
+            if (progress_.Closing() || !RetryFailedEntries()) return std::move(report_);
+            if (list_.MergeTicked() && mergedName_) WriteMergedFile();
+            if (!progress_.Closing()) progress_.SetStatus("");
+        }
         dialogs_.ShowMessage(ClosingMessage(report_), "完成", MessageIcon::kNone);
+        return Finish();
+    }
+
+  private:
+    RunReport Finish() {
         if (!progress_.Closing()) progress_.SetProgress(static_cast<int>(sources_.size()), 0);
         return std::move(report_);
     }
 
-  private:
+    // "正在转换 3/120：第二章", or "正在下载" for a web entry.
+    void ShowStatus(int index, int count) {
+        const bool web = sources_[static_cast<std::size_t>(index)].IsWeb();
+        progress_.SetStatus(std::string(web ? "正在下载 " : "正在转换 ") +
+                            std::to_string(index + 1) + "/" + std::to_string(count) + "：" +
+                            list_.ItemText(index));
+    }
+
+    // The wait for an entry ended early: false when the front goes away,
+    // else the run was stopped.
+    bool Interrupted() {
+        if (progress_.Closing()) return false;
+        report_.stopped = true;
+        return true;
+    }
+
+    // The failed sources of the last pass fetched and converted again,
+    // written under the names the first pass gave them; false when the
+    // front went away.
+    bool RetryFailedEntries() {
+        std::set<int> failed;
+        for (const RunProblem& problem : report_.problems) {
+            if (problem.kind == RunProblem::kNotRead) failed.insert(problem.index);
+        }
+        RunReport next;
+        next.ran = true;
+        next.folder = report_.folder;
+        report_ = std::move(next);
+        const int count = static_cast<int>(sources_.size());
+        PipelineOptions pipelineOptions = options_.pipeline;
+        pipelineOptions.form = FormOf(options_.encoding);
+        Pipeline pipeline(sources_, pipelineOptions);
+        auto ticked = [&failed](int index) { return failed.count(index) != 0; };
+        for (const int index : failed) {
+            if (progress_.StopRequested()) {
+                report_.stopped = true;
+                break;
+            }
+            progress_.SetProgress(count, index + 1);
+            ShowStatus(index, count);
+            pipeline.Prefetch(index, ticked);
+            if (!WaitForWorker(progress_, pipeline.Start(index))) {
+                if (!Interrupted()) return false;
+                break;
+            }
+            FinishEntry(index, pipeline.Take(index));
+            progress_.ProcessPendingEvents();
+            if (progress_.Closing()) return false;
+        }
+        return true;
+    }
+
     // The output folder, asked for and checked.
     bool ChooseFolder() {
         const std::string folder = dialogs_.AskFolder("请选择保存转换文件的文件夹");
@@ -180,7 +249,18 @@ class ConversionRun {
             EntryBaseName(sources_[static_cast<std::size_t>(index)], list_.ItemText(index)));
     }
 
+    // The file name of an entry: planned, or claimed when it is first
+    // finished and kept for a second attempt.
+    std::string NameOf(int index) {
+        const auto at = static_cast<std::size_t>(index);
+        if (!plannedNames_.empty()) return plannedNames_[at];
+        if (entryNames_.size() <= at) entryNames_.resize(sources_.size());
+        if (!entryNames_[at]) entryNames_[at] = ClaimName(index);
+        return *entryNames_[at];
+    }
+
     // Every ticked entry in list order; false when the window went away.
+    // A stop ends it early, keeping what was done (report_.stopped).
     bool ConvertEntries() {
         const int count = static_cast<int>(sources_.size());
         progress_.SetProgress(count, 0);
@@ -191,10 +271,18 @@ class ConversionRun {
         Pipeline pipeline(sources_, pipelineOptions, finisher);
         auto ticked = [this](int index) { return Ticked(index); };
         for (int i = 0; i < count; ++i) {
+            if (progress_.StopRequested()) {
+                report_.stopped = true;
+                break;
+            }
             progress_.SetProgress(count, i + 1);
             if (ticked(i)) {
+                ShowStatus(i, count);
                 pipeline.Prefetch(i, ticked);
-                if (!WaitForWorker(progress_, pipeline.Start(i))) return false;
+                if (!WaitForWorker(progress_, pipeline.Start(i))) {
+                    if (!Interrupted()) return false;
+                    break;
+                }
                 FinishEntry(i, pipeline.Take(i));
             } else {
                 pipeline.Prefetch(i + 1, ticked);
@@ -208,9 +296,7 @@ class ConversionRun {
     // Records, merges or writes one entry's result.
     void FinishEntry(int index, const EntryResult& result) {
         const std::string itemText = list_.ItemText(index);
-        const std::string fileName = plannedNames_.empty()
-                                         ? ClaimName(index)
-                                         : plannedNames_[static_cast<std::size_t>(index)];
+        const std::string fileName = NameOf(index);
         if (result.fault) {
             // Nothing of a source that failed is kept: what came of it (an
             // error page, a cut body) would look like its text.
@@ -219,9 +305,9 @@ class ConversionRun {
             return;
         }
         if (list_.MergeTicked()) {
-            merged_ += EncodeText(result.text, options_.encoding);
-            merged_ += "\r\n";
-            ++mergedTexts_;
+            std::string& part = mergedParts_[index];
+            part = EncodeText(result.text, options_.encoding);
+            part += "\r\n";
             return;
         }
         const WriteFault fault = result.finished
@@ -243,12 +329,20 @@ class ConversionRun {
     // left alone otherwise.
     void WriteMergedFile() {
         report_.mergedName = *mergedName_;
-        if (mergedTexts_ == 0) {
+        if (mergedParts_.empty()) {
             report_.mergedSkipped = true;
             return;
         }
+        // In list order, whichever pass each text came from.
+        std::string merged;
+        std::size_t size = 0;
+        for (const auto& [index, part] : mergedParts_)
+            size += part.size();
+        merged.reserve(size);
+        for (const auto& [index, part] : mergedParts_)
+            merged += part;
         const std::string path = JoinPath(report_.folder, *mergedName_);
-        const WriteFault fault = WriteRunFile(ownSources_, path, merged_);
+        const WriteFault fault = WriteRunFile(ownSources_, path, merged);
         if (fault) {
             ++report_.filesFailed;
             report_.problems.push_back({RunProblem::kNotWritten, -1, *mergedName_, {}, fault});
@@ -266,10 +360,10 @@ class ConversionRun {
     SourceList sources_;
     std::set<FileId> ownSources_;
     RunFileNames names_;
-    std::vector<std::string> plannedNames_;  // by entry, with a fixed list
-    std::optional<std::string> mergedName_;  // "NAME.txt"
-    std::string merged_;
-    int mergedTexts_ = 0;
+    std::vector<std::string> plannedNames_;               // by entry, with a fixed list
+    std::vector<std::optional<std::string>> entryNames_;  // by entry, as claimed
+    std::optional<std::string> mergedName_;               // "NAME.txt"
+    std::map<int, std::string> mergedParts_;              // each text's bytes and CR LF, by entry
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <iterator>
 #include <optional>
+#include <set>
 
 #include "character_references.h"
 #include "commands.h"
@@ -41,13 +42,27 @@ std::vector<ImportedEntry> PageEntries(std::string_view address, std::string_vie
                                        decode::TextForm form) {
     std::vector<ImportedEntry> entries;
     entries.push_back({SourceKind::kWebPage, std::string(address), std::string(address), true});
+    // A table of contents often links a chapter twice (its title and a
+    // "next" link): the first stays, with its text.
+    std::set<std::string> listed;
     for (const LinkMatch& link : FindLinks(page)) {
         if (!link.href.empty() && (link.href[0] == '#' || link.href[0] == '?')) continue;
-        entries.push_back({SourceKind::kWebLink, LinkLocation(address, link.href, form),
+        std::string location = LinkLocation(address, link.href, form);
+        if (!listed.insert(location).second) continue;
+        entries.push_back({SourceKind::kWebLink, std::move(location),
                            convert::ConvertHtmlToText(link.inner), false});
     }
     return entries;
 }
+
+namespace {
+
+// The front shows UTF-8.
+std::string StatusText(const std::string& text, decode::TextForm form) {
+    return form == decode::TextForm::kGbk ? decode::AnsiToUtf8(text) : text;
+}
+
+}  // namespace
 
 WebLinks CollectWebLinks(const std::vector<std::string>& pieces, Progress& progress,
                          const LinkImportOptions& options) {
@@ -61,18 +76,28 @@ WebLinks CollectWebLinks(const std::vector<std::string>& pieces, Progress& progr
     Pipeline pipeline(pages, pipelineOptions);
     const int count = static_cast<int>(pages.size());
     for (int i = 0; i < count; ++i) {
+        const std::string& address = pages[static_cast<std::size_t>(i)].location;
+        if (progress.StopRequested()) {
+            links.complete = false;
+            links.stopped = true;
+            break;
+        }
+        progress.SetStatus("正在下载 " + std::to_string(i + 1) + "/" + std::to_string(count) +
+                           "：" + StatusText(address, options.pipeline.form));
         pipeline.Prefetch(i, [](int) { return true; });
         if (!WaitForWorker(progress, pipeline.Start(i))) {
             links.complete = false;
-            return links;
+            links.stopped = !progress.Closing();
+            if (!links.stopped) return links;
+            break;
         }
         const EntryResult page = pipeline.Take(i);
-        const std::string& address = pages[static_cast<std::size_t>(i)].location;
         if (page.fault) links.failures.push_back({address, page.fault});
         std::vector<ImportedEntry> entries = PageEntries(address, page.text, options.pipeline.form);
         progress.SetProgress(count, i + 1);
         std::move(entries.begin(), entries.end(), std::back_inserter(links.entries));
     }
+    progress.SetStatus("");
     progress.SetProgress(count, 0);
     return links;
 }
@@ -98,7 +123,8 @@ void ImportWebLinks(SourceListEditor& list, Dialogs& dialogs, PreviewBoxes& boxe
     LinkImportOptions options;
     options.pipeline.form = form;
     const WebLinks links = CollectWebLinks(SplitAddresses(addresses, form), progress, options);
-    if (!links.complete || progress.Closing()) return;
+    // A stopped import lists what it gathered so far.
+    if ((!links.complete && !links.stopped) || progress.Closing()) return;
     SourceList sources;
     std::vector<std::string> texts;
     std::vector<bool> ticks;
@@ -111,8 +137,15 @@ void ImportWebLinks(SourceListEditor& list, Dialogs& dialogs, PreviewBoxes& boxe
         ticks.push_back(entry.ticked);
     }
     list.ReplaceSources(std::move(sources), texts, ticks);
-    if (links.failures.empty()) return;
-    std::string message = "以下网页无法下载：";
+    if (links.failures.empty() && !links.stopped) return;
+    std::string message;
+    if (links.stopped) {
+        message = "已停止：已列出 " + std::to_string(links.entries.size()) + " 项。";
+    }
+    if (!links.failures.empty()) {
+        if (!message.empty()) message += "\r\n";
+        message += "以下网页无法下载：";
+    }
     for (const PageFailure& failure : links.failures) {
         message += "\r\n" + toUtf8(failure.address) + "：" + DescribeSourceFault(failure.fault);
     }

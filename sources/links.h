@@ -41,7 +41,8 @@ struct PageFailure {
 std::vector<std::string> SplitAddresses(std::string_view typed,
                                         decode::TextForm form = decode::TextForm::kGbk);
 
-// The list of one page: the page entry (ticked) and its links (unticked).
+// The list of one page: the page entry (ticked) and its links (unticked),
+// each link once: a later link to a location listed already is left out.
 // `page` is the decoded page text, in `form`.
 std::vector<ImportedEntry> PageEntries(std::string_view address, std::string_view page,
                                        decode::TextForm form = decode::TextForm::kGbk);
@@ -56,16 +57,19 @@ struct LinkImportOptions {
 struct WebLinks {
     std::vector<ImportedEntry> entries;
     std::vector<PageFailure> failures;
-    bool complete = true;  // false: the front went away before the end
+    bool complete = true;  // false: the front went away, or a stop came, before the end
+    bool stopped = false;  // a stop came: the pages before it are listed
 };
 
 // Fetches the pages of `pieces`, later pages while earlier ones are
-// searched, and collects their entries.
+// searched, and collects their entries, saying which page it fetches
+// (Progress::SetStatus). A stop ends it with the pages gathered so far.
 WebLinks CollectWebLinks(const std::vector<std::string>& pieces, Progress& progress,
                          const LinkImportOptions& options = {});
 
 // The command: asks for addresses, replaces the list with what they hold,
 // empties the preview boxes, and says which pages could not be fetched.
+// Stopped, it lists what the pages before the stop held, and says so.
 // The pages are decoded for `encoding`, so the labels hold every character
 // it keeps.
 void ImportWebLinks(SourceListEditor& list, Dialogs& dialogs, PreviewBoxes& boxes,

@@ -102,7 +102,10 @@ std::string DescribeWriteFault(const WriteFault& fault) {
 }
 
 std::string ClosingMessage(const RunReport& report) {
-    std::string message = "转换完成！";
+    // A stopped run says first what it kept.
+    std::string message =
+        report.stopped ? "已停止：已写入 " + std::to_string(report.filesWritten) + " 个文件。"
+                       : "转换完成！";
     if (!report.mergedName.empty()) {
         message += report.mergedSkipped
                        ? "\r\n没有得到任何文本，未写入合并文件 " + report.mergedName + "。"

@@ -36,6 +36,11 @@ bool CancellableWait::Wait(web::WorkerDone& done, std::chrono::seconds quietSpel
     return done.IsSignalled();
 }
 
+bool CancellableWait::Pause(std::chrono::milliseconds delay) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return !wake_.wait_for(lock, delay, [this] { return cancelled_; });
+}
+
 void CancellableWait::Cancel() {
     std::lock_guard<std::mutex> lock(mutex_);
     cancelled_ = true;
@@ -90,7 +95,10 @@ void Pipeline::WorkerLoop() {
 }
 
 void Pipeline::Work(Job& job) {
-    const FetchSettings settings{options_.timeoutSeconds, &wait_, options_.fetcher};
+    FetchSettings settings{options_.timeoutSeconds, &wait_, options_.fetcher};
+    settings.retries = options_.retries;
+    settings.retryBase = options_.retryBase;
+    settings.pause = [this](std::chrono::milliseconds delay) { return wait_.Pause(delay); };
     EntryResult result;
     const Source& source = sources_[static_cast<std::size_t>(job.index)];
     // Memory that runs out for one entry fails that entry; the run, and the

@@ -27,6 +27,9 @@ namespace qoril::sources {
 class CancellableWait : public web::WorkerWait {
   public:
     bool Wait(web::WorkerDone& done, std::chrono::seconds quietSpell) override;
+    // Waits `delay`, or less when cancelled meanwhile; true when the whole
+    // delay passed uncancelled.
+    bool Pause(std::chrono::milliseconds delay);
     // Every wait, now and later, returns at once.
     void Cancel();
     bool Cancelled() const;
@@ -43,7 +46,12 @@ struct PipelineOptions {
     int maxPerHost = 2;      // of those, for one host; 0 means no limit
     int maxLocalAhead = 4;   // local entries read or waiting to be taken at once
     int timeoutSeconds = 0;  // a web request's quiet spell; 0: the default
-    bool convert = true;     // false: the result is the decoded page, not its text
+    // A web entry that failed in a way that may pass is fetched again, up
+    // to this many times (see SourceBytes); it keeps its place meanwhile,
+    // and the waits end when the pipeline does.
+    int retries = kDefaultRetries;
+    std::chrono::milliseconds retryBase = kDefaultRetryBase;
+    bool convert = true;  // false: the result is the decoded page, not its text
     decode::TextForm form = decode::TextForm::kGbk;  // of the results
     WebFetcher fetcher = FetchWithWebLibrary;        // how web entries are fetched
 };

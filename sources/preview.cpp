@@ -12,9 +12,20 @@ void PreviewSource(int index, const SourceListView& list, PreviewBoxes& boxes, P
     const unsigned number = boxes.StartPreview();
     FetchSettings settings;
     settings.wait = &progress.FetchWait();
+    // A preview is asked for again at a click; it does not wait to retry.
+    settings.retries = 0;
     std::string contentType;
-    const text::ByteBlock bytes = SourceBytes(source, settings, nullptr, &contentType);
+    SourceFault fault;
+    text::ByteBlock bytes = SourceBytes(source, settings, &fault, &contentType);
     if (progress.Closing() || !boxes.PreviewCurrent(number)) return;
+    if (fault) {
+        // What came of a failed source (an error page, a cut body) would
+        // pass for the page: the boxes stay empty and say why.
+        boxes.SetHtmlBoxText({});
+        boxes.SetTextBoxText({});
+        boxes.ShowPreviewFailure("无法预览：" + DescribeSourceFault(fault));
+        return;
+    }
     // The boxes show what the chosen encoding keeps: a GBK text with its
     // "?", as its file will hold it.
     const decode::TextForm form = FormOf(encoding);

@@ -9,7 +9,7 @@ text::ByteBlock FetchWithWebLibrary(const std::string& url, const FetchSettings&
                                     web::Failure* failure, std::string* contentType) {
     web::FetchOptions options{*settings.wait};
     options.timeoutSeconds = settings.timeoutSeconds;
-    return web::FetchUrl(url, options, failure, nullptr, contentType);
+    return web::FetchUrl(url, options, failure, nullptr, contentType, settings.info);
 }
 
 }  // namespace qoril::sources

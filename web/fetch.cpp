@@ -1,9 +1,13 @@
 #include "fetch.h"
 
+#include <curl/curl.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <climits>
 #include <new>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace qoril::web {
@@ -200,7 +204,11 @@ Failure UndoContentCodings(std::string_view headers, text::ByteBlock& body, std:
 
 }  // namespace
 
-std::string ContentTypeOf(std::string_view headers) {
+namespace {
+
+// The trimmed value of the first field named `name` (any case), or
+// nothing.
+std::optional<std::string_view> FieldValue(std::string_view headers, std::string_view name) {
     std::size_t start = 0;
     while (start < headers.size()) {
         std::size_t end = headers.find('\n', start);
@@ -209,7 +217,7 @@ std::string ContentTypeOf(std::string_view headers) {
         start = end + 1;
         const std::size_t colon = line.find(':');
         if (colon == std::string_view::npos ||
-            !text::EqualsIgnoreAsciiCase(line.substr(0, colon), "content-type")) {
+            !text::EqualsIgnoreAsciiCase(line.substr(0, colon), name)) {
             continue;
         }
         std::string_view value = line.substr(colon + 1);
@@ -219,13 +227,39 @@ std::string ContentTypeOf(std::string_view headers) {
                (value.back() == ' ' || value.back() == '\t' || value.back() == '\r')) {
             value.remove_suffix(1);
         }
-        return std::string(value);
+        return value;
     }
-    return {};
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string ContentTypeOf(std::string_view headers) {
+    return std::string(FieldValue(headers, "content-type").value_or(std::string_view()));
+}
+
+int RetryAfterSeconds(std::string_view headers, std::time_t now) {
+    const std::optional<std::string_view> value = FieldValue(headers, "retry-after");
+    if (!value || value->empty()) return -1;
+    if (std::all_of(value->begin(), value->end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        // Delta seconds; a huge number is as good as "very long".
+        long long seconds = 0;
+        for (const char c : *value) {
+            seconds = seconds * 10 + (c - '0');
+            if (seconds > INT_MAX) return INT_MAX;
+        }
+        return static_cast<int>(seconds);
+    }
+    // An HTTP date: libcurl reads all three forms HTTP allows.
+    const std::time_t when = curl_getdate(std::string(*value).c_str(), nullptr);
+    if (when == -1) return -1;
+    if (when <= now) return 0;
+    const std::time_t wait = when - now;
+    return wait > INT_MAX ? INT_MAX : static_cast<int>(wait);
 }
 
 text::ByteBlock FetchUrl(std::string_view url, const FetchOptions& options, Failure* failure,
-                         int* httpStatus, std::string* contentType) {
+                         int* httpStatus, std::string* contentType, FetchInfo* info) {
     std::string headers;
     Failure why = Failure::kNone;
     text::ByteBlock body = HttpRequest(url, options, &headers, &why);
@@ -243,6 +277,7 @@ text::ByteBlock FetchUrl(std::string_view url, const FetchOptions& options, Fail
     if (failure != nullptr) *failure = why;
     if (httpStatus != nullptr) *httpStatus = status;
     if (contentType != nullptr) *contentType = ContentTypeOf(headers);
+    if (info != nullptr) *info = {status, RetryAfterSeconds(headers, std::time(nullptr))};
     return body;
 }
 

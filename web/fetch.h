@@ -2,6 +2,7 @@
 // server sent it gzip-encoded.
 #pragma once
 
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,9 +30,21 @@ using FetchOptions = HttpRequestOptions;
 // are returned), a cut or broken body, memory that ran out (kOutOfMemory).
 // `httpStatus`, when given, receives the final response's status code, 0
 // when no response came.
+// `info`, when given, receives what a caller needs to decide whether and
+// when to try again.
+struct FetchInfo {
+    int status = 0;              // the final response's status code; 0: no response
+    int retryAfterSeconds = -1;  // its Retry-After, from now; -1: none or unreadable
+};
 text::ByteBlock FetchUrl(std::string_view url, const FetchOptions& options,
                          Failure* failure = nullptr, int* httpStatus = nullptr,
-                         std::string* contentType = nullptr);
+                         std::string* contentType = nullptr, FetchInfo* info = nullptr);
+
+// The wait a Retry-After field of `headers` asks for, in seconds from `now`:
+// delta seconds, or an HTTP date (IMF-fixdate, RFC 850 or asctime form; a
+// date already past is 0). -1 when there is no such field or it cannot be
+// read.
+int RetryAfterSeconds(std::string_view headers, std::time_t now);
 
 // The value of the final response's Content-Type field (the first one),
 // trimmed; empty when there is none.

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <map>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <string>
@@ -127,6 +129,52 @@ TEST_F(CliFetchTest, LinksEscapesCharactersNotBytes) {
                          server.Url("/dir/x.html") + "\ta\\tb\n");
     r = Run("utf8", "--links --encoding=UTF-8 " + page);
     EXPECT_TRUE(Has(r.out, "/dir/\xE6\x98\x9Et.html\t\xE6\x98\x9Et\\\\\xE6\x98\x9E\n")) << r.out;
+}
+
+// A page that answers 503 twice (asking, with Retry-After: 0, for no wait)
+// comes on the third attempt in every mode; --retries=1 gives up after two
+// attempts, --retries=0 after one; a 404 is asked once.
+TEST_F(CliFetchTest, BusyPagesAreTriedAgain) {
+    std::mutex mutex;
+    std::map<std::string, int> asked;
+    RawServer server([&](const RawRequest& request) {
+        int times = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            times = ++asked[request.Target()];
+        }
+        RawReply reply;
+        if (request.Target().rfind("/busy", 0) == 0 && times <= 2) {
+            reply.bytes = HttpReply(503, {"Retry-After: 0"}, "busy");
+        } else if (request.Target().rfind("/busy", 0) == 0) {
+            reply.bytes = HttpReply(200, {}, "<p>came</p>");
+        } else {
+            reply.bytes = HttpReply(404, {}, "gone");
+        }
+        return reply;
+    });
+    struct Case {
+        const char* run;
+        std::string args;
+        std::string path;
+        int status;
+        int requests;
+    };
+    const Case cases[] = {
+        {"stdout", "--stdout", "/busy-stdout", 0, 3},
+        {"folder", "-o out", "/busy-folder", 0, 3},
+        {"links", "--links", "/busy-links", 0, 3},
+        {"one", "--retries=1 --stdout", "/busy-one", 1, 2},
+        {"off", "--retries=0 --stdout", "/busy-off", 1, 1},
+        {"missing", "--stdout", "/missing", 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.run);
+        const Result r = Run(c.run, c.args + " " + server.Url(c.path));
+        EXPECT_EQ(r.status, c.status) << r.err;
+        std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_EQ(asked[c.path], c.requests);
+    }
 }
 
 // The reason on standard error says what went wrong, and the next source

@@ -167,7 +167,11 @@ TEST_F(CliTest, UsageErrorsExitWithTwo) {
                                  "--merge m -",
                                  "--stdout -o out a.html",
                                  "--decoded --merge m a.html",
-                                 "-o '' a.html"};
+                                 "-o '' a.html",
+                                 "--retries 11 a.html",
+                                 "--retries=-1 a.html",
+                                 "--retries=x a.html",
+                                 "--retries"};
     for (const char* args : cases) {
         const Result r = Run(args);
         EXPECT_EQ(r.status, 2) << args;
@@ -175,6 +179,23 @@ TEST_F(CliTest, UsageErrorsExitWithTwo) {
     }
     EXPECT_EQ(Run("--help").status, 0);
     EXPECT_NE(Run("--version").out.find("qoril-html2txt-cli"), std::string::npos);
+}
+
+TEST(CliOptionsTest, RetriesFromZeroToTen) {
+    const struct {
+        std::vector<std::string> args;
+        int retries;
+    } cases[] = {
+        {{"a.html"}, 3},
+        {{"--retries=0", "a.html"}, 0},
+        {{"--retries", "10", "a.html"}, 10},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = qoril::cli::ParseOptions(c.args, true);
+        EXPECT_TRUE(parsed.error.empty()) << parsed.error;
+        EXPECT_EQ(parsed.options.retries, c.retries) << c.args.front();
+    }
+    EXPECT_NE(qoril::cli::UsageText().find("--retries=N"), std::string::npos);
 }
 
 TEST(CliOptionsTest, DoubleDashEndsOptions) {
@@ -249,7 +270,7 @@ TEST_F(CliTest, WebPageTextGoesToAFileNamedByItsAddress) {
 
 TEST_F(CliTest, UnfetchablePagesGiveEmptyTextAReasonAndStatusOne) {
     RawServer server(Site);
-    Result r = Run("--timeout 1 --stdout " + server.Url("/never"));
+    Result r = Run("--timeout 1 --retries=0 --stdout " + server.Url("/never"));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("qoril-html2txt-cli: " + server.Url("/never") + ": timed out"),
@@ -260,7 +281,7 @@ TEST_F(CliTest, UnfetchablePagesGiveEmptyTextAReasonAndStatusOne) {
         RawServer gone(Site);
         closedPort = gone.Port();
     }
-    r = Run("--stdout http://127.0.0.1:" + std::to_string(closedPort) + "/");
+    r = Run("--retries 0 --stdout http://127.0.0.1:" + std::to_string(closedPort) + "/");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("could not connect"), std::string::npos) << r.err;
     EXPECT_EQ(Run("--timeout 0 x").status, 2);
@@ -520,7 +541,8 @@ TEST_F(CliTest, AFailedSourceWritesNoFile) {
     const std::string deadName = "http127.0.0.1" + std::to_string(closedPort) + "dead.htm.txt";
     WriteFile(dir_ / "out" / deadName, "good web");
     fs::create_directories(dir_ / "folder.html");
-    const Result r = Run("-o out missing.html gone.html folder.html " + deadPage + " b.html");
+    const Result r =
+        Run("--retries=0 -o out missing.html gone.html folder.html " + deadPage + " b.html");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(FolderFiles(dir_ / "out"), (std::map<std::string, std::string>{
                                              {"missing.txt", "good"},

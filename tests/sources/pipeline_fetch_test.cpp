@@ -43,6 +43,7 @@ TEST(PipelineFetchTest, APageStillArrivingIsNotCutByTheTimeOut) {
     PipelineOptions options;
     options.threads = 2;
     options.timeoutSeconds = 1;
+    options.retries = 0;  // a time-out would be tried again
     options.convert = false;
     Pipeline pipeline(
         {{SourceKind::kWebPage, server.Url("/drip")}, {SourceKind::kWebPage, server.Url("/stops")}},
