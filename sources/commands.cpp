@@ -67,7 +67,9 @@ class StopPoll {
 }  // namespace
 
 bool WaitForWorker(Progress& progress, web::WorkerDone& done) {
-    if (done.IsSignalled()) return !progress.Closing() && !progress.StopRequested();
+    // A worker that has ended gives its result, stop or not: what is done
+    // stays.
+    if (done.IsSignalled()) return !progress.Closing();
     StopPoll poll;
     while (!done.IsSignalled()) {
         if (progress.Closing() || progress.StopRequested()) return false;
@@ -79,7 +81,7 @@ bool WaitForWorker(Progress& progress, web::WorkerDone& done) {
         progress.FetchWait().Wait(*tick, std::chrono::hours(1));
         done.ClearCallback();
     }
-    return !progress.Closing() && !progress.StopRequested();
+    return !progress.Closing();
 }
 
 void ClearPreview(PreviewBoxes& boxes) {

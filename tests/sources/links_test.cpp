@@ -28,6 +28,28 @@ TEST(LinkAddressTest, LinksEnterTheListResolved) {
     }
 }
 
+// A link whose resolved location was listed already for the page is left
+// out; the first stays with its text. Only links are compared with links.
+TEST(PageEntriesTest, EachLocationIsListedOncePerPage) {
+    const std::string page =
+        "<a href=\"c1.html\">Chapter 1</a><a href=\"c2.html\">Chapter 2</a>"
+        "<a href=\"./c1.html\">next</a><a href=\"http://h/book/c2.html\">again</a>"
+        "<a href=\"C1.html\">case differs</a><a href=\"\">self</a><a href=\"\">self again</a>";
+    const std::vector<qoril::sources::ImportedEntry> entries =
+        qoril::sources::PageEntries("http://h/book/", page);
+    std::vector<std::pair<std::string, std::string>> got;
+    for (const auto& entry : entries)
+        got.emplace_back(entry.location, entry.itemText);
+    const std::vector<std::pair<std::string, std::string>> wanted = {
+        {"http://h/book/", "http://h/book/"},
+        {"http://h/book/c1.html", "Chapter 1"},
+        {"http://h/book/c2.html", "Chapter 2"},
+        {"http://h/book/C1.html", "case differs"},
+        {"http://h/book/", "self"},
+    };
+    EXPECT_EQ(got, wanted);
+}
+
 TEST(SplitAddressesTest, SemicolonsOfBothWidths) {
     const struct {
         const char* typed;

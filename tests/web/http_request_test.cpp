@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -514,6 +515,43 @@ TEST(FetchUrlTest, StatusOfReadsTheStatusLine) {
     EXPECT_EQ(StatusOf(""), 0);
     EXPECT_EQ(StatusOf("HTTP/1.1 4x4\r\n"), 0);
     EXPECT_EQ(StatusOf("X-A: HTTP/1.1 404\r\n"), 0);
+}
+
+// Retry-After as delta seconds or as an HTTP date in each of its three
+// forms, counted from the given moment; what cannot be read is -1.
+TEST(FetchUrlTest, RetryAfterIsReadInEveryForm) {
+    const std::time_t now = 784111777;  // Sun, 06 Nov 1994 08:49:37 GMT
+    const struct {
+        const char* headers;
+        int seconds;
+    } cases[] = {
+        {"HTTP/1.1 503 Busy\r\nRetry-After: 120\r\n", 120},
+        {"HTTP/1.1 429 Slow\r\nretry-after:0\r\n", 0},
+        {"HTTP/1.1 503 Busy\r\nRetry-After: Sun, 06 Nov 1994 08:50:07 GMT\r\n", 30},
+        {"HTTP/1.1 503 Busy\r\nRetry-After: Sunday, 06-Nov-94 08:49:47 GMT\r\n", 10},
+        {"HTTP/1.1 503 Busy\r\nRetry-After: Sun Nov  6 08:49:42 1994\r\n", 5},
+        {"HTTP/1.1 503 Busy\r\nRetry-After: Sat, 05 Nov 1994 08:49:37 GMT\r\n", 0},
+        {"HTTP/1.1 503 Busy\r\nRetry-After: 99999999999\r\n", INT_MAX},
+        {"HTTP/1.1 503 Busy\r\nRetry-After: soon\r\n", -1},
+        {"HTTP/1.1 503 Busy\r\nRetry-After: -5\r\n", -1},
+        {"HTTP/1.1 503 Busy\r\nRetry-After:\r\n", -1},
+        {"HTTP/1.1 503 Busy\r\nX-Retry-After: 5\r\n", -1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(qoril::web::RetryAfterSeconds(c.headers, now), c.seconds) << c.headers;
+    }
+}
+
+// FetchUrl hands on the status and Retry-After of the final response.
+TEST(FetchUrlTest, TheFinalResponseSaysWhenToComeBack) {
+    RawServer server(
+        [](const RawRequest&) { return RawReply{HttpReply(503, {"Retry-After: 7"}, "busy")}; });
+    Failure failure = Failure::kNone;
+    qoril::web::FetchInfo info;
+    EXPECT_EQ(FetchUrl(server.Url("/"), Blocking(), &failure, nullptr, nullptr, &info), "busy");
+    EXPECT_EQ(failure, Failure::kHttpError);
+    EXPECT_EQ(info.status, 503);
+    EXPECT_EQ(info.retryAfterSeconds, 7);
 }
 
 TEST(GunzipBytesTest, JoinedMembersAndEdgeCases) {

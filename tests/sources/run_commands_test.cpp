@@ -1,0 +1,556 @@
+// The commands through a front of the test's own: retries of pages that may
+// come on another attempt, the stop, the status line, the second attempt at
+// failed entries, the preview's failure and ticking by address. Web pages
+// come from a real server on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "sources/commands.h"
+#include "sources/links.h"
+#include "support/raw_server.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using qoril::sources::FetchSettings;
+using qoril::sources::RunReport;
+using qoril::sources::Source;
+using qoril::sources::SourceFault;
+using qoril::sources::SourceKind;
+using qoril::sources::SourceList;
+using qoril::testing::HttpReply;
+using qoril::testing::RawReply;
+using qoril::testing::RawRequest;
+using qoril::testing::RawServer;
+using qoril::web::Failure;
+
+// Cookies of these requests go to a folder of the test's own.
+const std::string kDataHome = [] {
+    char pattern[] = "/tmp/qoril-run-commands-test-XXXXXX";
+    const std::string folder = ::mkdtemp(pattern);
+    ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
+    return folder;
+}();
+
+class TempDir {
+  public:
+    TempDir()
+        : path_(fs::temp_directory_path() /
+                ("qoril-run-" + std::to_string(std::random_device{}()))) {
+        fs::create_directories(path_);
+    }
+    ~TempDir() { fs::remove_all(path_); }
+    const fs::path& Path() const { return path_; }
+    std::string File(const std::string& name, const std::string& bytes) const {
+        std::ofstream(path_ / name, std::ios::binary) << bytes;
+        return (path_ / name).string();
+    }
+    std::map<std::string, std::string> Files() const {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::directory_iterator(path_)) {
+            if (!entry.is_regular_file()) continue;
+            std::ifstream file(entry.path(), std::ios::binary);
+            std::stringstream bytes;
+            bytes << file.rdbuf();
+            files[entry.path().filename().string()] = bytes.str();
+        }
+        return files;
+    }
+
+  private:
+    fs::path path_;
+};
+
+// A front without a window: the list is what the test gives, the dialogs
+// answer what the test set, and a stop comes when the test says.
+class TestFront : public qoril::sources::SourceListEditor,
+                  public qoril::sources::Dialogs,
+                  public qoril::sources::Progress,
+                  public qoril::sources::PreviewBoxes {
+  public:
+    // SourceListEditor
+    const SourceList& Sources() const override { return sources_; }
+    int ItemCount() const override { return static_cast<int>(sources_.size()); }
+    std::string ItemText(int index) const override { return texts_[Index(index)]; }
+    bool ItemTicked(int index) const override { return ticks_[Index(index)]; }
+    bool MergeTicked() const override { return merge; }
+    void SetItemTicked(int index, bool ticked) override { ticks_[Index(index)] = ticked; }
+    void ReplaceSources(SourceList sources, const std::vector<std::string>& texts,
+                        const std::vector<bool>& ticks) override {
+        sources_ = std::move(sources);
+        texts_ = texts;
+        ticks_ = ticks;
+    }
+    // Web entries named by their address, files by their name, all ticked.
+    void SetList(const SourceList& sources) {
+        std::vector<std::string> texts;
+        for (const Source& source : sources) {
+            texts.push_back(source.IsWeb()
+                                ? source.location
+                                : std::string(qoril::sources::FileNameOf(source.location)));
+        }
+        ReplaceSources(sources, texts, std::vector<bool>(sources.size(), true));
+    }
+
+    // Dialogs
+    std::string AskFolder(const std::string&) override { return folder; }
+    std::optional<std::string> AskText(const std::string&, const std::string&,
+                                       const std::string&) override {
+        return typed;
+    }
+    void ShowMessage(const std::string& text, const std::string&,
+                     qoril::sources::MessageIcon) override {
+        messages.push_back(text);
+    }
+    bool AskRetryFailed(const std::string& text, const std::string& title) override {
+        EXPECT_EQ(title, "完成");
+        offers.push_back(text);
+        return retryAnswers-- > 0;
+    }
+
+    // Progress
+    void SetProgress(int, int) override {}
+    void ProcessPendingEvents() override {}
+    qoril::web::WorkerWait& FetchWait() override { return wait_; }
+    bool Closing() const override { return false; }
+    bool Busy() const override { return busy_; }
+    void SetBusy(bool busy) override { busy_ = busy; }
+    void SetStatus(const std::string& text) override {
+        statuses.push_back(text);
+        if (stopAtStatus > 0 && static_cast<int>(statuses.size()) >= stopAtStatus) stop = true;
+    }
+    bool StopRequested() const override { return stop; }
+
+    // PreviewBoxes
+    void SetHtmlBoxText(std::string_view utf8) override { html = utf8; }
+    void SetTextBoxText(std::string_view utf8) override { text = utf8; }
+    unsigned StartPreview() override { return ++preview_; }
+    bool PreviewCurrent(unsigned number) const override { return number == preview_; }
+    void ShowPreviewFailure(const std::string& reason) override { failures.push_back(reason); }
+
+    std::string folder;
+    bool merge = false;
+    std::optional<std::string> typed;
+    int retryAnswers = 0;  // how many offers to retry are taken
+    int stopAtStatus = 0;  // the status text at which the user stops; 0: never
+    std::atomic<bool> stop{false};
+    std::vector<std::string> messages;
+    std::vector<std::string> offers;
+    std::vector<std::string> statuses;
+    std::vector<std::string> failures;
+    std::string html = "old";
+    std::string text = "old";
+
+  private:
+    static std::size_t Index(int index) { return static_cast<std::size_t>(index); }
+    SourceList sources_;
+    std::vector<std::string> texts_;
+    std::vector<bool> ticks_;
+    bool busy_ = false;
+    unsigned preview_ = 0;
+    qoril::web::BlockingWait wait_;
+};
+
+// A server that counts the requests for each target; a target in `busy`
+// answers 503 that many times before its page.
+class CountingServer {
+  public:
+    explicit CountingServer(std::map<std::string, int> busy = {})
+        : busy_(std::move(busy)), server_([this](const RawRequest& request) {
+              int times = 0;
+              {
+                  std::lock_guard<std::mutex> lock(mutex_);
+                  times = ++asked_[request.Target()];
+              }
+              const auto busy = busy_.find(request.Target());
+              RawReply reply;
+              if (busy != busy_.end() && times <= busy->second) {
+                  reply.bytes = HttpReply(503, {}, "<p>busy</p>");
+              } else if (request.Target() == "/missing") {
+                  reply.bytes = HttpReply(404, {}, "<p>not here</p>");
+              } else {
+                  reply.bytes = HttpReply(200, {}, "<p>page " + request.Target() + "</p>");
+              }
+              return reply;
+          }) {}
+    std::string Url(const std::string& path) const { return server_.Url(path); }
+    int Asked(const std::string& target) const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto it = asked_.find(target);
+        return it == asked_.end() ? 0 : it->second;
+    }
+
+  private:
+    const std::map<std::string, int> busy_;
+    mutable std::mutex mutex_;
+    std::map<std::string, int> asked_;
+    RawServer server_;
+};
+
+TEST(RetryPolicyTest, OnlyFailuresThatMayPassAreRetried) {
+    using qoril::sources::IsTransientFailure;
+    const struct {
+        Failure failure;
+        int status;
+        bool transient;
+    } cases[] = {
+        {Failure::kCannotConnect, 0, true},      {Failure::kConnectionBroken, 200, true},
+        {Failure::kTimedOut, 0, true},           {Failure::kHttpError, 429, true},
+        {Failure::kHttpError, 500, true},        {Failure::kHttpError, 502, true},
+        {Failure::kHttpError, 503, true},        {Failure::kHttpError, 504, true},
+        {Failure::kHttpError, 404, false},       {Failure::kHttpError, 403, false},
+        {Failure::kHttpError, 501, false},       {Failure::kHttpError, 0, false},
+        {Failure::kBadGzip, 200, false},         {Failure::kBadAddress, 0, false},
+        {Failure::kUnparsableAddress, 0, false}, {Failure::kNotWebAddress, 0, false},
+        {Failure::kBodyCut, 200, false},         {Failure::kTls, 0, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsTransientFailure(c.failure, c.status), c.transient)
+            << qoril::web::DescribeFailure(c.failure) << " " << c.status;
+    }
+}
+
+TEST(RetryPolicyTest, WaitsDoubleUnlessRetryAfterAsksForAMinuteOrLess) {
+    using qoril::sources::RetryDelay;
+    const struct {
+        int retry;
+        int retryAfter;
+        std::chrono::milliseconds wanted;
+    } cases[] = {
+        {0, -1, 1000ms}, {1, -1, 2000ms},  {2, -1, 4000ms}, {0, 0, 0ms},
+        {2, 7, 7000ms},  {0, 60, 60000ms}, {1, 61, 2000ms},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RetryDelay(c.retry, 1000ms, c.retryAfter), c.wanted)
+            << c.retry << " " << c.retryAfter;
+    }
+}
+
+// SourceBytes through a fetcher that fails as the case says a number of
+// times: which attempts are made and how long each wait asks for.
+TEST(SourceBytesRetryTest, AttemptsFollowTheFailure) {
+    struct Case {
+        const char* name;
+        Failure failure;
+        int status;
+        int retryAfter;
+        int failures;  // attempts that fail before one succeeds
+        int retries;
+        int attempts;
+        std::vector<std::chrono::milliseconds> waits;
+        bool fetched;
+    };
+    const Case cases[] = {
+        {"refused twice", Failure::kCannotConnect, 0, -1, 2, 3, 3, {10ms, 20ms}, true},
+        {"busy for good", Failure::kHttpError, 503, -1, 9, 3, 4, {10ms, 20ms, 40ms}, false},
+        {"retry-after", Failure::kHttpError, 429, 0, 1, 3, 2, {0ms}, true},
+        {"not found", Failure::kHttpError, 404, -1, 9, 3, 1, {}, false},
+        {"bad gzip", Failure::kBadGzip, 200, -1, 9, 3, 1, {}, false},
+        {"retries off", Failure::kTimedOut, 0, -1, 9, 0, 1, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int attempts = 0;
+        std::vector<std::chrono::milliseconds> waits;
+        FetchSettings settings;
+        settings.retries = c.retries;
+        settings.retryBase = 10ms;
+        settings.pause = [&](std::chrono::milliseconds delay) {
+            waits.push_back(delay);
+            return true;
+        };
+        settings.fetcher = [&](const std::string&, const FetchSettings& given, Failure* failure,
+                               std::string*) -> qoril::text::ByteBlock {
+            ++attempts;
+            if (attempts > c.failures) {
+                *given.info = {200, -1};
+                return "page";
+            }
+            *failure = c.failure;
+            *given.info = {c.status, c.retryAfter};
+            return "error page";
+        };
+        SourceFault fault;
+        const std::string bytes =
+            qoril::sources::SourceBytes({SourceKind::kWebPage, "http://a.test/"}, settings, &fault);
+        EXPECT_EQ(attempts, c.attempts);
+        EXPECT_EQ(waits, c.waits);
+        EXPECT_EQ(!fault, c.fetched);
+        if (c.fetched) {
+            EXPECT_EQ(bytes, "page");
+        }
+    }
+    // A wait cut short (the work was cancelled) ends the attempts.
+    int attempts = 0;
+    FetchSettings settings;
+    settings.pause = [](std::chrono::milliseconds) { return false; };
+    settings.fetcher = [&](const std::string&, const FetchSettings&, Failure* failure,
+                           std::string*) -> qoril::text::ByteBlock {
+        ++attempts;
+        *failure = Failure::kCannotConnect;
+        return {};
+    };
+    SourceFault fault;
+    qoril::sources::SourceBytes({SourceKind::kWebPage, "http://a.test/"}, settings, &fault);
+    EXPECT_EQ(attempts, 1);
+    EXPECT_EQ(fault.web, Failure::kCannotConnect);
+}
+
+// A pipeline's retry waits end when the pipeline does, long before the
+// back-off would.
+TEST(SourceBytesRetryTest, APipelineEndingCutsItsWaitsShort) {
+    CountingServer server({{"/b", 100}});
+    const auto start = std::chrono::steady_clock::now();
+    {
+        qoril::sources::PipelineOptions options;
+        options.retryBase = std::chrono::minutes(1);
+        qoril::sources::Pipeline pipeline({{SourceKind::kWebPage, server.Url("/b")}}, options);
+        pipeline.Prefetch(0, [](int) { return true; });
+        while (server.Asked("/b") == 0)
+            std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    EXPECT_EQ(server.Asked("/b"), 1);
+}
+
+RunReport RunOver(TestFront& front, qoril::sources::RunOptions options = {}) {
+    options.pipeline.retryBase = 10ms;
+    return qoril::sources::RunConversion(front, front, front, options);
+}
+
+// /b fails on the first pass (retries off); the second attempt the user
+// asks for fetches it alone and leaves the same files as a run where
+// nothing failed, each under the name the first pass gave it.
+TEST(RetryFailedTest, TheSecondAttemptFetchesOnlyWhatFailed) {
+    for (const bool merge : {true, false}) {
+        SCOPED_TRACE(merge ? "merged" : "one file each");
+        TempDir cleanDir;
+        TempDir retriedDir;
+        {
+            CountingServer clean;
+            TestFront front;
+            front.SetList({{SourceKind::kWebPage, clean.Url("/a")},
+                           {SourceKind::kWebPage, clean.Url("/b")},
+                           {SourceKind::kWebPage, clean.Url("/c")}});
+            front.folder = cleanDir.Path().string();
+            front.merge = merge;
+            front.typed = "all";
+            const RunReport report = RunOver(front);
+            EXPECT_EQ(report.sourcesFailed, 0);
+            EXPECT_TRUE(front.offers.empty());
+        }
+        CountingServer server({{"/b", 1}});
+        TestFront front;
+        // The same item texts, so that the files have the same names.
+        front.SetList({{SourceKind::kWebPage, server.Url("/a")},
+                       {SourceKind::kWebPage, server.Url("/b")},
+                       {SourceKind::kWebPage, server.Url("/c")}});
+        front.folder = retriedDir.Path().string();
+        front.merge = merge;
+        front.typed = "all";
+        front.retryAnswers = 1;
+        qoril::sources::RunOptions options;
+        options.pipeline.retries = 0;
+        const RunReport report = RunOver(front, options);
+        ASSERT_EQ(front.offers.size(), 1u);
+        EXPECT_NE(front.offers[0].find("1 个源无法读取或下载"), std::string::npos)
+            << front.offers[0];
+        EXPECT_EQ(report.sourcesFailed, 0);
+        EXPECT_FALSE(report.stopped);
+        ASSERT_EQ(front.messages.size(), 1u);
+        EXPECT_EQ(front.messages[0].rfind("转换完成！", 0), 0u);
+        EXPECT_EQ(server.Asked("/a"), 1);
+        EXPECT_EQ(server.Asked("/b"), 2);
+        EXPECT_EQ(server.Asked("/c"), 1);
+        // The names hold the port: compare them without it.
+        auto withoutPorts = [](const std::map<std::string, std::string>& files) {
+            std::vector<std::string> contents;
+            for (const auto& [name, bytes] : files)
+                contents.push_back(bytes);
+            return contents;
+        };
+        EXPECT_EQ(withoutPorts(retriedDir.Files()), withoutPorts(cleanDir.Files()));
+        EXPECT_EQ(retriedDir.Files().size(), merge ? 1u : 3u);
+        if (merge) {
+            EXPECT_EQ(retriedDir.Files(), cleanDir.Files());
+        }
+    }
+}
+
+// Declining the offer ends the run as it stands; a second failure offers
+// again.
+TEST(RetryFailedTest, TheOfferComesAfterEachPassWithFailures) {
+    TempDir dir;
+    CountingServer server({{"/b", 2}});
+    TestFront front;
+    front.SetList({{SourceKind::kWebPage, server.Url("/a")},
+                   {SourceKind::kWebPage, server.Url("/b")},
+                   {SourceKind::kWebPage, server.Url("/missing")}});
+    front.folder = dir.Path().string();
+    front.retryAnswers = 1;
+    qoril::sources::RunOptions options;
+    options.pipeline.retries = 0;
+    const RunReport report = RunOver(front, options);
+    // The second pass: /b still busy, /missing still missing; declined.
+    EXPECT_EQ(front.offers.size(), 2u);
+    EXPECT_TRUE(front.messages.empty());
+    EXPECT_EQ(report.sourcesFailed, 2);
+    EXPECT_EQ(server.Asked("/a"), 1);
+    EXPECT_EQ(server.Asked("/b"), 2);
+    EXPECT_EQ(server.Asked("/missing"), 2);
+    EXPECT_EQ(dir.Files().size(), 1u);
+}
+
+// A stop keeps what was written, writes the merged file with the texts so
+// far, and says so; no retry is offered.
+TEST(StopTest, ARunStopsAtItsNextStepKeepingWhatItDid) {
+    for (const bool merge : {false, true}) {
+        SCOPED_TRACE(merge ? "merged" : "one file each");
+        TempDir sources;
+        TempDir out;
+        TestFront front;
+        front.SetList({{SourceKind::kLocalFile, sources.File("1.html", "<p>one")},
+                       {SourceKind::kLocalFile, sources.File("2.html", "<p>two")},
+                       {SourceKind::kLocalFile, sources.File("3.html", "<p>three")}});
+        front.folder = out.Path().string();
+        front.merge = merge;
+        front.typed = "all";
+        front.stopAtStatus = 2;  // while the second entry is converted
+        // Worked on this thread: the second entry is done when the run
+        // looks at the stop again.
+        qoril::sources::RunOptions options;
+        options.pipeline.threads = 0;
+        const RunReport report = RunOver(front, options);
+        EXPECT_TRUE(report.stopped);
+        EXPECT_TRUE(front.offers.empty());
+        ASSERT_EQ(front.messages.size(), 1u);
+        const std::map<std::string, std::string> wanted =
+            merge ? std::map<std::string, std::string>{{"all.txt", "one\r\ntwo\r\n"}}
+                  : std::map<std::string, std::string>{{"1.txt", "one"}, {"2.txt", "two"}};
+        EXPECT_EQ(out.Files(), wanted);
+        EXPECT_EQ(front.messages[0].rfind(
+                      merge ? "已停止：已写入 1 个文件" : "已停止：已写入 2 个文件", 0),
+                  0u)
+            << front.messages[0];
+        EXPECT_EQ(front.statuses,
+                  (std::vector<std::string>{"正在转换 1/3：1.html", "正在转换 2/3：2.html", ""}));
+    }
+}
+
+// A stop asked for while a page hangs ends the wait within a second.
+TEST(StopTest, TheWaitForAHangingPageEndsPromptly) {
+    RawServer server([](const RawRequest&) {
+        RawReply reply;
+        reply.hang = true;
+        return reply;
+    });
+    TempDir out;
+    TestFront front;
+    front.SetList({{SourceKind::kWebPage, server.Url("/hangs")}});
+    front.folder = out.Path().string();
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(200ms);
+        front.stop = true;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const RunReport report = RunOver(front);
+    const auto took = std::chrono::steady_clock::now() - start;
+    stopper.join();
+    EXPECT_TRUE(report.stopped);
+    EXPECT_LT(took, 1200ms);
+    EXPECT_TRUE(out.Files().empty());
+    EXPECT_EQ(front.statuses.front(), "正在下载 1/1：" + server.Url("/hangs"));
+}
+
+// The import says which page it fetches; stopped, it lists the pages
+// gathered so far, and says so.
+TEST(StopTest, AnImportStoppedListsWhatItGathered) {
+    RawServer server([](const RawRequest& request) {
+        RawReply reply;
+        reply.hang = request.Target() == "/2";
+        if (!reply.hang) {
+            reply.bytes = HttpReply(200, {}, "<a href=x" + request.Target().substr(1) + ">X</a>");
+        }
+        return reply;
+    });
+    TestFront front;
+    front.typed = server.Url("/1") + ";" + server.Url("/2");
+    front.stopAtStatus = 2;  // while the second page hangs
+    qoril::sources::ImportWebLinks(front, front, front, front);
+    EXPECT_EQ(front.Sources(), (SourceList{{SourceKind::kWebPage, server.Url("/1")},
+                                           {SourceKind::kWebLink, server.Url("/x1")}}));
+    ASSERT_EQ(front.messages.size(), 1u);
+    EXPECT_EQ(front.messages[0].rfind("已停止", 0), 0u) << front.messages[0];
+    EXPECT_EQ(front.statuses, (std::vector<std::string>{"正在下载 1/2：" + server.Url("/1"),
+                                                        "正在下载 2/2：" + server.Url("/2"), ""}));
+}
+
+TEST(PreviewFailureTest, APreviewThatCannotBeMadeSaysWhy) {
+    TempDir dir;
+    CountingServer server({{"/busy", 100}});
+    struct Case {
+        SourceKind kind;
+        std::string location;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {SourceKind::kLocalFile, (dir.Path() / "gone.html").string(), "无法预览：文件不存在"},
+        {SourceKind::kWebLink, "javascript:go()", "无法预览：不是网页地址"},
+        {SourceKind::kWebLink, server.Url("/missing"), "无法预览：服务器返回错误状态"},
+        // A preview is not retried: it is asked again with a click.
+        {SourceKind::kWebLink, server.Url("/busy"), "无法预览：服务器返回错误状态"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.location);
+        TestFront front;
+        front.SetList({{c.kind, c.location}});
+        qoril::sources::PreviewSource(0, front, front, front);
+        EXPECT_EQ(front.failures, std::vector<std::string>{c.reason});
+        EXPECT_EQ(front.html, "");
+        EXPECT_EQ(front.text, "");
+    }
+    EXPECT_EQ(server.Asked("/busy"), 1);
+}
+
+TEST(TickByAddressTest, TicksWhatHoldsTheNeedleAndUnticksNothing) {
+    const SourceList list = {
+        {SourceKind::kWebPage, "http://h/book/index.html"},
+        {SourceKind::kWebLink, "http://h/BOOK/Chapter1.html"},
+        {SourceKind::kWebLink, "http://h/about.html"},
+        {SourceKind::kLocalFile, "/home/u/\xD5\xC2.html"},
+    };
+    const struct {
+        const char* needle;
+        std::vector<bool> ticked;  // from all unticked but the third
+    } cases[] = {
+        {"book/", {true, true, true, false}},
+        {"CHAPTER", {false, true, true, false}},
+        {"\xD5\xC2", {false, false, true, true}},
+        {"\xF5\xE2", {false, false, true, false}},  // bytes above ASCII are not folded
+        {"nowhere", {false, false, true, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.needle);
+        TestFront front;
+        front.SetList(list);
+        for (int i = 0; i < 4; ++i)
+            front.SetItemTicked(i, i == 2);
+        qoril::sources::TickSourcesByAddress(front, c.needle);
+        std::vector<bool> ticked;
+        for (int i = 0; i < 4; ++i)
+            ticked.push_back(front.ItemTicked(i));
+        EXPECT_EQ(ticked, c.ticked);
+    }
+}
+
+}  // namespace
