@@ -3,6 +3,7 @@
 //                                      megabytes (links and all) to FILE
 //   qoril-links-bench search FILE      median time of the search over FILE
 //   qoril-links-bench pathological     each hostile 1 MB shape, timed
+//   qoril-links-bench tick             2,000 links ticked by address ("按地址勾选")
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "corpus.h"
+#include "sources/commands.h"
 #include "sources/link_search.h"
 
 namespace {
@@ -36,6 +38,41 @@ std::string Repeat(const std::string& piece, std::size_t size) {
         page += piece;
     return page;
 }
+
+// A list as an import leaves it: a table of contents and its chapters,
+// unticked, the ticks kept in a plain vector.
+class LinkList : public qoril::sources::SourceListEditor {
+  public:
+    explicit LinkList(int count) {
+        sources_.push_back({qoril::sources::SourceKind::kWebPage, "https://book.example/toc/"});
+        for (int i = 1; i < count; ++i) {
+            sources_.push_back({qoril::sources::SourceKind::kWebLink,
+                                "https://book.example/Book/" + std::to_string(i / 100) +
+                                    "/chapter-" + std::to_string(i) + ".html"});
+        }
+        ticks_.assign(sources_.size(), false);
+    }
+    const qoril::sources::SourceList& Sources() const override { return sources_; }
+    int ItemCount() const override { return static_cast<int>(sources_.size()); }
+    std::string ItemText(int index) const override {
+        return sources_[static_cast<std::size_t>(index)].location;
+    }
+    bool ItemTicked(int index) const override { return ticks_[static_cast<std::size_t>(index)]; }
+    bool MergeTicked() const override { return false; }
+    void SetItemTicked(int index, bool ticked) override {
+        ticks_[static_cast<std::size_t>(index)] = ticked;
+    }
+    void ReplaceSources(qoril::sources::SourceList, const std::vector<std::string>&,
+                        const std::vector<bool>&) override {}
+    void Untick() { ticks_.assign(sources_.size(), false); }
+    std::size_t Ticked() const {
+        return static_cast<std::size_t>(std::count(ticks_.begin(), ticks_.end(), true));
+    }
+
+  private:
+    qoril::sources::SourceList sources_;
+    std::vector<bool> ticks_;
+};
 
 }  // namespace
 
@@ -75,6 +112,20 @@ int main(int argc, char* argv[]) {
         }
         return 0;
     }
-    std::fprintf(stderr, "usage: qoril-links-bench write FILE MB | search FILE | pathological\n");
+    if (mode == "tick") {
+        LinkList list(2000);
+        for (const char* needle : {"CHAPTER-1", "book/1/", "nowhere"}) {
+            std::size_t ticked = 0;
+            const double ms = MedianMs(21, [&] {
+                list.Untick();
+                qoril::sources::TickSourcesByAddress(list, needle);
+                ticked = list.Ticked();
+            });
+            std::printf("%-10s %8.3f ms %5zu ticked\n", needle, ms, ticked);
+        }
+        return 0;
+    }
+    std::fprintf(stderr,
+                 "usage: qoril-links-bench write FILE MB | search FILE | pathological | tick\n");
     return 2;
 }
