@@ -328,6 +328,31 @@ RunReport RunOver(TestFront& front, qoril::sources::RunOptions options = {}) {
     return qoril::sources::RunConversion(front, front, front, options);
 }
 
+// A run and an import try a busy page again (here after 10 ms, 20 ms) and
+// get it; a missing page is asked once.
+TEST(RetryInCommandsTest, BusyPagesComeOnALaterAttempt) {
+    CountingServer server({{"/busy", 2}, {"/busy-page", 2}});
+    TempDir out;
+    TestFront run;
+    run.SetList({{SourceKind::kWebPage, server.Url("/busy")},
+                 {SourceKind::kWebPage, server.Url("/missing")}});
+    run.folder = out.Path().string();
+    const RunReport report = RunOver(run);
+    EXPECT_EQ(report.filesWritten, 1);
+    EXPECT_EQ(report.sourcesFailed, 1);
+    EXPECT_EQ(server.Asked("/busy"), 3);
+    EXPECT_EQ(server.Asked("/missing"), 1);
+
+    TestFront import;
+    qoril::sources::LinkImportOptions options;
+    options.pipeline.retryBase = 10ms;
+    const qoril::sources::WebLinks links =
+        qoril::sources::CollectWebLinks({server.Url("/busy-page")}, import, options);
+    EXPECT_TRUE(links.complete);
+    EXPECT_TRUE(links.failures.empty());
+    EXPECT_EQ(server.Asked("/busy-page"), 3);
+}
+
 // /b fails on the first pass (retries off); the second attempt the user
 // asks for fetches it alone and leaves the same files as a run where
 // nothing failed, each under the name the first pass gave it.
