@@ -82,6 +82,8 @@ struct RunProblem {
     WriteFault write;    // kNotWritten
 };
 
+// After a second attempt at failed sources, the report is that of the last
+// pass: what it fetched, wrote and could not.
 struct RunReport {
     bool ran = false;        // got past the folder choice and check
     bool cancelled = false;  // the merged file's name was not given
@@ -111,6 +113,13 @@ struct RunReport {
 // all; a source that failed writes no file; an entry whose name an earlier
 // entry of the run took is written as "<name> (2).txt"; no file of the
 // run's own local sources is ever written over.
+//
+// It says what it works on (Progress::SetStatus). A stop ends it at its
+// next step: the files written stay, a merged file is written with the
+// texts so far, and the message begins "已停止". A run with failed sources
+// ends with Dialogs::AskRetryFailed instead: on yes, only those sources are
+// fetched again and written under the names they had (a merged file is
+// written again whole, in list order), and the same offer follows.
 RunReport RunConversion(const SourceListView& list, Dialogs& dialogs, Progress& progress,
                         const RunOptions& options = {});
 
