@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/files.h"
 #include "support/raw_server.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -33,26 +34,12 @@ using qoril::testing::RawReply;
 using qoril::testing::RawRequest;
 using qoril::testing::RawServer;
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << file.rdbuf();
-    return buffer.str();
-}
+using qoril::testing::ReadFile;
+using qoril::testing::WriteFile;
 
-void WriteFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using qoril::testing::Has;
 
-bool Has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
+using Result = qoril::testing::ProcessResult;
 
 class CliFetchTest : public ::testing::Test {
   protected:

@@ -13,6 +13,7 @@
 #include "convert/convert.h"
 #include "decode/decode.h"
 #include "options.h"
+#include "support/files.h"
 #include "support/gzip.h"
 #include "support/raw_server.h"
 
@@ -20,22 +21,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << file.rdbuf();
-    return buffer.str();
-}
+using qoril::testing::ReadFile;
+using qoril::testing::WriteFile;
 
-void WriteFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
+using Result = qoril::testing::ProcessResult;
 
 class CliTest : public ::testing::Test {
   protected:
@@ -455,9 +444,7 @@ std::map<std::string, std::string> FolderFiles(const fs::path& folder) {
     return files;
 }
 
-bool Has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+using qoril::testing::Has;
 
 TEST_F(CliTest, WithoutAnOutputFolderTextsGoToStandardOutput) {
     WriteFile(dir_ / "notes.html", kPage);
