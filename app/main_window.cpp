@@ -252,11 +252,16 @@ void MainWindow::PlaceOnScreen() {
     const QSettings settings(QStringLiteral("qoril"), QStringLiteral("qoril-html2txt"));
     const QRect saved = settings.value(QLatin1String(kWindowGeometryKey)).toRect();
     if (saved.isValid()) {
-        // Only a place whose title bar lies on a screen of today.
-        const QPoint titleBar(saved.center().x(), saved.top() + 8);
+        // Only a place whose title bar's start lies on a screen of today,
+        // so that the window can be grabbed there.
+        const QPoint titleBar(saved.left() + std::min(saved.width(), 200) / 2, saved.top() + 8);
         for (const QScreen* screen : QGuiApplication::screens()) {
             if (!screen->availableGeometry().contains(titleBar)) continue;
-            setGeometry(QRect(saved.topLeft(), saved.size().expandedTo(minimumSize())));
+            // No larger than the screen now is (its scale may have grown).
+            const QSize size = saved.size()
+                                   .boundedTo(screen->availableGeometry().size())
+                                   .expandedTo(minimumSize());
+            setGeometry(QRect(saved.topLeft(), size));
             if (settings.value(QLatin1String(kWindowMaximizedKey)).toBool()) {
                 setWindowState(windowState() | Qt::WindowMaximized);
             }

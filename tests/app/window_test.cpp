@@ -181,33 +181,32 @@ class WindowTest : public QObject {
         QVERIFY(qoril::app::kMinClientHeight + 30 + 30 <= 488);
     }
 
-    // The window opens where it was closed, when that place is on a screen.
+    // The window opens where it was closed, when that place is on a screen,
+    // and no larger than the screen.
     void windowPlaceIsRemembered_data() {
-        QTest::addColumn<QPoint>("offset");
-        QTest::addColumn<bool>("restored");
-        QTest::newRow("on the screen") << QPoint(10, 12) << true;
-        QTest::newRow("off every screen") << QPoint(5000, 5000) << false;
+        QTest::addColumn<QRect>("saved");
+        QTest::addColumn<bool>("onScreen");
+        QTest::newRow("on the screen") << QRect(10, 12, 600, 400) << true;
+        QTest::newRow("off every screen") << QRect(5000, 5000, 600, 400) << false;
+        QTest::newRow("larger than the screen") << QRect(0, 0, 3000, 2000) << true;
     }
     void windowPlaceIsRemembered() {
-        QFETCH(QPoint, offset);
-        QFETCH(bool, restored);
+        QFETCH(QRect, saved);
+        QFETCH(bool, onScreen);
         const QRect first = window_->geometry();
-        const QRect saved(QPoint(offset), QSize(600, 400));
+        const QRect available = window_->screen()->availableGeometry();
         window_->setGeometry(saved);
-        QTRY_COMPARE(window_->geometry().size(), saved.size());
         window_->close();
-        QCOMPARE(Settings().value(QLatin1String(qoril::app::kWindowGeometryKey)).toRect().size(),
-                 saved.size());
-        if (!restored) {
-            Settings().setValue(QLatin1String(qoril::app::kWindowGeometryKey),
-                                QRect(offset, saved.size()));
-        }
+        QCOMPARE(Settings().value(QLatin1String(qoril::app::kWindowGeometryKey)).toRect(),
+                 window_->normalGeometry());
+        Settings().setValue(QLatin1String(qoril::app::kWindowGeometryKey), saved);
         ProgramState state;
         ScriptedWindow next(state);
-        if (restored) {
-            QCOMPARE(next.geometry().size(), saved.size());
-        } else {
+        if (!onScreen) {
             QCOMPARE(next.geometry(), first);
+        } else {
+            QCOMPARE(next.geometry().topLeft(), saved.topLeft());
+            QCOMPARE(next.geometry().size(), saved.size().boundedTo(available.size()));
         }
     }
 
@@ -355,8 +354,8 @@ class WindowTest : public QObject {
                 if (candidate->text() == button) candidate->click();
             }
         });
-        // The base class's own box, not the test's.
-        const bool answer = window_->MainWindow::AskRetryFailed("2 项失败", "完成");
+        // The commands' call reaches the window's own box.
+        const bool answer = window_->Host().AskRetryFailed("2 项失败", "完成");
         QCOMPARE(answer, retry);
         QCOMPARE(shown, QStringLiteral("完成|2 项失败"));
     }
