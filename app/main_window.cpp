@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include <unistd.h>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -30,7 +32,14 @@
 #include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <set>
 
+#include "decode/decode.h"
 #include "sources/commands.h"
 #include "sources/links.h"
 #include "text/ansi_text.h"
@@ -99,7 +108,111 @@ QPlainTextEdit* MakePreviewBox(QWidget* parent, const QString& name) {
     palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
                      palette.color(QPalette::Inactive, QPalette::Text));
     box->setPalette(palette);
+    // Tab leaves the box for the next control instead of typing a tab.
+    box->setTabChangesFocus(true);
     return box;
+}
+
+// Places the controls of the client area. At the opening size they sit
+// where the fixed window had them; extra room goes to the list (its height)
+// and to the preview tabs (both ways), while the banner stays at the
+// top-left and the toolbar and "合并" keep their distance from the right
+// edge, above the tabs' strip. Where the toolbar would cover the tabs'
+// captions (a narrow window), the tabs start below it.
+class ControlsLayout : public QLayout {
+  public:
+    enum Role { kBanner, kList, kToolbar, kMerge, kTabs, kFailure, kProgress, kRoleCount };
+
+    explicit ControlsLayout(QWidget* parent) : QLayout(parent) { setContentsMargins(0, 0, 0, 0); }
+    ~ControlsLayout() override {
+        for (QLayoutItem* item : items_)
+            delete item;
+    }
+
+    void Put(Role role, QWidget* widget) {
+        addChildWidget(widget);
+        delete items_[role];
+        items_[role] = new QWidgetItem(widget);
+        invalidate();
+    }
+
+    // Widgets come only through Put, each with its place.
+    void addItem(QLayoutItem* item) override { delete item; }
+    int count() const override {
+        return static_cast<int>(std::count_if(items_.begin(), items_.end(),
+                                              [](QLayoutItem* item) { return item != nullptr; }));
+    }
+    QLayoutItem* itemAt(int index) const override {
+        for (QLayoutItem* item : items_) {
+            if (item != nullptr && index-- == 0) return item;
+        }
+        return nullptr;
+    }
+    QLayoutItem* takeAt(int index) override {
+        for (QLayoutItem*& item : items_) {
+            if (item != nullptr && index-- == 0) {
+                QLayoutItem* taken = item;
+                item = nullptr;
+                return taken;
+            }
+        }
+        return nullptr;
+    }
+    QSize sizeHint() const override { return {kClientWidth, kClientHeight}; }
+    QSize minimumSize() const override { return {kMinClientWidth, kMinClientHeight}; }
+
+    void setGeometry(const QRect& rect) override {
+        QLayout::setGeometry(rect);
+        const int dx = rect.width() - kClientWidth;
+        const int dy = rect.height() - kClientHeight;
+        const QPoint origin = rect.topLeft();
+        auto place = [&](Role role, int x, int y, int width, int height) {
+            if (items_[role] == nullptr) return;
+            items_[role]->widget()->setGeometry(
+                QRect(origin + QPoint(x, y), QSize(std::max(width, 0), std::max(height, 0))));
+        };
+        place(kBanner, 8, 0, std::min(722, rect.width() - 16), 67);
+        place(kList, 8, 70, 208, 432 + dy);
+        place(kToolbar, 453 + dx, 67, 231, 20);
+        place(kMerge, 689 + dx, 68, 44, 20);
+        int tabsTop = 70;
+        int tabsHeight = 432 + dy;
+        if (items_[kTabs] != nullptr) {
+            const auto* tabs = static_cast<QTabWidget*>(items_[kTabs]->widget());
+            if (224 + tabs->tabBar()->sizeHint().width() + 4 > 453 + dx) {
+                tabsTop = 89;
+                tabsHeight -= 19;
+            }
+        }
+        if (items_[kFailure] != nullptr && !items_[kFailure]->widget()->isHidden()) {
+            const int line = items_[kFailure]->widget()->sizeHint().height();
+            tabsHeight -= line + 2;
+            place(kFailure, 224, tabsTop + tabsHeight + 2, 506 + dx, line);
+        }
+        place(kTabs, 224, tabsTop, 506 + dx, tabsHeight);
+        place(kProgress, 8, 503 + dy, 722 + dx, 12);
+    }
+
+  private:
+    std::array<QLayoutItem*, kRoleCount> items_{};
+};
+
+// Why a file named to OpenLocalFiles cannot be opened; empty when it can.
+std::string UnopenableReason(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return "文件不存在";
+        return std::string("无法读取（") + std::strerror(errno) + "）";
+    }
+    if (!S_ISREG(info.st_mode)) return "不是文件";
+    if (::access(path.c_str(), R_OK) != 0) return "没有读取权限";
+    return {};
+}
+
+// An entry's address or path as the window shows it.
+QString LocationText(const sources::Source& source) {
+    if (source.IsWeb()) return FromUtf8(decode::AnsiToUtf8(source.location));
+    return FromUtf8(source.location);
 }
 
 }  // namespace
@@ -107,53 +220,112 @@ QPlainTextEdit* MakePreviewBox(QWidget* parent, const QString& name) {
 MainWindow::MainWindow(ProgramState& state, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                              Qt::WindowCloseButtonHint),
+                              Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
       host_(std::make_unique<WindowHost>(*this, state)) {
     setWindowTitle(QStringLiteral("QorilHTML转TXT工具"));
     setWindowIcon(QIcon(QStringLiteral(":/qoril/app-icon.png")));
     BuildMenus();
     auto* client = new QWidget(this);
-    client->setFixedSize(kClientWidth, kClientHeight);
     setCentralWidget(client);
     BuildControls(client);
-    // Fixed size: the client area plus the menu bar, no resizing.
-    setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    PlaceOnScreen();
     LayOutPreviewBoxes();
 }
 
 MainWindow::~MainWindow() = default;
 
+QRect PlaceWindow(QSize wanted, QSize minimum, const QRect& available) {
+    const QSize size = wanted.boundedTo(available.size()).expandedTo(minimum);
+    QRect frame(QPoint(0, 0), size);
+    frame.moveCenter(available.center());
+    // A window larger than the screen keeps its title bar on it.
+    if (frame.left() < available.left()) frame.moveLeft(available.left());
+    if (frame.top() < available.top()) frame.moveTop(available.top());
+    return frame;
+}
+
+void MainWindow::PlaceOnScreen() {
+    const int menuHeight = menuBar()->sizeHint().height();
+    const QSize client(kClientWidth, kClientHeight + menuHeight);
+    setMinimumSize(kMinClientWidth, kMinClientHeight + menuHeight);
+    resize(client);
+    const QSettings settings(QStringLiteral("qoril"), QStringLiteral("qoril-html2txt"));
+    const QRect saved = settings.value(QLatin1String(kWindowGeometryKey)).toRect();
+    if (saved.isValid()) {
+        // Only a place whose title bar's start lies on a screen of today,
+        // so that the window can be grabbed there.
+        const QPoint titleBar(saved.left() + std::min(saved.width(), 200) / 2, saved.top() + 8);
+        for (const QScreen* screen : QGuiApplication::screens()) {
+            if (!screen->availableGeometry().contains(titleBar)) continue;
+            // No larger than the screen now is (its scale may have grown).
+            const QSize size = saved.size()
+                                   .boundedTo(screen->availableGeometry().size())
+                                   .expandedTo(minimumSize());
+            setGeometry(QRect(saved.topLeft(), size));
+            if (settings.value(QLatin1String(kWindowMaximizedKey)).toBool()) {
+                setWindowState(windowState() | Qt::WindowMaximized);
+            }
+            return;
+        }
+    }
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    // The frame is not known before the window shows: a usual title bar and
+    // border are allowed for.
+    const QMargins frame = windowHandle() != nullptr && !windowHandle()->frameMargins().isNull()
+                               ? windowHandle()->frameMargins()
+                               : QMargins(4, 30, 4, 4);
+    const QSize margins(frame.left() + frame.right(), frame.top() + frame.bottom());
+    const QRect placed =
+        PlaceWindow(client + margins, minimumSize() + margins, screen->availableGeometry());
+    setGeometry(placed.marginsRemoved(frame));
+}
+
+void MainWindow::SaveWindowPlace() const {
+    QSettings settings(QStringLiteral("qoril"), QStringLiteral("qoril-html2txt"));
+    settings.setValue(QLatin1String(kWindowGeometryKey), normalGeometry());
+    settings.setValue(QLatin1String(kWindowMaximizedKey), isMaximized());
+}
+
 void MainWindow::BuildMenus() {
     QMenuBar* bar = menuBar();
-    QMenu* file = bar->addMenu(QStringLiteral("文件"));
+    QMenu* file = bar->addMenu(QStringLiteral("文件(&F)"));
     QAction* web = file->addAction(QStringLiteral("网页链接..."));
     QAction* local = file->addAction(QStringLiteral("本地文件..."));
     QAction* run = file->addAction(QStringLiteral("开始转换..."));
+    web->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    local->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    run->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     connect(web, &QAction::triggered, this, [this] { ImportWebLinks(); });
     connect(local, &QAction::triggered, this, [this] { ImportLocalFiles(); });
     connect(run, &QAction::triggered, this, [this] { RunConversion(); });
     importAndRunActions_ = {web, local, run};
+    // Esc stops while something runs; otherwise the action is disabled and
+    // Esc reaches keyPressEvent, which closes the window.
+    stopAction_ = file->addAction(QStringLiteral("停止"));
+    stopAction_->setShortcut(QKeySequence(Qt::Key_Escape));
+    stopAction_->setEnabled(false);
+    connect(stopAction_, &QAction::triggered, this, [this] { host_->RequestStop(); });
     BuildEncodingMenu(file->addMenu(QStringLiteral("输出编码")));
     file->addSeparator();
-    connect(file->addAction(QStringLiteral("退出")), &QAction::triggered, this,
-            [this] { close(); });
+    QAction* quit = file->addAction(QStringLiteral("退出"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(quit, &QAction::triggered, this, [this] { close(); });
 
-    QMenu* select = bar->addMenu(QStringLiteral("选择"));
+    QMenu* select = bar->addMenu(QStringLiteral("选择(&S)"));
     connect(select->addAction(QStringLiteral("全选...")), &QAction::triggered, this,
             [this] { sources::TickAllSources(*host_); });
     connect(select->addAction(QStringLiteral("全不选...")), &QAction::triggered, this,
             [this] { sources::UntickAllSources(*host_); });
     connect(select->addAction(QStringLiteral("反选...")), &QAction::triggered, this,
             [this] { sources::InvertSourceTicks(*host_); });
+    QAction* byAddress = select->addAction(QStringLiteral("按地址勾选..."));
+    byAddress->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    connect(byAddress, &QAction::triggered, this, [this] { TickByAddress(); });
 
     QMenu* help = bar->addMenu(QStringLiteral("?"));
     connect(help->addAction(QStringLiteral("关于...")), &QAction::triggered, this,
-            [this] { OpenHomePage(); });
+            [this] { ShowAbout(); });
 }
 
 void MainWindow::BuildEncodingMenu(QMenu* menu) {
@@ -183,14 +355,16 @@ void MainWindow::BuildEncodingMenu(QMenu* menu) {
 void MainWindow::BuildControls(QWidget* client) {
     画板1_ = new BannerLabel(this, client);
     画板1_->setObjectName(QStringLiteral("画板1"));
-    画板1_->setGeometry(8, 0, 722, 67);
     画板1_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     画板1_->setPixmap(QPixmap(QStringLiteral(":/qoril/banner.jpg")));
 
     选择列表框1_ = new QListWidget(client);
     选择列表框1_->setObjectName(QStringLiteral("选择列表框1"));
-    选择列表框1_->setGeometry(8, 70, 208, 432);
     选择列表框1_->setSortingEnabled(false);
+    // Shift and Ctrl clicks select several entries; Space ticks them all
+    // (see eventFilter).
+    选择列表框1_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    选择列表框1_->installEventFilter(this);
     connect(选择列表框1_, &QListWidget::itemDoubleClicked, this, [this] { PreviewSource(); });
     // Files dropped on the list are imported (see eventFilter).
     选择列表框1_->viewport()->setAcceptDrops(true);
@@ -198,7 +372,6 @@ void MainWindow::BuildControls(QWidget* client) {
 
     工具条1_ = new QToolBar(client);
     工具条1_->setObjectName(QStringLiteral("工具条1"));
-    工具条1_->setGeometry(453, 67, 231, 20);
     工具条1_->setMovable(false);
     工具条1_->setFloatable(false);
     工具条1_->setIconSize(QSize(16, 16));
@@ -214,28 +387,42 @@ void MainWindow::BuildControls(QWidget* client) {
                    {QStringLiteral("本地文件"), &importIcon},
                    {QStringLiteral("开始转换"), &convertIcon}};
     for (int index = 0; index < 3; ++index) {
-        // Plain tool buttons without an action carry no tooltip.
         auto* button = new QToolButton(工具条1_);
         button->setText(buttons[index].caption);
         button->setIcon(*buttons[index].icon);
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         button->setAutoRaise(true);
         button->setFixedSize(231 / 3, 20);
-        // Each button runs the command of its menu item.
+        // Each button runs the command of its menu item; the run button
+        // stops what runs while the window is busy.
         QAction* action = importAndRunActions_[index];
-        connect(button, &QToolButton::clicked, action, &QAction::trigger);
+        button->setToolTip(buttons[index].caption + QStringLiteral(" (") +
+                           action->shortcut().toString(QKeySequence::NativeText) +
+                           QLatin1Char(')'));
+        if (index == 2) {
+            runButton_ = button;
+            connect(button, &QToolButton::clicked, this, [this, action] {
+                if (host_->Busy()) {
+                    host_->RequestStop();
+                } else {
+                    action->trigger();
+                }
+            });
+        } else {
+            connect(button, &QToolButton::clicked, action, &QAction::trigger);
+            importAndRunButtons_.append(button);
+        }
         工具条1_->addWidget(button);
-        importAndRunButtons_.append(button);
     }
 
     选择框1_ = new QCheckBox(QStringLiteral("合并"), client);
     选择框1_->setObjectName(QStringLiteral("选择框1"));
-    选择框1_->setGeometry(689, 68, 44, 20);
     选择框1_->setChecked(false);
 
     高级选择夹1_ = new QTabWidget(client);
     高级选择夹1_->setObjectName(QStringLiteral("高级选择夹1"));
-    高级选择夹1_->setGeometry(224, 70, 506, 432);
+    // The preview boxes follow the tab control's size (see eventFilter).
+    高级选择夹1_->installEventFilter(this);
     高级选择夹1_->tabBar()->setFixedHeight(kTabStripHeight);
     高级选择夹1_->tabBar()->setStyleSheet(
         QStringLiteral("QTabBar::tab { height: 18px; padding: 0px 14px; margin-right: 2px;"
@@ -261,10 +448,35 @@ void MainWindow::BuildControls(QWidget* client) {
 
     进度条1_ = new QProgressBar(client);
     进度条1_->setObjectName(QStringLiteral("进度条1"));
-    进度条1_->setGeometry(8, 503, 722, 12);
     进度条1_->setRange(0, 100);
     进度条1_->setValue(0);
     进度条1_->setTextVisible(false);
+    status_ = new QLabel(进度条1_);
+    status_->setObjectName(QStringLiteral("状态"));
+    status_->setAlignment(Qt::AlignCenter);
+    status_->setTextFormat(Qt::PlainText);
+    status_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    status_->setStyleSheet(QStringLiteral("background: transparent; font-size: 9px;"));
+    auto* statusLayout = new QHBoxLayout(进度条1_);
+    statusLayout->setContentsMargins(0, 0, 0, 0);
+    statusLayout->addWidget(status_);
+    status_->hide();
+
+    previewFailure_ = new QLabel(client);
+    previewFailure_->setObjectName(QStringLiteral("预览失败"));
+    previewFailure_->setStyleSheet(QStringLiteral("color: #c00000;"));
+    previewFailure_->setTextFormat(Qt::PlainText);
+    previewFailure_->hide();
+
+    auto* layout = new ControlsLayout(client);
+    layout->Put(ControlsLayout::kBanner, 画板1_);
+    layout->Put(ControlsLayout::kList, 选择列表框1_);
+    layout->Put(ControlsLayout::kToolbar, 工具条1_);
+    layout->Put(ControlsLayout::kMerge, 选择框1_);
+    layout->Put(ControlsLayout::kTabs, 高级选择夹1_);
+    layout->Put(ControlsLayout::kFailure, previewFailure_);
+    layout->Put(ControlsLayout::kProgress, 进度条1_);
+    layout->setGeometry(QRect(0, 0, kClientWidth, kClientHeight));
 }
 
 void MainWindow::ShowPreviewPage(int index) {
@@ -304,12 +516,23 @@ void MainWindow::ImportLocalFiles() {
 }
 
 void MainWindow::OpenLocalFiles(const std::vector<std::string>& paths) {
+    // A file named twice is taken, and reported, once.
     std::vector<std::string> files;
+    std::string unopened;
+    std::set<std::string> seen;
     for (const std::string& path : paths) {
-        struct stat info {};
-        if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) files.push_back(path);
+        if (!seen.insert(path).second) continue;
+        const std::string reason = UnopenableReason(path);
+        if (reason.empty()) {
+            files.push_back(path);
+        } else {
+            unopened.append("\r\n").append(path).append("：").append(reason);
+        }
     }
     sources::ImportLocalPaths(*host_, *host_, *host_, std::move(files));
+    if (!unopened.empty() && !host_->Closing()) {
+        ShowMessage("以下文件无法打开：" + unopened, "无法打开", sources::MessageIcon::kError);
+    }
 }
 
 sources::RunReport MainWindow::RunConversion(const sources::RunOptions& options) {
@@ -332,6 +555,11 @@ void MainWindow::SetOutputEncoding(sources::TextEncoding encoding) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (host_->Busy() && !host_->Closing() && !AskQuitWhileBusy()) {
+        event->ignore();
+        return;
+    }
+    SaveWindowPlace();
     host_->Close();
     QMainWindow::closeEvent(event);
 }
@@ -341,6 +569,59 @@ void MainWindow::SetCommandsEnabled(bool enabled) {
         action->setEnabled(enabled);
     for (QWidget* button : importAndRunButtons_)
         button->setEnabled(enabled);
+    // Greyed, the list keeps showing its entries but takes no click or key.
+    选择列表框1_->setEnabled(enabled);
+    stopAction_->setEnabled(!enabled);
+    runButton_->setText(enabled ? QStringLiteral("开始转换") : QStringLiteral("停止"));
+    runButton_->setToolTip(
+        enabled ? QStringLiteral("开始转换 (") +
+                      importAndRunActions_[2]->shortcut().toString(QKeySequence::NativeText) +
+                      QLatin1Char(')')
+                : QStringLiteral("停止 (Esc)"));
+}
+
+void MainWindow::ShowPreviewFailure(const std::string& reason) {
+    previewFailure_->setText(FromUtf8(reason));
+    previewFailure_->setToolTip(FromUtf8(reason));
+    if (previewFailure_->isHidden() == reason.empty()) return;
+    previewFailure_->setHidden(reason.empty());
+    centralWidget()->layout()->setGeometry(centralWidget()->rect());
+}
+
+void MainWindow::TickByAddress() {
+    const std::optional<std::string> needle =
+        AskText("请输入地址或路径中包含的文字：", "按地址勾选", "");
+    if (!needle || needle->empty() || host_->Closing()) return;
+    TickEntriesContaining(*needle);
+}
+
+int MainWindow::TickEntriesContaining(const std::string& needle) {
+    // Replaced by sources::TickSourcesByAddress once it is in.
+    const QString wanted = FromUtf8(needle);
+    const sources::SourceList& entries = host_->Sources();
+    const int count = std::min(static_cast<int>(entries.size()), host_->ItemCount());
+    int matched = 0;
+    选择列表框1_->setUpdatesEnabled(false);
+    for (int i = 0; i < count; ++i) {
+        if (LocationText(entries[static_cast<std::size_t>(i)])
+                .contains(wanted, Qt::CaseInsensitive)) {
+            host_->SetItemTicked(i, true);
+            ++matched;
+        }
+    }
+    选择列表框1_->setUpdatesEnabled(true);
+    return matched;
+}
+
+void MainWindow::ToggleSelectedTicks() {
+    const QListWidgetItem* current = 选择列表框1_->currentItem();
+    QList<QListWidgetItem*> chosen = 选择列表框1_->selectedItems();
+    if (chosen.isEmpty() && current != nullptr) chosen = {选择列表框1_->currentItem()};
+    if (chosen.isEmpty()) return;
+    const QListWidgetItem* model = current != nullptr ? current : chosen.constFirst();
+    const Qt::CheckState state = model->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked;
+    for (QListWidgetItem* item : chosen)
+        item->setCheckState(state);
 }
 
 void MainWindow::OpenHomePage() {
@@ -371,7 +652,16 @@ std::vector<std::string> DroppedPaths(const QMimeData* data) {
 }  // namespace
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (选择列表框1_ != nullptr && watched == 选择列表框1_->viewport()) {
+    if (watched == 高级选择夹1_ && event->type() == QEvent::Resize) {
+        LayOutPreviewBoxes();
+    } else if (选择列表框1_ != nullptr && watched == 选择列表框1_ &&
+               event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
+            ToggleSelectedTicks();
+            return true;
+        }
+    } else if (选择列表框1_ != nullptr && watched == 选择列表框1_->viewport()) {
         switch (event->type()) {
             case QEvent::DragEnter:
             case QEvent::DragMove: {
@@ -399,7 +689,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 void MainWindow::keyPressEvent(QKeyEvent* event) {
     // Reaches the window only when the focused control left the key unused.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        close();
+        if (host_->Busy()) {
+            host_->RequestStop();
+        } else {
+            close();
+        }
         return;
     }
     QMainWindow::keyPressEvent(event);
@@ -407,7 +701,13 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
 
 std::vector<std::string> CommandLinePaths(int argc, const char* const* argv) {
     std::vector<std::string> paths;
+    bool afterDashes = false;
     for (int i = 1; i < argc; ++i) {
+        // A first "--" ends the options: what follows are file names.
+        if (!afterDashes && std::strcmp(argv[i], "--") == 0) {
+            afterDashes = true;
+            continue;
+        }
         std::error_code error;
         const std::filesystem::path path = std::filesystem::absolute(argv[i], error);
         paths.push_back(error ? std::string(argv[i]) : path.lexically_normal().string());

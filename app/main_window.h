@@ -1,4 +1,4 @@
-// The main window: a fixed-size frame with the banner, the source list, the
+// The main window: a resizable frame with the banner, the source list, the
 // toolbar, the "合并" box, the two preview tabs and the progress bar. The
 // class builds the widgets and its dialogs and routes their events to the
 // commands of the sources library, with a WindowHost as their front; the
@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QRect>
 #include <QUrl>
 #include <string>
 #include <string_view>
@@ -27,13 +28,20 @@ class QPlainTextEdit;
 class QProgressBar;
 class QTabWidget;
 class QToolBar;
+class QToolButton;
 
 namespace qoril::app {
 
-// Size of the client area below the menu bar: the controls keep the margins
-// of a 744 x 572 window with a thin frame.
+// Size of the client area below the menu bar the window opens with: the
+// controls keep the margins of a 744 x 572 window with a thin frame. The
+// list grows in height and the preview tabs in both directions when the
+// window is larger.
 inline constexpr int kClientWidth = 738;
 inline constexpr int kClientHeight = 526;
+// The smallest client area: small enough that the window fits a 1280 x 1024
+// screen at scale factor 2 (640 x 512 device-independent pixels).
+inline constexpr int kMinClientWidth = 520;
+inline constexpr int kMinClientHeight = 330;
 
 // Height of the tab strip above the preview boxes.
 inline constexpr int kTabStripHeight = 20;
@@ -58,6 +66,15 @@ class MainWindow : public QMainWindow {
     QPlainTextEdit* HtmlBox() const { return 编辑框1_; }
     QPlainTextEdit* TextBox() const { return 编辑框2_; }
     QProgressBar* Progress() const { return 进度条1_; }
+    // The one-line reason of a preview that failed, hidden otherwise.
+    QLabel* PreviewFailureLabel() const { return previewFailure_; }
+    // What is being done, written over the progress bar (also while the
+    // bar moves, when the bar itself draws no text); hidden when empty.
+    QLabel* StatusLabel() const { return status_; }
+    // The toolbar button that starts a run, and stops what runs while busy.
+    QToolButton* RunButton() const { return runButton_; }
+    // "文件 / 停止": enabled while an import or a run works.
+    QAction* StopAction() const { return stopAction_; }
 
     // The window as the commands' front.
     WindowHost& Host() { return *host_; }
@@ -79,6 +96,21 @@ class MainWindow : public QMainWindow {
     void PreviewSource();
     void OpenHomePage();
     void OnBannerClick();
+    // "关于...": the version, the licence and the home page as a link.
+    void ShowAbout();
+    // The about box's text (rich text).
+    static QString AboutText();
+    // "按地址勾选...": asks a text and ticks every entry whose address or
+    // path contains it, ignoring case; unticks nothing.
+    void TickByAddress();
+    // Ticks every entry whose address or path contains `needle`, ignoring
+    // case; the number of entries that match.
+    int TickEntriesContaining(const std::string& needle);
+    // Space on the list: every selected entry gets the opposite of the
+    // current entry's tick.
+    void ToggleSelectedTicks();
+    // Shows the reason of a failed preview, empty hides it.
+    void ShowPreviewFailure(const std::string& reason);
 
     // What texts are written in: the "输出编码" menu's choice, kept in the
     // settings ("qoril"/"qoril-html2txt", key outputEncoding) from one
@@ -88,6 +120,8 @@ class MainWindow : public QMainWindow {
     void SetOutputEncoding(sources::TextEncoding encoding);
 
     // The imports and the run are offered only while none of them runs.
+    // While one runs (enabled false) the list is greyed and takes no input,
+    // the run button reads "停止" and "文件 / 停止" is enabled.
     void SetCommandsEnabled(bool enabled);
     // The menu items and toolbar buttons of the two imports and the run.
     QList<QAction*> ImportAndRunActions() const { return importAndRunActions_; }
@@ -106,6 +140,12 @@ class MainWindow : public QMainWindow {
                                                const std::string& initialText);
     virtual void ShowMessage(const std::string& text, const std::string& title,
                              sources::MessageIcon icon);
+    // A run's closing message with "重试失败项" beside "确定": true for the
+    // first.
+    virtual bool AskRetryFailed(const std::string& text, const std::string& title);
+    // Asked when the window is closed while an import or a run works: true
+    // to close all the same.
+    virtual bool AskQuitWhileBusy();
 
   protected:
     // Hands an address to the desktop's default browser.
@@ -118,6 +158,10 @@ class MainWindow : public QMainWindow {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    // Places the window: where it was last time when that place is on a
+    // screen, otherwise centred on the primary screen.
+    void PlaceOnScreen();
+    void SaveWindowPlace() const;
     void BuildMenus();
     void BuildEncodingMenu(QMenu* menu);
     void BuildControls(QWidget* client);
@@ -132,6 +176,10 @@ class MainWindow : public QMainWindow {
     QPlainTextEdit* 编辑框1_ = nullptr;
     QPlainTextEdit* 编辑框2_ = nullptr;
     QProgressBar* 进度条1_ = nullptr;
+    QLabel* previewFailure_ = nullptr;
+    QLabel* status_ = nullptr;
+    QToolButton* runButton_ = nullptr;
+    QAction* stopAction_ = nullptr;
     QList<QAction*> importAndRunActions_;
     QList<QWidget*> importAndRunButtons_;
     QList<QAction*> encodingActions_;
@@ -143,5 +191,16 @@ class MainWindow : public QMainWindow {
 // paths, the way the file dialog gives them: relative ones are taken from
 // the current folder. The bytes are kept as they are, so no name is lost.
 std::vector<std::string> CommandLinePaths(int argc, const char* const* argv);
+
+// Where a window whose frame is `wanted` large opens on a screen whose
+// available area is `available`: centred, and shrunk to fit when it is too
+// large, but never below `minimum` (then its top-left corner stays on the
+// screen). Frame rectangles, in device-independent pixels.
+QRect PlaceWindow(QSize wanted, QSize minimum, const QRect& available);
+
+// Settings key of the window's place (its normal geometry, a QRect) and of
+// whether it was maximised.
+inline constexpr char kWindowGeometryKey[] = "windowGeometry";
+inline constexpr char kWindowMaximizedKey[] = "windowMaximized";
 
 }  // namespace qoril::app

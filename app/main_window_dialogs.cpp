@@ -1,10 +1,13 @@
 // The window's own dialogs: the open-file dialog, the folder browser, the
-// text input box and the message box.
+// text input box, the message boxes and the about box.
 #include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 
+#include "application.h"
 #include "main_window.h"
 
 namespace qoril::app {
@@ -72,6 +75,51 @@ void MainWindow::ShowMessage(const std::string& text, const std::string& title,
     QMessageBox box(
         icon == sources::MessageIcon::kError ? QMessageBox::Critical : QMessageBox::NoIcon,
         FromUtf8(title), PromptText(text), QMessageBox::Ok, this);
+    box.exec();
+}
+
+bool MainWindow::AskRetryFailed(const std::string& text, const std::string& title) {
+    QMessageBox box(QMessageBox::NoIcon, FromUtf8(title), PromptText(text), QMessageBox::NoButton,
+                    this);
+    QPushButton* retry = box.addButton(QStringLiteral("重试失败项"), QMessageBox::AcceptRole);
+    QPushButton* ok = box.addButton(QStringLiteral("确定"), QMessageBox::RejectRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    box.exec();
+    return box.clickedButton() == retry;
+}
+
+bool MainWindow::AskQuitWhileBusy() {
+    QMessageBox box(QMessageBox::Question, windowTitle(),
+                    QStringLiteral("转换尚未完成，确定要退出吗？"),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+QString MainWindow::AboutText() {
+    const QString home = QString::fromLatin1(kHomePage);
+    return QStringLiteral(
+               "<p><b>Qoril HTML转TXT</b></p>"
+               "<p>版本：%1</p>"
+               "<p>许可：%2</p>"
+               "<p>主页：<a href=\"%3\">%3</a></p>")
+        .arg(FromUtf8(ProgramVersion()), FromUtf8(kLicence), home);
+}
+
+void MainWindow::ShowAbout() {
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("关于 Qoril HTML转TXT"), AboutText(),
+                    QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("关于"));
+    box.setTextFormat(Qt::RichText);
+    box.setIconPixmap(windowIcon().pixmap(48, 48));
+    // The link goes where the banner's click goes: to OpenAddress.
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        label->setTextInteractionFlags(Qt::TextBrowserInteraction);
+        label->setOpenExternalLinks(false);
+        connect(label, &QLabel::linkActivated, this,
+                [this](const QString& link) { OpenAddress(QUrl(link)); });
+    }
     box.exec();
 }
 

@@ -2,12 +2,14 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTextDocument>
 #include <algorithm>
 
+#include "decode/decode.h"
 #include "main_window.h"
 
 namespace qoril::app {
@@ -49,9 +51,17 @@ void WindowHost::ReplaceSources(sources::SourceList sources, const std::vector<s
     // The list is not repainted while it fills.
     list->setUpdatesEnabled(false);
     list->clear();
+    window_.ShowPreviewFailure({});
     state_.sourceList = std::move(sources);
     for (std::size_t i = 0; i < texts.size(); ++i) {
         auto* item = new QListWidgetItem(QString::fromStdString(texts[i]));
+        // The tooltip tells the whole address or path; a web address is
+        // kept in code page 936, a path as its bytes (shown as UTF-8).
+        if (i < state_.sourceList.size()) {
+            const sources::Source& source = state_.sourceList[i];
+            item->setToolTip(QString::fromStdString(
+                source.IsWeb() ? decode::AnsiToUtf8(source.location) : source.location));
+        }
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(i < ticks.size() && ticks[i] ? Qt::Checked : Qt::Unchecked);
         list->addItem(item);
@@ -73,9 +83,35 @@ void WindowHost::ShowMessage(const std::string& text, const std::string& title,
     window_.ShowMessage(text, title, icon);
 }
 
+bool WindowHost::AskRetryFailed(const std::string& text, const std::string& title) {
+    return window_.AskRetryFailed(text, title);
+}
+
 void WindowHost::SetProgress(int maximum, int position) {
-    window_.Progress()->setRange(0, std::max(maximum, 1));
-    window_.Progress()->setValue(position);
+    maximum_ = maximum;
+    position_ = position;
+    ShowProgress();
+}
+
+void WindowHost::SetStatus(const std::string& text) {
+    status_ = text;
+    ShowProgress();
+}
+
+void WindowHost::ShowProgress() {
+    QProgressBar* bar = window_.Progress();
+    const bool moving = busy_ && maximum_ == 0 && !status_.empty();
+    bar->setRange(0, moving ? 0 : std::max(maximum_, 1));
+    bar->setValue(moving ? 0 : position_);
+    // The bar draws no text while it moves: the status is a label on it.
+    QLabel* status = window_.StatusLabel();
+    status->setText(QString::fromStdString(status_));
+    status->setToolTip(status->text());
+    status->setVisible(!status_.empty());
+}
+
+void WindowHost::RequestStop() {
+    if (busy_) stopRequested_ = true;
 }
 
 void WindowHost::ProcessPendingEvents() {
@@ -84,7 +120,24 @@ void WindowHost::ProcessPendingEvents() {
 
 void WindowHost::SetBusy(bool busy) {
     busy_ = busy;
+    if (busy) {
+        stopRequested_ = false;
+    } else {
+        status_.clear();
+    }
     window_.SetCommandsEnabled(!busy);
+    ShowProgress();
+}
+
+unsigned WindowHost::StartPreview() {
+    window_.ShowPreviewFailure({});
+    return ++previewNumber_;
+}
+
+void WindowHost::ShowPreviewFailure(const std::string& reason) {
+    FillBox(window_.HtmlBox(), {});
+    FillBox(window_.TextBox(), {});
+    window_.ShowPreviewFailure(reason);
 }
 
 void WindowHost::SetHtmlBoxText(std::string_view utf8) {

@@ -45,27 +45,36 @@ class WindowHost : public sources::SourceListEditor,
                                        const std::string& initialText) override;
     void ShowMessage(const std::string& text, const std::string& title,
                      sources::MessageIcon icon) override;
-    bool AskRetryFailed(const std::string& text, const std::string& title) override {
-        ShowMessage(text, title, sources::MessageIcon::kNone);
-        return false;
-    }
+    bool AskRetryFailed(const std::string& text, const std::string& title) override;
 
-    // sources::Progress
+    // sources::Progress. SetProgress(0, 0) while busy with a status text
+    // shows a moving bar: the amount of work is not known yet (an import's
+    // first page loading). Any other maximum shows the position in it.
     void SetProgress(int maximum, int position) override;
     void ProcessPendingEvents() override;
     web::WorkerWait& FetchWait() override { return fetchWait_; }
     bool Closing() const override { return closing_; }
     bool Busy() const override { return busy_; }
+    // SetBusy(true) clears an earlier stop request; SetBusy(false) clears
+    // the status text.
     void SetBusy(bool busy) override;
-    void SetStatus(const std::string&) override {}
-    bool StopRequested() const override { return false; }
+    // Shows the text on the progress bar; empty hides it.
+    void SetStatus(const std::string& text) override;
+    // True from a stop request (the "停止" button or menu item, Esc) until
+    // the next SetBusy(true).
+    bool StopRequested() const override { return stopRequested_; }
+    // Asks what runs to stop; nothing while the window is not busy.
+    void RequestStop();
 
     // sources::PreviewBoxes
     void SetHtmlBoxText(std::string_view utf8) override;
     void SetTextBoxText(std::string_view utf8) override;
-    unsigned StartPreview() override { return ++previewNumber_; }
+    // A new preview hides the reason of a failed one.
+    unsigned StartPreview() override;
     bool PreviewCurrent(unsigned number) const override { return number == previewNumber_; }
-    void ShowPreviewFailure(const std::string&) override {}
+    // Empties the boxes and shows the reason in a line of the window until
+    // the next preview or import.
+    void ShowPreviewFailure(const std::string& reason) override;
 
     // Shows UTF-8 text in a box a piece at a time, letting the window handle
     // its events between the pieces, so that a page of many megabytes does
@@ -77,8 +86,14 @@ class WindowHost : public sources::SourceListEditor,
     MainWindow& window_;
     ProgramState& state_;
     EventLoopWait fetchWait_;
+    void ShowProgress();
+
     bool busy_ = false;
     bool closing_ = false;
+    bool stopRequested_ = false;
+    std::string status_;
+    int maximum_ = 1;
+    int position_ = 0;
     unsigned previewNumber_ = 0;
     unsigned fillNumber_[2] = {0, 0};  // fills of the two boxes begun so far
 };

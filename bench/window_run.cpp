@@ -7,6 +7,9 @@
 //   qoril-window-run preview [MB]    preview of one page of MB megabytes
 //   qoril-window-run links [COUNT]   link import of one page with COUNT links
 //                                    from a loopback server
+//   qoril-window-run tick [COUNT]    COUNT link entries listed, then ticked
+//                                    by address ("按地址勾选...", every
+//                                    other entry matching)
 // Besides the time, each prints the longest spell in which the window's
 // event loop did not turn (a 5 ms timer that notes its longest gap), which
 // tells whether the window repainted throughout.
@@ -198,6 +201,35 @@ int RunLinks(BenchWindow& window, int count) {
     return window.Host().ItemCount() == count + 1 ? 0 : 1;
 }
 
+int RunTick(BenchWindow& window, int count) {
+    qoril::sources::SourceList entries;
+    std::vector<std::string> texts;
+    for (int i = 0; i < count; ++i) {
+        // Half of the chapters under /Book/, half under /notes/.
+        const std::string url = std::string("http://127.0.0.1/") + (i % 2 == 0 ? "Book" : "notes") +
+                                "/chapter-" + std::to_string(i) + ".html";
+        entries.push_back({qoril::sources::SourceKind::kWebPage, url});
+        // "第N章" in code page 936.
+        texts.push_back("\xB5\xDA" + std::to_string(i) + "\xD5\xC2");
+    }
+    const double listSeconds = Seconds([&] {
+        window.Host().ReplaceSources(std::move(entries), texts,
+                                     std::vector<bool>(texts.size(), false));
+        QApplication::processEvents();
+    });
+    window.typed = "/book/";
+    const double tickSeconds = Seconds([&] {
+        window.TickByAddress();
+        QApplication::processEvents();
+    });
+    int ticked = 0;
+    for (int i = 0; i < window.Host().ItemCount(); ++i)
+        ticked += window.Host().ItemTicked(i) ? 1 : 0;
+    std::printf("tick by address: %d entries listed in %.1f ms, %d ticked in %.1f ms\n", count,
+                listSeconds * 1e3, ticked, tickSeconds * 1e3);
+    return ticked == (count + 1) / 2 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -215,6 +247,7 @@ int main(int argc, char* argv[]) {
     if (mode == "web") return RunWeb(window, amount > 0 ? amount : 200);
     if (mode == "preview") return RunPreview(window, amount > 0 ? amount : 10);
     if (mode == "links") return RunLinks(window, amount > 0 ? amount : 20000);
-    std::fprintf(stderr, "usage: qoril-window-run local|web|preview|links [AMOUNT]\n");
+    if (mode == "tick") return RunTick(window, amount > 0 ? amount : 2000);
+    std::fprintf(stderr, "usage: qoril-window-run local|web|preview|links|tick [AMOUNT]\n");
     return 2;
 }

@@ -118,6 +118,12 @@ class ScriptedWindow : public MainWindow {
         asked.push_back(title);
         messages.push_back({text, title, icon});
     }
+    // Closing while a command works is confirmed.
+    int quitQuestions = 0;
+    bool AskQuitWhileBusy() override {
+        ++quitQuestions;
+        return true;
+    }
 
   protected:
     void OpenAddress(const QUrl&) override {}
@@ -598,6 +604,7 @@ class CommandsTest : public QObject {
         QVERIFY(disabled);
         QCOMPARE(window_->Host().ItemCount(), 0);
         QVERIFY(window_->messages.empty());
+        QCOMPARE(window_->quitQuestions, 1);
     }
 
     void runStopsEarlyWithItsMessages() {

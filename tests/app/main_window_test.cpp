@@ -92,6 +92,9 @@ class MainWindowTest : public QObject {
         QSettings(QStringLiteral("qoril"), QStringLiteral("qoril-html2txt")).clear();
     }
     void init() {
+        // Each window opens at its first place, not where the last one was.
+        QSettings(QStringLiteral("qoril"), QStringLiteral("qoril-html2txt"))
+            .remove(QLatin1String(qoril::app::kWindowGeometryKey));
         state_ = ProgramState{};
         window_ = std::make_unique<RecordingWindow>(state_);
         window_->show();
@@ -118,16 +121,17 @@ class MainWindowTest : public QObject {
         QCOMPARE(control->geometry(), place);
     }
 
-    void windowHasTitleFixedSizeAndNoMaximize() {
+    void windowHasTitleOpeningSizeAndCanBeMaximized() {
         QCOMPARE(window_->windowTitle(), QStringLiteral("QorilHTML转TXT工具"));
         QCOMPARE(window_->centralWidget()->size(),
                  QSize(qoril::app::kClientWidth, qoril::app::kClientHeight));
-        QCOMPARE(window_->minimumSize(), window_->maximumSize());
+        QVERIFY(window_->minimumSize().width() <= qoril::app::kMinClientWidth);
+        QVERIFY(window_->maximumSize().width() > 10000);
         QVERIFY(window_->centralWidget()->geometry().top() >= window_->menuBar()->height());
         const Qt::WindowFlags flags = window_->windowFlags();
         QVERIFY(flags & Qt::WindowMinimizeButtonHint);
         QVERIFY(flags & Qt::WindowCloseButtonHint);
-        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        QVERIFY(flags & Qt::WindowMaximizeButtonHint);
     }
 
     void bannerShowsItsPicture() {
@@ -175,22 +179,28 @@ class MainWindowTest : public QObject {
     void menusHoldTheirItemsInOrder() {
         const QList<QAction*> menus = window_->menuBar()->actions();
         QCOMPARE(menus.size(), 3);
-        const QStringList titles{QStringLiteral("文件"), QStringLiteral("选择"),
+        const QStringList titles{QStringLiteral("文件(&F)"), QStringLiteral("选择(&S)"),
                                  QStringLiteral("?")};
+        // Each item as "text|shortcut", "停止" disabled while nothing runs.
         const QList<QStringList> items{
-            {QStringLiteral("网页链接..."), QStringLiteral("本地文件..."),
-             QStringLiteral("开始转换..."), QStringLiteral("输出编码"), QString(),
-             QStringLiteral("退出")},
-            {QStringLiteral("全选..."), QStringLiteral("全不选..."), QStringLiteral("反选...")},
-            {QStringLiteral("关于...")}};
+            {QStringLiteral("网页链接...|Ctrl+L"), QStringLiteral("本地文件...|Ctrl+O"),
+             QStringLiteral("开始转换...|Ctrl+R"), QStringLiteral("停止|Esc (disabled)"),
+             QStringLiteral("输出编码|"), QString(), QStringLiteral("退出|Ctrl+Q")},
+            {QStringLiteral("全选...|"), QStringLiteral("全不选...|"), QStringLiteral("反选...|"),
+             QStringLiteral("按地址勾选...|Ctrl+F")},
+            {QStringLiteral("关于...|")}};
         for (int m = 0; m < 3; ++m) {
             QCOMPARE(menus[m]->text(), titles[m]);
             QStringList texts;
             for (QAction* item : ItemsOf(menus[m]->menu())) {
-                texts << (item->isSeparator() ? QString() : item->text());
-                QVERIFY(item->isEnabled());
                 QVERIFY(!item->isChecked());
-                QVERIFY(item->shortcut().isEmpty());
+                if (item->isSeparator()) {
+                    texts << QString();
+                    continue;
+                }
+                texts << item->text() + QLatin1Char('|') +
+                             item->shortcut().toString(QKeySequence::PortableText) +
+                             (item->isEnabled() ? QString() : QStringLiteral(" (disabled)"));
             }
             QCOMPARE(texts, items[m]);
         }
@@ -201,7 +211,7 @@ class MainWindowTest : public QObject {
     // unknown value in the settings means GBK.
     void outputEncodingIsChosenAndRemembered() {
         QMenu* file = window_->menuBar()->actions()[0]->menu();
-        QMenu* encodings = file->actions()[3]->menu();
+        QMenu* encodings = file->actions()[4]->menu();
         QVERIFY(encodings != nullptr);
         QStringList texts;
         for (QAction* item : encodings->actions())
@@ -220,7 +230,7 @@ class MainWindowTest : public QObject {
             QVERIFY(next.menuBar()
                         ->actions()[0]
                         ->menu()
-                        ->actions()[3]
+                        ->actions()[4]
                         ->menu()
                         ->actions()[2]
                         ->isChecked());
@@ -240,9 +250,7 @@ class MainWindowTest : public QObject {
         file[2]->trigger();
         QCOMPARE(window_->calls,
                  (QStringList{kAskedByImportWeb, kAskedByImportLocal, kAskedByRunOnEmptyList}));
-        menus[2]->menu()->actions()[0]->trigger();
-        QCOMPARE(window_->opened, QList<QUrl>{QUrl(QStringLiteral("https://qoril.example"))});
-        file[5]->trigger();  // 退出
+        file[6]->trigger();  // 退出
         QVERIFY(!window_->isVisible());
     }
 
@@ -253,7 +261,8 @@ class MainWindowTest : public QObject {
         for (QToolButton* button : buttons) {
             if (button->text().isEmpty()) continue;  // the toolbar's own extension button
             captions << button->text();
-            QVERIFY(button->toolTip().isEmpty());
+            QVERIFY2(button->toolTip().startsWith(button->text() + QStringLiteral(" (Ctrl+")),
+                     qPrintable(button->toolTip()));
             QVERIFY(button->isEnabled());
             QCOMPARE(button->iconSize(), QSize(16, 16));
             QVERIFY(!button->icon().isNull());

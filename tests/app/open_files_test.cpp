@@ -22,12 +22,18 @@ using qoril::app::ProgramState;
 
 namespace {
 
-// Answers the open-file dialog with the paths it is given.
+// Answers the open-file dialog with the paths it is given, and records the
+// messages it would show.
 class PickingWindow : public MainWindow {
   public:
     using MainWindow::MainWindow;
     std::vector<std::string> picked;
+    std::vector<std::string> messages;
     std::vector<std::string> AskOpenFiles(const OpenFilesRequest&) override { return picked; }
+    void ShowMessage(const std::string& text, const std::string&,
+                     qoril::sources::MessageIcon) override {
+        messages.push_back(text);
+    }
 };
 
 struct Listing {
@@ -102,7 +108,7 @@ class OpenFilesTest : public QObject {
         QDir::setCurrent(before);
         paths.push_back(Path("A.html"));  // already a full path
         ProgramState state;
-        MainWindow window(state);
+        PickingWindow window(state);
         window.HtmlBox()->setPlainText(QStringLiteral("old preview"));
         window.OpenLocalFiles(paths);
 
@@ -112,11 +118,29 @@ class OpenFilesTest : public QObject {
         QCOMPARE(window.Host().Sources()[0].location, Path("A.html"));
         QCOMPARE(window.Host().Sources()[2].location, Path("b.htm"));
         QVERIFY(window.HtmlBox()->toPlainText().isEmpty());
+        // The two that could not be opened, in one message.
+        QCOMPARE(window.messages, std::vector<std::string>{"以下文件无法打开：\r\n" +
+                                                           Path("folder.html") + "：不是文件\r\n" +
+                                                           Path("missing.html") + "：文件不存在"});
+    }
+
+    // A file named twice is listed, and reported, once.
+    void FilesNamedTwiceCountOnce() {
+        ProgramState state;
+        PickingWindow window(state);
+        window.OpenLocalFiles(
+            {Path("x.html"), Path("gone.html"), Path("x.html"), Path("gone.html")});
+        QCOMPARE(window.Host().ItemCount(), 1);
+        QCOMPARE(window.messages, std::vector<std::string>{"以下文件无法打开：\r\n" +
+                                                           Path("gone.html") + "：文件不存在"});
+        window.messages.clear();
+        window.OpenLocalFiles({Path("a.html")});
+        QVERIFY(window.messages.empty());
     }
 
     void NoFileLeavesTheListAsItWas() {
         ProgramState state;
-        MainWindow window(state);
+        PickingWindow window(state);
         window.OpenLocalFiles({Path("b.htm")});
         const Listing before = ListingOf(window);
         window.OpenLocalFiles({});
@@ -128,7 +152,7 @@ class OpenFilesTest : public QObject {
 
     void DroppedFilesReplaceTheList() {
         ProgramState state;
-        MainWindow window(state);
+        PickingWindow window(state);
         window.OpenLocalFiles({Path("x.html")});
         const QList<QUrl> urls = {QUrl::fromLocalFile(dir_.filePath(QStringLiteral("b.htm"))),
                                   QUrl::fromLocalFile(dir_.filePath(QStringLiteral("a.html"))),
@@ -144,7 +168,7 @@ class OpenFilesTest : public QObject {
 
     void DragsWithoutLocalFilesOrWhileBusyAreRefused() {
         ProgramState state;
-        MainWindow window(state);
+        PickingWindow window(state);
         window.OpenLocalFiles({Path("x.html")});
         const Listing before = ListingOf(window);
         QVERIFY(!DropOnList(window, {QUrl(QStringLiteral("https://example.com/"))}));
