@@ -103,9 +103,6 @@ class MainWindow : public QMainWindow {
     // "按地址勾选...": asks a text and ticks every entry whose address or
     // path contains it, ignoring case; unticks nothing.
     void TickByAddress();
-    // Ticks every entry whose address or path contains `needle`, ignoring
-    // case; the number of entries that match.
-    int TickEntriesContaining(const std::string& needle);
     // Space on the list: every selected entry gets the opposite of the
     // current entry's tick.
     void ToggleSelectedTicks();

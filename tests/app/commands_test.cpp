@@ -118,6 +118,16 @@ class ScriptedWindow : public MainWindow {
         asked.push_back(title);
         messages.push_back({text, title, icon});
     }
+    // The closing message of a run with failures: recorded as a message,
+    // and the offer to retry answered from a script (no retry by default).
+    std::deque<bool> retryAnswers;
+    bool AskRetryFailed(const std::string& text, const std::string& title) override {
+        ShowMessage(text, title, qoril::sources::MessageIcon::kNone);
+        if (retryAnswers.empty()) return false;
+        const bool retry = retryAnswers.front();
+        retryAnswers.pop_front();
+        return retry;
+    }
     // Closing while a command works is confirmed.
     int quitQuestions = 0;
     bool AskQuitWhileBusy() override {
@@ -449,7 +459,10 @@ class CommandsTest : public QObject {
             port = closed.Port();
         }
         AddWebEntry("http://127.0.0.1:" + std::to_string(port) + "/x", true);
-        const auto report = window_->RunConversion();
+        // A refused connection may pass on a later attempt; here it may not.
+        qoril::sources::RunOptions once;
+        once.pipeline.retries = 0;
+        const auto report = window_->RunConversion(once);
         QCOMPARE(report.sourcesFailed, 1);
         QCOMPARE(report.filesWritten, 0);
         QVERIFY(QDir(outputDir_.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
@@ -677,6 +690,44 @@ class CommandsTest : public QObject {
         QCOMPARE(ItemTexts(window_->SourceListBox()),
                  (QStringList{QString::fromStdString(server.Url("/")), QStringLiteral("Café 😀")}));
         window_->SetOutputEncoding(qoril::sources::TextEncoding::kGbk);
+    }
+
+    // Esc during a run over slow pages ends it within a second: the files
+    // written so far stay, the message says "已停止", and the window is
+    // ready for the next command. The same for a merged run, whose file
+    // holds the texts that came.
+    void escapeStopsARunAndKeepsWhatWasDone_data() {
+        QTest::addColumn<bool>("merge");
+        QTest::newRow("files") << false;
+        QTest::newRow("merged") << true;
+    }
+    void escapeStopsARunAndKeepsWhatWasDone() {
+        QFETCH(bool, merge);
+        SlowPages pages(std::chrono::milliseconds(300));
+        for (int i = 0; i < 40; ++i)
+            AddWebEntry(pages.Url("127.0.0.1", std::string("/").append(std::to_string(i))), true);
+        window_->MergeBox()->setChecked(merge);
+        window_->textToType = "all";
+        QElapsedTimer sinceStop;
+        QTimer::singleShot(700, window_.get(), [&] {
+            sinceStop.start();
+            QTest::keyClick(window_->SourceListBox(), Qt::Key_Escape);
+        });
+        const auto report = window_->RunConversion();
+        QVERIFY2(sinceStop.isValid() && sinceStop.elapsed() < 1500,
+                 qPrintable(QString::number(sinceStop.elapsed())));
+        QVERIFY(report.stopped);
+        QVERIFY(window_->isVisible());
+        QVERIFY2(window_->messages.back().text.rfind("已停止", 0) == 0,
+                 window_->messages.back().text.c_str());
+        const QStringList written = QDir(outputDir_.path()).entryList(QDir::Files);
+        if (merge) {
+            QCOMPARE(written, QStringList{QStringLiteral("all.txt")});
+        } else {
+            QVERIFY(!written.isEmpty() && written.size() < 40);
+        }
+        for (QAction* action : window_->ImportAndRunActions())
+            QVERIFY(action->isEnabled());
     }
 
     void previewShowsPageAndText() {

@@ -1,0 +1,348 @@
+// The window's controls and their places: the banner, the list, the
+// toolbar, the "合并" box, the preview tabs with their boxes, the preview's
+// failure line and the progress bar, laid out to fill any size; and the
+// window's own place on the screen, kept from one start to the next.
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QScreen>
+#include <QSettings>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWindow>
+#include <algorithm>
+#include <array>
+
+#include "main_window.h"
+
+namespace qoril::app {
+
+namespace {
+
+// The banner: a picture that reports a left-button press.
+class BannerLabel : public QLabel {
+  public:
+    BannerLabel(MainWindow* window, QWidget* parent) : QLabel(parent), window_(window) {}
+
+  protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton) window_->OnBannerClick();
+        QLabel::mousePressEvent(event);
+    }
+
+  private:
+    MainWindow* window_;
+};
+
+QPlainTextEdit* MakePreviewBox(QWidget* parent, const QString& name) {
+    auto* box = new QPlainTextEdit(parent);
+    box->setObjectName(name);
+    box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    box->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->setReadOnly(false);
+    // No length limit. (Setting a maximum block count, even 0, would also
+    // switch the box's undo off.)
+    // The selection shows only while the box has the focus.
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Inactive, QPalette::Highlight,
+                     palette.color(QPalette::Inactive, QPalette::Base));
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                     palette.color(QPalette::Inactive, QPalette::Text));
+    box->setPalette(palette);
+    // Tab leaves the box for the next control instead of typing a tab.
+    box->setTabChangesFocus(true);
+    return box;
+}
+
+// Places the controls of the client area. At the opening size they sit
+// where the fixed window had them; extra room goes to the list (its height)
+// and to the preview tabs (both ways), while the banner stays at the
+// top-left and the toolbar and "合并" keep their distance from the right
+// edge, above the tabs' strip. Where the toolbar would cover the tabs'
+// captions (a narrow window), the tabs start below it.
+class ControlsLayout : public QLayout {
+  public:
+    enum Role { kBanner, kList, kToolbar, kMerge, kTabs, kFailure, kProgress, kRoleCount };
+
+    explicit ControlsLayout(QWidget* parent) : QLayout(parent) { setContentsMargins(0, 0, 0, 0); }
+    ~ControlsLayout() override {
+        for (QLayoutItem* item : items_)
+            delete item;
+    }
+
+    void Put(Role role, QWidget* widget) {
+        addChildWidget(widget);
+        delete items_[role];
+        items_[role] = new QWidgetItem(widget);
+        invalidate();
+    }
+
+    // Widgets come only through Put, each with its place.
+    void addItem(QLayoutItem* item) override { delete item; }
+    int count() const override {
+        return static_cast<int>(std::count_if(items_.begin(), items_.end(),
+                                              [](QLayoutItem* item) { return item != nullptr; }));
+    }
+    QLayoutItem* itemAt(int index) const override {
+        for (QLayoutItem* item : items_) {
+            if (item != nullptr && index-- == 0) return item;
+        }
+        return nullptr;
+    }
+    QLayoutItem* takeAt(int index) override {
+        for (QLayoutItem*& item : items_) {
+            if (item != nullptr && index-- == 0) {
+                QLayoutItem* taken = item;
+                item = nullptr;
+                return taken;
+            }
+        }
+        return nullptr;
+    }
+    QSize sizeHint() const override { return {kClientWidth, kClientHeight}; }
+    QSize minimumSize() const override { return {kMinClientWidth, kMinClientHeight}; }
+
+    void setGeometry(const QRect& rect) override {
+        QLayout::setGeometry(rect);
+        const int dx = rect.width() - kClientWidth;
+        const int dy = rect.height() - kClientHeight;
+        const QPoint origin = rect.topLeft();
+        auto place = [&](Role role, int x, int y, int width, int height) {
+            if (items_[role] == nullptr) return;
+            items_[role]->widget()->setGeometry(
+                QRect(origin + QPoint(x, y), QSize(std::max(width, 0), std::max(height, 0))));
+        };
+        place(kBanner, 8, 0, std::min(722, rect.width() - 16), 67);
+        place(kList, 8, 70, 208, 432 + dy);
+        place(kToolbar, 453 + dx, 67, 231, 20);
+        place(kMerge, 689 + dx, 68, 44, 20);
+        int tabsTop = 70;
+        int tabsHeight = 432 + dy;
+        if (items_[kTabs] != nullptr) {
+            const auto* tabs = static_cast<QTabWidget*>(items_[kTabs]->widget());
+            if (224 + tabs->tabBar()->sizeHint().width() + 4 > 453 + dx) {
+                tabsTop = 89;
+                tabsHeight -= 19;
+            }
+        }
+        if (items_[kFailure] != nullptr && !items_[kFailure]->widget()->isHidden()) {
+            const int line = items_[kFailure]->widget()->sizeHint().height();
+            tabsHeight -= line + 2;
+            place(kFailure, 224, tabsTop + tabsHeight + 2, 506 + dx, line);
+        }
+        place(kTabs, 224, tabsTop, 506 + dx, tabsHeight);
+        place(kProgress, 8, 503 + dy, 722 + dx, 12);
+    }
+
+  private:
+    std::array<QLayoutItem*, kRoleCount> items_{};
+};
+
+}  // namespace
+
+QRect PlaceWindow(QSize wanted, QSize minimum, const QRect& available) {
+    const QSize size = wanted.boundedTo(available.size()).expandedTo(minimum);
+    QRect frame(QPoint(0, 0), size);
+    frame.moveCenter(available.center());
+    // A window larger than the screen keeps its title bar on it.
+    if (frame.left() < available.left()) frame.moveLeft(available.left());
+    if (frame.top() < available.top()) frame.moveTop(available.top());
+    return frame;
+}
+
+void MainWindow::PlaceOnScreen() {
+    const int menuHeight = menuBar()->sizeHint().height();
+    const QSize client(kClientWidth, kClientHeight + menuHeight);
+    setMinimumSize(kMinClientWidth, kMinClientHeight + menuHeight);
+    resize(client);
+    const QSettings settings(QStringLiteral("qoril"), QStringLiteral("qoril-html2txt"));
+    const QRect saved = settings.value(QLatin1String(kWindowGeometryKey)).toRect();
+    if (saved.isValid()) {
+        // Only a place whose title bar's start lies on a screen of today,
+        // so that the window can be grabbed there.
+        const QPoint titleBar(saved.left() + std::min(saved.width(), 200) / 2, saved.top() + 8);
+        for (const QScreen* screen : QGuiApplication::screens()) {
+            if (!screen->availableGeometry().contains(titleBar)) continue;
+            // No larger than the screen now is (its scale may have grown).
+            const QSize size = saved.size()
+                                   .boundedTo(screen->availableGeometry().size())
+                                   .expandedTo(minimumSize());
+            setGeometry(QRect(saved.topLeft(), size));
+            if (settings.value(QLatin1String(kWindowMaximizedKey)).toBool()) {
+                setWindowState(windowState() | Qt::WindowMaximized);
+            }
+            return;
+        }
+    }
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    // The frame is not known before the window shows: a usual title bar and
+    // border are allowed for.
+    const QMargins frame = windowHandle() != nullptr && !windowHandle()->frameMargins().isNull()
+                               ? windowHandle()->frameMargins()
+                               : QMargins(4, 30, 4, 4);
+    const QSize margins(frame.left() + frame.right(), frame.top() + frame.bottom());
+    const QRect placed =
+        PlaceWindow(client + margins, minimumSize() + margins, screen->availableGeometry());
+    setGeometry(placed.marginsRemoved(frame));
+}
+
+void MainWindow::SaveWindowPlace() const {
+    QSettings settings(QStringLiteral("qoril"), QStringLiteral("qoril-html2txt"));
+    settings.setValue(QLatin1String(kWindowGeometryKey), normalGeometry());
+    settings.setValue(QLatin1String(kWindowMaximizedKey), isMaximized());
+}
+
+void MainWindow::BuildControls(QWidget* client) {
+    画板1_ = new BannerLabel(this, client);
+    画板1_->setObjectName(QStringLiteral("画板1"));
+    画板1_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    画板1_->setPixmap(QPixmap(QStringLiteral(":/qoril/banner.jpg")));
+
+    选择列表框1_ = new QListWidget(client);
+    选择列表框1_->setObjectName(QStringLiteral("选择列表框1"));
+    选择列表框1_->setSortingEnabled(false);
+    // Shift and Ctrl clicks select several entries; Space ticks them all
+    // (see eventFilter).
+    选择列表框1_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    选择列表框1_->installEventFilter(this);
+    connect(选择列表框1_, &QListWidget::itemDoubleClicked, this, [this] { PreviewSource(); });
+    // Files dropped on the list are imported (see eventFilter).
+    选择列表框1_->viewport()->setAcceptDrops(true);
+    选择列表框1_->viewport()->installEventFilter(this);
+
+    工具条1_ = new QToolBar(client);
+    工具条1_->setObjectName(QStringLiteral("工具条1"));
+    工具条1_->setMovable(false);
+    工具条1_->setFloatable(false);
+    工具条1_->setIconSize(QSize(16, 16));
+    工具条1_->setContentsMargins(0, 0, 0, 0);
+    工具条1_->layout()->setContentsMargins(0, 0, 0, 0);
+    工具条1_->layout()->setSpacing(0);
+    const QIcon importIcon(QStringLiteral(":/qoril/import.png"));
+    const QIcon convertIcon(QStringLiteral(":/qoril/convert.png"));
+    const struct {
+        QString caption;
+        const QIcon* icon;
+    } buttons[] = {{QStringLiteral("网页链接"), &importIcon},
+                   {QStringLiteral("本地文件"), &importIcon},
+                   {QStringLiteral("开始转换"), &convertIcon}};
+    for (int index = 0; index < 3; ++index) {
+        auto* button = new QToolButton(工具条1_);
+        button->setText(buttons[index].caption);
+        button->setIcon(*buttons[index].icon);
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        button->setAutoRaise(true);
+        button->setFixedSize(231 / 3, 20);
+        // Each button runs the command of its menu item; the run button
+        // stops what runs while the window is busy.
+        QAction* action = importAndRunActions_[index];
+        button->setToolTip(buttons[index].caption + QStringLiteral(" (") +
+                           action->shortcut().toString(QKeySequence::NativeText) +
+                           QLatin1Char(')'));
+        if (index == 2) {
+            runButton_ = button;
+            connect(button, &QToolButton::clicked, this, [this, action] {
+                if (host_->Busy()) {
+                    host_->RequestStop();
+                } else {
+                    action->trigger();
+                }
+            });
+        } else {
+            connect(button, &QToolButton::clicked, action, &QAction::trigger);
+            importAndRunButtons_.append(button);
+        }
+        工具条1_->addWidget(button);
+    }
+
+    选择框1_ = new QCheckBox(QStringLiteral("合并"), client);
+    选择框1_->setObjectName(QStringLiteral("选择框1"));
+    选择框1_->setChecked(false);
+
+    高级选择夹1_ = new QTabWidget(client);
+    高级选择夹1_->setObjectName(QStringLiteral("高级选择夹1"));
+    // The preview boxes follow the tab control's size (see eventFilter).
+    高级选择夹1_->installEventFilter(this);
+    高级选择夹1_->tabBar()->setFixedHeight(kTabStripHeight);
+    高级选择夹1_->tabBar()->setStyleSheet(
+        QStringLiteral("QTabBar::tab { height: 18px; padding: 0px 14px; margin-right: 2px;"
+                       " border: 1px solid #a8a8a8; border-bottom: none;"
+                       " border-top-left-radius: 3px; border-top-right-radius: 3px;"
+                       " background: #e6e6e6; }"
+                       "QTabBar::tab:selected { background: #ffffff; }"));
+    高级选择夹1_->addTab(new QWidget, QStringLiteral("HTML"));
+    高级选择夹1_->addTab(new QWidget, QStringLiteral("TXT"));
+    // The boxes belong to the tab control itself, below its strip, so that
+    // their place is counted from the control's client area; the current
+    // tab decides which one shows.
+    编辑框1_ = MakePreviewBox(高级选择夹1_, QStringLiteral("编辑框1"));
+    编辑框2_ = MakePreviewBox(高级选择夹1_, QStringLiteral("编辑框2"));
+    connect(高级选择夹1_, &QTabWidget::currentChanged, this,
+            [this](int index) { ShowPreviewPage(index); });
+    ShowPreviewPage(高级选择夹1_->currentIndex());
+
+    // The toolbar and the "合并" box overlap the top of the tab control; they
+    // lie above it, so that every pixel of them takes clicks.
+    工具条1_->raise();
+    选择框1_->raise();
+
+    进度条1_ = new QProgressBar(client);
+    进度条1_->setObjectName(QStringLiteral("进度条1"));
+    进度条1_->setRange(0, 100);
+    进度条1_->setValue(0);
+    进度条1_->setTextVisible(false);
+    status_ = new QLabel(进度条1_);
+    status_->setObjectName(QStringLiteral("状态"));
+    status_->setAlignment(Qt::AlignCenter);
+    status_->setTextFormat(Qt::PlainText);
+    status_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    status_->setStyleSheet(QStringLiteral("background: transparent; font-size: 9px;"));
+    auto* statusLayout = new QHBoxLayout(进度条1_);
+    statusLayout->setContentsMargins(0, 0, 0, 0);
+    statusLayout->addWidget(status_);
+    status_->hide();
+
+    previewFailure_ = new QLabel(client);
+    previewFailure_->setObjectName(QStringLiteral("预览失败"));
+    previewFailure_->setStyleSheet(QStringLiteral("color: #c00000;"));
+    previewFailure_->setTextFormat(Qt::PlainText);
+    previewFailure_->hide();
+
+    auto* layout = new ControlsLayout(client);
+    layout->Put(ControlsLayout::kBanner, 画板1_);
+    layout->Put(ControlsLayout::kList, 选择列表框1_);
+    layout->Put(ControlsLayout::kToolbar, 工具条1_);
+    layout->Put(ControlsLayout::kMerge, 选择框1_);
+    layout->Put(ControlsLayout::kTabs, 高级选择夹1_);
+    layout->Put(ControlsLayout::kFailure, previewFailure_);
+    layout->Put(ControlsLayout::kProgress, 进度条1_);
+    layout->setGeometry(QRect(0, 0, kClientWidth, kClientHeight));
+}
+
+void MainWindow::ShowPreviewPage(int index) {
+    编辑框1_->setVisible(index == 0);
+    编辑框2_->setVisible(index == 1);
+}
+
+void MainWindow::LayOutPreviewBoxes() {
+    const QRect client = 高级选择夹1_->contentsRect();
+    const QRect boxes(0, kTabStripHeight, client.width(), client.height() - kTabStripHeight);
+    编辑框1_->setGeometry(boxes);
+    编辑框2_->setGeometry(boxes);
+    编辑框1_->raise();
+    编辑框2_->raise();
+}
+
+}  // namespace qoril::app
