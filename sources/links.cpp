@@ -75,6 +75,8 @@ WebLinks CollectWebLinks(const std::vector<std::string>& pieces, Progress& progr
     pipelineOptions.convert = false;
     Pipeline pipeline(pages, pipelineOptions);
     const int count = static_cast<int>(pages.size());
+    // No amount of work is known until the first page is in: a moving bar.
+    progress.SetProgress(0, 0);
     for (int i = 0; i < count; ++i) {
         const std::string& address = pages[static_cast<std::size_t>(i)].location;
         if (progress.StopRequested()) {
@@ -117,8 +119,8 @@ void ImportWebLinks(SourceListEditor& list, Dialogs& dialogs, PreviewBoxes& boxe
     auto toUtf8 = [gbk](const std::string& text) { return gbk ? decode::AnsiToUtf8(text) : text; };
     const std::string addresses = gbk ? decode::Utf8ToAnsi(*typed) : *typed;
     if (text::IsBlankText(addresses)) return;
-    // The list is replaced: emptied now, filled when every page is in.
-    list.ReplaceSources({}, {}, {});
+    // The list is replaced in one go when the pages are in; until then the
+    // front shows the old entries, locked.
     ClearPreview(boxes);
     LinkImportOptions options;
     options.pipeline.form = form;

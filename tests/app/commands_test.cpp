@@ -275,6 +275,27 @@ class CommandsTest : public QObject {
         QCOMPARE(state_.sourceList.front().kind, SourceKind::kLocalFile);
     }
 
+    // While a slow import works, the old entries stay in the list, greyed:
+    // no click lands on an entry the user cannot see. The new entries come
+    // in one go.
+    void aWebImportKeepsTheOldListLockedUntilItsEntriesAreIn() {
+        AddWebEntry("http://127.0.0.1:1/old", true);
+        SlowPages pages(std::chrono::milliseconds(400));
+        window_->textToType = pages.Url("127.0.0.1", "/toc");
+        bool looked = false;
+        QTimer::singleShot(150, window_.get(), [&] {
+            looked = true;
+            QCOMPARE(ItemTexts(window_->SourceListBox()),
+                     QStringList{QStringLiteral("http://127.0.0.1:1/old")});
+            QVERIFY(!window_->SourceListBox()->isEnabled());
+        });
+        window_->ImportWebLinks();
+        QVERIFY(looked);
+        QVERIFY(window_->SourceListBox()->isEnabled());
+        QCOMPARE(ItemTexts(window_->SourceListBox()).front(),
+                 QString::fromStdString(pages.Url("127.0.0.1", "/toc")));
+    }
+
     void runWritesEachTickedEntryWithItsBytes() {
         const std::string page1 = "<html><head><title>t</title></head><body><p>" + kZhongWen +
                                   "</p>a&amp;b<br>c</body></html>";
