@@ -10,6 +10,12 @@
 //   qoril-window-run tick [COUNT]    COUNT link entries listed, then ticked
 //                                    by address ("按地址勾选...", every
 //                                    other entry matching)
+//   qoril-window-run stop [COUNT]    a run over COUNT pages answering after
+//                                    300 ms, stopped with Esc after 1 s: the
+//                                    time from Esc to the run's end
+//   qoril-window-run shot FILE.png   the window maximised, with 300 link
+//                                    entries and a run in progress, drawn
+//                                    into FILE.png
 // Besides the time, each prints the longest spell in which the window's
 // event loop did not turn (a 5 ms timer that notes its longest gap), which
 // tells whether the window repainted throughout.
@@ -17,7 +23,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QListWidget>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <chrono>
@@ -230,6 +239,89 @@ int RunTick(BenchWindow& window, int count) {
     return ticked == (count + 1) / 2 ? 0 : 1;
 }
 
+// A loopback server whose pages answer after `delay`.
+class SlowServer {
+  public:
+    explicit SlowServer(std::chrono::milliseconds delay) {
+        server_.Get(R"(/page/(\d+))",
+                    [delay](const httplib::Request& request, httplib::Response& response) {
+                        std::this_thread::sleep_for(delay);
+                        response.set_content("<p>第" + request.matches[1].str() + "章</p>",
+                                             "text/html; charset=utf-8");
+                    });
+        server_.new_task_queue = [] { return new httplib::ThreadPool(16); };
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        serving_ = std::thread([this] { server_.listen_after_bind(); });
+    }
+    ~SlowServer() {
+        server_.stop();
+        serving_.join();
+    }
+    std::string Url(int page) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + "/page/" + std::to_string(page);
+    }
+
+  private:
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread serving_;
+};
+
+// Lists `count` pages of `server` as link entries, all ticked.
+void ListPages(BenchWindow& window, const SlowServer& server, int count) {
+    qoril::sources::SourceList entries;
+    std::vector<std::string> texts;
+    for (int i = 0; i < count; ++i) {
+        entries.push_back({qoril::sources::SourceKind::kWebLink, server.Url(i)});
+        texts.push_back("第" + std::to_string(i + 1) + "章");
+    }
+    window.Host().ReplaceSources(std::move(entries), texts, std::vector<bool>(texts.size(), true));
+}
+
+int RunStop(BenchWindow& window, int count) {
+    SlowServer server(std::chrono::milliseconds(300));
+    ListPages(window, server, count);
+    QTemporaryDir out;
+    window.folder = out.path().toStdString();
+    std::chrono::steady_clock::time_point pressed;
+    LoopWatch watch;
+    QTimer::singleShot(1000, &window, [&] {
+        watch.Start();
+        pressed = std::chrono::steady_clock::now();
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(window.SourceListBox(), &escape);
+    });
+    const qoril::sources::RunReport report = window.RunConversion();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed).count();
+    const double gap = watch.Stop();
+    std::printf(
+        "stop: the run ended %.0f ms after Esc (%d files written), longest event-loop "
+        "gap meanwhile %.1f ms\n",
+        seconds * 1e3, report.filesWritten, gap);
+    return report.stopped ? 0 : 1;
+}
+
+int RunShot(BenchWindow& window, const char* file) {
+    SlowServer server(std::chrono::milliseconds(800));
+    ListPages(window, server, 300);
+    window.showMaximized();
+    // Without a window manager (a bare X server) maximising is the
+    // screen's whole area.
+    window.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+    QTemporaryDir out;
+    window.folder = out.path().toStdString();
+    bool saved = false;
+    QTimer::singleShot(1500, &window, [&] {
+        window.SourceListBox()->scrollToItem(window.SourceListBox()->item(40));
+        saved = window.grab().save(QString::fromLocal8Bit(file));
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(window.SourceListBox(), &escape);
+    });
+    window.RunConversion();
+    return saved ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -248,6 +340,10 @@ int main(int argc, char* argv[]) {
     if (mode == "preview") return RunPreview(window, amount > 0 ? amount : 10);
     if (mode == "links") return RunLinks(window, amount > 0 ? amount : 20000);
     if (mode == "tick") return RunTick(window, amount > 0 ? amount : 2000);
-    std::fprintf(stderr, "usage: qoril-window-run local|web|preview|links|tick [AMOUNT]\n");
+    if (mode == "stop") return RunStop(window, amount > 0 ? amount : 200);
+    if (mode == "shot" && argc > 2) return RunShot(window, argv[2]);
+    std::fprintf(stderr,
+                 "usage: qoril-window-run local|web|preview|links|tick|stop [AMOUNT]\n"
+                 "       qoril-window-run shot FILE.png\n");
     return 2;
 }
