@@ -138,7 +138,11 @@ void ImportWebLinks(SourceListEditor& list, Dialogs& dialogs, PreviewBoxes& boxe
         texts.push_back(toUtf8(entry.itemText));
         ticks.push_back(entry.ticked);
     }
-    list.ReplaceSources(std::move(sources), texts, ticks);
+    // An import stopped before its first page came leaves the list as it
+    // was.
+    if (!links.entries.empty() || !links.stopped) {
+        list.ReplaceSources(std::move(sources), texts, ticks);
+    }
     if (links.failures.empty() && !links.stopped) return;
     std::string message;
     if (links.stopped) {

@@ -296,6 +296,42 @@ class CommandsTest : public QObject {
                  QString::fromStdString(pages.Url("127.0.0.1", "/toc")));
     }
 
+    // Esc during an import of three slow pages: stopped after the first
+    // two, the list holds their entries and the message says so; stopped
+    // before any page came, the old list stays.
+    void escapeStopsAnImport_data() {
+        QTest::addColumn<int>("stopAfterMs");
+        QTest::addColumn<int>("listed");
+        QTest::newRow("after the first pages") << 750 << 2;
+        QTest::newRow("before any page") << 100 << -1;
+    }
+    void escapeStopsAnImport() {
+        QFETCH(int, stopAfterMs);
+        QFETCH(int, listed);
+        AddWebEntry("http://127.0.0.1:1/old", true);
+        SlowPages pages(std::chrono::milliseconds(500));
+        // Two pages of one host at a time: the third comes after 1 s.
+        window_->textToType = pages.Url("127.0.0.1", "/1") + ";" + pages.Url("127.0.0.1", "/2") +
+                              ";" + pages.Url("127.0.0.1", "/3");
+        QTimer::singleShot(stopAfterMs, window_.get(),
+                           [&] { QTest::keyClick(window_->SourceListBox(), Qt::Key_Escape); });
+        QElapsedTimer took;
+        took.start();
+        window_->ImportWebLinks();
+        QVERIFY(took.elapsed() < stopAfterMs + 1000);
+        QVERIFY(window_->isVisible());
+        QVERIFY(!window_->messages.empty());
+        QVERIFY2(window_->messages.back().text.rfind("已停止", 0) == 0,
+                 window_->messages.back().text.c_str());
+        const QStringList items = ItemTexts(window_->SourceListBox());
+        if (listed < 0) {
+            QCOMPARE(items, QStringList{QStringLiteral("http://127.0.0.1:1/old")});
+        } else {
+            QCOMPARE(items.size(), listed);
+            QCOMPARE(items.front(), QString::fromStdString(pages.Url("127.0.0.1", "/1")));
+        }
+    }
+
     void runWritesEachTickedEntryWithItsBytes() {
         const std::string page1 = "<html><head><title>t</title></head><body><p>" + kZhongWen +
                                   "</p>a&amp;b<br>c</body></html>";
