@@ -332,6 +332,37 @@ class CommandsTest : public QObject {
         }
     }
 
+    // A merged run in which /b answers 503 once: the closing message offers
+    // "重试失败项"; taking it fetches /b alone and rewrites the merged file
+    // with every text in list order.
+    void retryingFailedEntriesCompletesTheMergedFile() {
+        std::atomic<int> asked[3] = {0, 0, 0};
+        qoril::testing::RawServer server([&asked](const qoril::testing::RawRequest& request) {
+            const std::string target = request.Target();
+            const int page = target.back() - 'a';
+            const int times = ++asked[page];
+            qoril::testing::RawReply reply;
+            reply.bytes = page == 1 && times == 1
+                              ? qoril::testing::HttpReply(503, {}, "busy")
+                              : qoril::testing::HttpReply(200, {}, "<p>" + target + "</p>");
+            return reply;
+        });
+        for (const char* page : {"/a", "/b", "/c"})
+            AddWebEntry(server.Url(page), true);
+        window_->MergeBox()->setChecked(true);
+        window_->textToType = "book";
+        window_->retryAnswers = {true};
+        qoril::sources::RunOptions once;
+        once.pipeline.retries = 0;
+        const auto report = window_->RunConversion(once);
+        QCOMPARE(report.sourcesFailed, 0);
+        QCOMPARE(asked[0].load(), 1);
+        QCOMPARE(asked[1].load(), 2);
+        QCOMPARE(asked[2].load(), 1);
+        COMPARE_BYTES(ReadBytes(QDir(outputDir_.path()).filePath(QStringLiteral("book.txt"))),
+                      "/a\r\n\r\n\r\n/b\r\n\r\n\r\n/c\r\n\r\n\r\n");
+    }
+
     void runWritesEachTickedEntryWithItsBytes() {
         const std::string page1 = "<html><head><title>t</title></head><body><p>" + kZhongWen +
                                   "</p>a&amp;b<br>c</body></html>";
