@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -133,16 +134,15 @@ std::string EncodeText(std::string_view text, TextEncoding encoding);
 // between two), handing the bytes to `sink`.
 class TextEncoder {
   public:
-    TextEncoder(TextEncoding encoding, text::TextSink sink)
-        : encoding_(encoding), sink_(std::move(sink)) {}
+    TextEncoder(TextEncoding encoding, text::TextSink sink);
     void Feed(std::string_view piece);
     // Writes out what a cut character left; call once, after the last Feed.
     void Finish();
 
   private:
-    TextEncoding encoding_;
     text::TextSink sink_;
-    decode::Gb18030Encoder gb18030_;
+    // Made only for GB18030: it opens two ICU converters.
+    std::unique_ptr<decode::Gb18030Encoder> gb18030_;
 };
 
 }  // namespace qoril::sources

@@ -16,6 +16,7 @@
 
 #include "sources/commands.h"
 #include "sources/links.h"
+#include "support/files.h"
 #include "support/raw_server.h"
 
 namespace {
@@ -42,34 +43,7 @@ const std::string kDataHome = [] {
     return folder;
 }();
 
-class TempDir {
-  public:
-    TempDir()
-        : path_(fs::temp_directory_path() /
-                ("qoril-run-" + std::to_string(std::random_device{}()))) {
-        fs::create_directories(path_);
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    const fs::path& Path() const { return path_; }
-    std::string File(const std::string& name, const std::string& bytes) const {
-        std::ofstream(path_ / name, std::ios::binary) << bytes;
-        return (path_ / name).string();
-    }
-    std::map<std::string, std::string> Files() const {
-        std::map<std::string, std::string> files;
-        for (const auto& entry : fs::directory_iterator(path_)) {
-            if (!entry.is_regular_file()) continue;
-            std::ifstream file(entry.path(), std::ios::binary);
-            std::stringstream bytes;
-            bytes << file.rdbuf();
-            files[entry.path().filename().string()] = bytes.str();
-        }
-        return files;
-    }
-
-  private:
-    fs::path path_;
-};
+using qoril::testing::TempDir;
 
 // A front without a window: the list is what the test gives, the dialogs
 // answer what the test set, and a stop comes when the test says.

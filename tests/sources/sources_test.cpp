@@ -18,6 +18,7 @@
 #include "sources/commands.h"
 #include "sources/pipeline.h"
 #include "sources/source.h"
+#include "support/files.h"
 #include "support/raw_server.h"
 
 namespace {
@@ -26,23 +27,7 @@ namespace fs = std::filesystem;
 using qoril::sources::Source;
 using qoril::sources::SourceKind;
 
-class TempDir {
-  public:
-    TempDir()
-        : path_(fs::temp_directory_path() /
-                ("qoril-sources-" + std::to_string(std::random_device{}()))) {
-        fs::create_directories(path_);
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    const fs::path& Path() const { return path_; }
-    std::string File(const std::string& name, const std::string& bytes) const {
-        std::ofstream(path_ / name, std::ios::binary) << bytes;
-        return (path_ / name).string();
-    }
-
-  private:
-    fs::path path_;
-};
+using qoril::testing::TempDir;
 
 struct NameCase {
     const char* itemText;

@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -29,6 +31,39 @@ struct ProcessResult {
     int status;
     std::string out;
     std::string err;
+};
+
+// A folder of the test's own under the system's temporary folder, removed
+// with everything in it at the end.
+class TempDir {
+  public:
+    explicit TempDir(const std::string& prefix = "qoril-test-")
+        : path_(std::filesystem::temp_directory_path() /
+                (prefix + std::to_string(std::random_device{}()))) {
+        std::filesystem::create_directories(path_);
+    }
+    ~TempDir() { std::filesystem::remove_all(path_); }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& Path() const { return path_; }
+    // Writes a file into the folder; its path.
+    std::string File(const std::string& name, const std::string& bytes) const {
+        WriteFile(path_ / name, bytes);
+        return (path_ / name).string();
+    }
+    // Every regular file of the folder by name, with its bytes.
+    std::map<std::string, std::string> Files() const {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+            if (entry.is_regular_file())
+                files[entry.path().filename().string()] = ReadFile(entry.path());
+        }
+        return files;
+    }
+
+  private:
+    std::filesystem::path path_;
 };
 
 }  // namespace qoril::testing
