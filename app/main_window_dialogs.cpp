@@ -2,8 +2,11 @@
 // text input box, the message boxes and the about box.
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -30,6 +33,43 @@ QString PromptText(const std::string& text) {
     return prompt;
 }
 
+// The file dialog's type, size and date columns in the window's language.
+// The toolkit words them by the system's locale, and its Chinese
+// translations lack the folder type; the window speaks Chinese whatever
+// the system's language.
+class WindowLanguageColumns : public QIdentityProxyModel {
+  public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (files == nullptr || role != Qt::DisplayRole) {
+            return QIdentityProxyModel::data(index, role);
+        }
+        const QModelIndex source = mapToSource(index);
+        const QLocale language;  // the window's: see ConfigureApplication
+        switch (index.column()) {
+            case 1:
+                if (files->isDir(source)) break;
+                return language.formattedDataSize(files->size(source));
+            case 2:
+                if (files->isDir(source)) return QStringLiteral("文件夹");
+                break;
+            case 3:
+                return language.toString(files->lastModified(source), QLocale::ShortFormat);
+            default:
+                break;
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+// Makes a file dialog show its columns in the window's language.
+void SpeakTheWindowsLanguage(QFileDialog& dialog) {
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setProxyModel(new WindowLanguageColumns(&dialog));
+}
+
 }  // namespace
 
 std::vector<std::string> MainWindow::AskOpenFiles(const OpenFilesRequest& request) {
@@ -37,6 +77,7 @@ std::vector<std::string> MainWindow::AskOpenFiles(const OpenFilesRequest& reques
     for (const std::string& pattern : request.filterPatterns)
         patterns << FromUtf8(pattern);
     QFileDialog dialog(this, FromUtf8(request.title));
+    SpeakTheWindowsLanguage(dialog);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setNameFilter(FromUtf8(request.filterName) + QStringLiteral(" (") +
@@ -52,6 +93,7 @@ std::vector<std::string> MainWindow::AskOpenFiles(const OpenFilesRequest& reques
 
 std::string MainWindow::AskFolder(const std::string& title) {
     QFileDialog dialog(this, FromUtf8(title));
+    SpeakTheWindowsLanguage(dialog);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};

@@ -1,8 +1,12 @@
 // The real dialogs the commands open, answered as a user would: their
 // titles, filter and buttons, all in Chinese like the rest of the window.
+#include <QAbstractProxyModel>
 #include <QApplication>
+#include <QDate>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -93,6 +97,41 @@ class DialogsTest : public QObject {
         QCOMPARE(window_->Host().ItemCount(), 2);
         QCOMPARE(window_->Host().ItemText(0), std::string("a.html"));
         QCOMPARE(window_->Host().ItemText(1), std::string("b.shtm"));
+    }
+
+    // The dialog's type, size and date columns speak the window's
+    // language whatever the system's: no "Folder", "bytes" or English
+    // month.
+    void fileDialogColumnsAreChinese() {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+        std::ofstream(dir.filePath(QStringLiteral("a.html")).toStdString()) << "12345";
+        QStringList shown;
+        AnswerNextDialog([&](QWidget* widget) {
+            auto* dialog = qobject_cast<QFileDialog*>(widget);
+            QVERIFY(dialog != nullptr && dialog->proxyModel() != nullptr);
+            dialog->setDirectory(dir.path());
+            QAbstractItemModel* model = dialog->proxyModel();
+            auto* files = qobject_cast<QFileSystemModel*>(dialog->proxyModel()->sourceModel());
+            QVERIFY(files != nullptr);
+            QTRY_COMPARE(files->rowCount(files->index(dir.path())), 2);
+            const QModelIndex folder =
+                dialog->proxyModel()->mapFromSource(files->index(dir.path()));
+            for (int row = 0; row < model->rowCount(folder); ++row) {
+                QStringList cells;
+                for (int column = 0; column < 4; ++column)
+                    cells << model->index(row, column, folder).data().toString();
+                shown << cells.join(u'|');
+            }
+            static_cast<QDialog*>(dialog)->reject();
+        });
+        window_->ImportLocalFiles();
+        shown.sort();
+        QCOMPARE(shown.size(), 2);
+        QVERIFY2(shown[0].startsWith(QStringLiteral("a.html|5 字节|")), qPrintable(shown[0]));
+        QVERIFY2(shown[1].startsWith(QStringLiteral("sub||文件夹|")), qPrintable(shown[1]));
+        const QString year = QString::number(QDate::currentDate().year());
+        QVERIFY2(shown[1].section(u'|', 3).startsWith(year), qPrintable(shown[1]));
     }
 
     void runAsksForAFolderThenReports() {
