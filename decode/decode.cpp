@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "decode/icu_convert.h"
+#include "decode/page_decoder.h"
 #include "decode/page_encoding.h"
 #include "decode/utf8_text.h"
 
@@ -74,120 +75,9 @@ void ForEachTextBetween(std::string_view text, std::string_view startMarker,
     }
 }
 
-// Decodes `input` with an ICU decoder into `encoder`, up to the first
-// U+0000 of the decoded text. The zero is looked for after decoding, as in
-// UTF-16 and ISO-2022-JP a zero byte need not be one.
-void DecodeThroughUtf16(UConverter* from, std::string_view input, Utf16Encoder& encoder) {
-    if (!from || input.empty()) return;
-    const char* source = input.data();
-    const char* const sourceEnd = source + input.size();
-    UChar buffer[8192];
-    for (;;) {
-        UChar* target = buffer;
-        UErrorCode status = U_ZERO_ERROR;
-        ucnv_toUnicode(from, &target, buffer + std::size(buffer), &source, sourceEnd, nullptr,
-                       /*flush=*/true, &status);
-        const auto length = static_cast<std::int32_t>(target - buffer);
-        if (const UChar* zero = u_memchr(buffer, 0, length)) {
-            encoder.Write(buffer, static_cast<std::size_t>(zero - buffer), true);
-            return;
-        }
-        const bool more = status == U_BUFFER_OVERFLOW_ERROR;
-        encoder.Write(buffer, static_cast<std::size_t>(length), !more);
-        if (!more) return;
-    }
-}
-
-// The bytes 0x80-0xFF of the single-byte encodings that ICU's data lacks.
-using HighHalf = std::array<UChar, 128>;
-
-HighHalf Iso8859_16() {
-    static constexpr UChar kA0[96] = {
-        0x00A0, 0x0104, 0x0105, 0x0141, 0x20AC, 0x201E, 0x0160, 0x00A7, 0x0161, 0x00A9, 0x0218,
-        0x00AB, 0x0179, 0x00AD, 0x017A, 0x017B, 0x00B0, 0x00B1, 0x010C, 0x0142, 0x017D, 0x201D,
-        0x00B6, 0x00B7, 0x017E, 0x010D, 0x0219, 0x00BB, 0x0152, 0x0153, 0x0178, 0x017C, 0x00C0,
-        0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0106, 0x00C6, 0x00C7, 0x00C8, 0x00C9, 0x00CA, 0x00CB,
-        0x00CC, 0x00CD, 0x00CE, 0x00CF, 0x0110, 0x0143, 0x00D2, 0x00D3, 0x00D4, 0x0150, 0x00D6,
-        0x015A, 0x0170, 0x00D9, 0x00DA, 0x00DB, 0x00DC, 0x0118, 0x021A, 0x00DF, 0x00E0, 0x00E1,
-        0x00E2, 0x0103, 0x00E4, 0x0107, 0x00E6, 0x00E7, 0x00E8, 0x00E9, 0x00EA, 0x00EB, 0x00EC,
-        0x00ED, 0x00EE, 0x00EF, 0x0111, 0x0144, 0x00F2, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x015B,
-        0x0171, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x0119, 0x021B, 0x00FF,
-    };
-    HighHalf high{};
-    for (int i = 0; i < 32; ++i)
-        high[i] = static_cast<UChar>(0x80 + i);
-    for (int i = 0; i < 96; ++i)
-        high[32 + i] = kA0[i];
-    return high;
-}
-
-// x-user-defined puts the upper bytes in the private use area.
-HighHalf XUserDefined() {
-    HighHalf high{};
-    for (int i = 0; i < 128; ++i)
-        high[i] = static_cast<UChar>(0xF780 + i);
-    return high;
-}
-
-// Decodes a single-byte encoding (ASCII in the lower half) that has no
-// malformed bytes. `input` holds no zero byte.
-void DecodeSingleByte(const HighHalf& high, std::string_view input, Utf16Encoder& encoder) {
-    UChar buffer[8192];
-    while (!input.empty()) {
-        const std::size_t length = std::min(input.size(), std::size(buffer));
-        for (std::size_t i = 0; i < length; ++i) {
-            const auto byte = static_cast<unsigned char>(input[i]);
-            buffer[i] = byte < 0x80 ? byte : high[byte - 0x80];
-        }
-        input.remove_prefix(length);
-        encoder.Write(buffer, length, input.empty());
-    }
-}
-
 void DecodeTo(std::string_view bytes, const DecodeOptions& options, const text::TextSink& sink) {
-    const PageEncoding page = DetectEncoding(bytes, options.contentType);
-    const std::string_view body = bytes.substr(page.markBytes);
-    const bool utf8 = options.form == TextForm::kUtf8;
-    switch (page.encoding) {
-        case Encoding::kUtf8: {
-            const std::string_view text = text::UpToFirstZero(body);
-            if (utf8) return WriteUtf8Text(text, page.validUtf8Bytes, sink);
-            ConverterPtr from = OpenDecoder("UTF-8");
-            ConverterPtr to = OpenAnsiEncoder();
-            return ConvertStream(to.get(), from.get(), text, false, sink);
-        }
-        case Encoding::kGbk:
-            if (!utf8) {
-                // GBK into GBK: the page is the text.
-                const std::string_view text = text::UpToFirstZero(body);
-                if (!text.empty()) sink(text);
-                return;
-            }
-            [[fallthrough]];
-        case Encoding::kGb18030: {
-            // Neither has a zero byte inside a character.
-            ConverterPtr from = OpenPageDecoder(page.encoding);
-            ConverterPtr to = utf8 ? OpenEncoder("UTF-8") : OpenAnsiEncoder();
-            return ConvertStream(to.get(), from.get(), text::UpToFirstZero(body), utf8, sink);
-        }
-        case Encoding::kReplacement:
-            // The encodings behind these labels are unsafe to guess at: the
-            // whole page stands for one malformed sequence.
-            if (!body.empty()) sink(utf8 ? "\xEF\xBF\xBD" : "?");
-            return;
-        default:
-            break;
-    }
-    Utf16Encoder encoder(utf8 ? OpenEncoder("UTF-8") : OpenAnsiEncoder(), utf8, sink);
-    if (page.encoding == Encoding::kIso8859_16 || page.encoding == Encoding::kXUserDefined) {
-        static const HighHalf kIso8859_16 = Iso8859_16();
-        static const HighHalf kXUserDefined = XUserDefined();
-        return DecodeSingleByte(
-            page.encoding == Encoding::kIso8859_16 ? kIso8859_16 : kXUserDefined,
-            text::UpToFirstZero(body), encoder);
-    }
-    ConverterPtr from = OpenPageDecoder(page.encoding);
-    DecodeThroughUtf16(from.get(), body, encoder);
+    PageDecoder decoder(options, sink);
+    decoder.FeedAll(bytes);
 }
 
 AnsiText ToAnsi(const char* fromName, std::string_view bytes) {

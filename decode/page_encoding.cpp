@@ -1,5 +1,8 @@
 #include "decode/page_encoding.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "decode/content_type.h"
 #include "decode/prescan.h"
 #include "decode/utf8_text.h"
@@ -7,23 +10,58 @@
 
 namespace qoril::decode {
 
-PageEncoding DetectEncoding(std::string_view bytes, std::string_view contentType) {
-    if (bytes.starts_with("\xEF\xBB\xBF")) return {Encoding::kUtf8, 3};
-    if (bytes.starts_with("\xFF\xFE")) return {Encoding::kUtf16Le, 2};
-    if (bytes.starts_with("\xFE\xFF")) return {Encoding::kUtf16Be, 2};
+std::optional<PageEncoding> DeclaredEncoding(std::string_view bytes,
+                                             std::string_view contentType) {
+    if (bytes.starts_with("\xEF\xBB\xBF")) return PageEncoding{Encoding::kUtf8, 3};
+    if (bytes.starts_with("\xFF\xFE")) return PageEncoding{Encoding::kUtf16Le, 2};
+    if (bytes.starts_with("\xFE\xFF")) return PageEncoding{Encoding::kUtf16Be, 2};
     if (!contentType.empty()) {
         if (const auto charset = CharsetParameter(contentType)) {
-            if (const auto encoding = EncodingForLabel(*charset)) return {*encoding};
+            if (const auto encoding = EncodingForLabel(*charset)) return PageEncoding{*encoding};
         }
     }
-    if (const auto declared = PrescanForEncoding(bytes)) return {*declared};
-    // A page cut off in the middle of a character is not well-formed: GBK
-    // text often looks like such a cut-off UTF-8 sequence at its end.
-    const std::string_view text = text::UpToFirstZero(bytes);
-    bool nonAscii = false;
-    const std::size_t valid = ValidUtf8Prefix(text, &nonAscii);
-    if (valid == text.size() && nonAscii) return {Encoding::kUtf8, 0, valid};
+    if (const auto declared = PrescanForEncoding(bytes)) return PageEncoding{*declared};
+    return std::nullopt;
+}
+
+std::size_t FirstNonAsciiOrZero(std::string_view text) {
+    const char* const data = text.data();
+    const std::size_t size = text.size();
+    std::size_t pos = 0;
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    while (pos + 8 <= size) {
+        std::uint64_t word;
+        std::memcpy(&word, data + pos, 8);
+        // A high bit, or a zero byte (the classic has-zero test, exact once
+        // no byte has its high bit set).
+        if ((word & kHighs) != 0 || ((word - kOnes) & ~word & kHighs) != 0) break;
+        pos += 8;
+    }
+    while (pos < size && static_cast<signed char>(data[pos]) > 0)
+        ++pos;
+    return pos;
+}
+
+PageEncoding SniffUndeclared(std::string_view fromFirstNonAscii) {
+    const std::string_view text = text::UpToFirstZero(fromFirstNonAscii);
+    const std::size_t windowEnd = std::min(text.size(), kUtf8SniffBytes);
+    // Three bytes more, so that a character that begins inside the window
+    // is checked whole when the text goes on.
+    const std::size_t valid =
+        ValidUtf8Prefix(text.substr(0, std::min(text.size(), windowEnd + 3)), nullptr);
+    if (valid >= windowEnd && !text.empty()) return {Encoding::kUtf8, 0, valid};
     return {Encoding::kGbk};
+}
+
+PageEncoding DetectEncoding(std::string_view bytes, std::string_view contentType) {
+    if (const auto declared = DeclaredEncoding(bytes, contentType)) return *declared;
+    const std::string_view text = text::UpToFirstZero(bytes);
+    const std::size_t first = FirstNonAsciiOrZero(text);
+    if (first == text.size()) return {Encoding::kGbk};
+    PageEncoding sniffed = SniffUndeclared(text.substr(first));
+    if (sniffed.encoding == Encoding::kUtf8) sniffed.validUtf8Bytes += first;
+    return sniffed;
 }
 
 }  // namespace qoril::decode

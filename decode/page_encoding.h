@@ -1,7 +1,10 @@
-// Which encoding a page is in, decided the way browsers decide it.
+// Which encoding a page is in, decided the way browsers decide it, from the
+// page's first bytes only: a page that arrives in pieces is decided as soon
+// as those have come, the same way as the whole page.
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 #include "decode/encoding_label.h"
@@ -17,11 +20,33 @@ struct PageEncoding {
     std::size_t validUtf8Bytes = 0;
 };
 
+// An undeclared page is taken for UTF-8 when this many bytes from its first
+// non-ASCII byte on are well-formed UTF-8 (or the whole text is, when it is
+// shorter), so that the decision never waits for the end of a long page.
+inline constexpr std::size_t kUtf8SniffBytes = 65536;
+
 // In order: a byte-order mark (EF BB BF, FF FE, FE FF); the charset
 // parameter of `contentType` (the HTTP Content-Type header value, empty for
-// a local file); the prescan for a meta declaration; UTF-8 when the text
-// (up to its first zero byte) is well-formed UTF-8 with a byte of 0x80 or
-// more; GBK. An unknown label counts as no declaration.
+// a local file); the prescan for a meta declaration; UTF-8 (see
+// SniffUndeclared); GBK. An unknown label counts as no declaration.
 PageEncoding DetectEncoding(std::string_view bytes, std::string_view contentType);
+
+// The first three steps: what the page declares. `bytes` must hold the
+// page's first kPrescanMaxBytes bytes, or the whole page when it is shorter.
+std::optional<PageEncoding> DeclaredEncoding(std::string_view bytes, std::string_view contentType);
+
+// Position of the first byte of `text` that is zero or 0x80 and above;
+// text.size() when there is none.
+std::size_t FirstNonAsciiOrZero(std::string_view text);
+
+// The decision for an undeclared page: UTF-8 when the page's text (up to its
+// first zero byte) is well-formed UTF-8 from its first non-ASCII byte for
+// kUtf8SniffBytes bytes, or to its end when it ends sooner; GBK otherwise.
+// A character cut by the end of the text is not well-formed (GBK text often
+// looks like such a cut-off sequence); one cut by the end of the window is.
+// `fromFirstNonAscii` is the text from its first non-ASCII byte on, at
+// least kUtf8SniffBytes + 3 bytes of it or all of it; validUtf8Bytes counts
+// from there.
+PageEncoding SniffUndeclared(std::string_view fromFirstNonAscii);
 
 }  // namespace qoril::decode

@@ -1,5 +1,6 @@
 #include "decode/utf8_text.h"
 
+#include "decode/icu_convert.h"
 #include "decode/utf8_check.h"
 
 #include <unicode/utf8.h>
@@ -153,6 +154,56 @@ void WriteUtf8Text(std::string_view bytes, std::size_t knownValid, const text::T
     }
     if (runStart < bytes.size()) writer.Run(bytes.substr(runStart));
     writer.Flush();
+}
+
+void Utf8TextWriter::Feed(std::string_view bytes) {
+    const auto consumed = [this](std::size_t count) {
+        knownValid_ -= std::min(knownValid_, count);
+    };
+    // A character begun in the last piece: it is settled with the first
+    // bytes of this one, a maximal subpart at a time, exactly as the joined
+    // text would be read.
+    while (carried_ > 0 && !bytes.empty()) {
+        unsigned char joined[8];
+        std::memcpy(joined, carry_, carried_);
+        const std::size_t taken = std::min<std::size_t>(bytes.size(), 4);
+        std::memcpy(joined + carried_, bytes.data(), taken);
+        const std::size_t size = carried_ + taken;
+        const char* const joinedChars = reinterpret_cast<const char*>(joined);
+        if (IncompleteUtf8Tail(joinedChars, size) == size) {
+            // Still cut short: this piece was too short to end it.
+            std::memcpy(carry_, joined, size);
+            carried_ = size;
+            consumed(taken);
+            return;
+        }
+        std::int64_t next = 0;
+        UChar32 c;
+        U8_NEXT(joined, next, static_cast<std::int64_t>(size), c);
+        const auto length = static_cast<std::size_t>(next);
+        sink_(c < 0 ? kReplacementUtf8 : std::string_view(joinedChars, length));
+        if (length <= carried_) {
+            // A malformed start that ended inside the carried bytes.
+            std::memmove(carry_, carry_ + length, carried_ - length);
+            carried_ -= length;
+        } else {
+            bytes.remove_prefix(length - carried_);
+            consumed(length - carried_);
+            carried_ = 0;
+        }
+    }
+    if (bytes.empty()) return;
+    const std::size_t tail = IncompleteUtf8Tail(bytes.data(), bytes.size());
+    const std::string_view whole = bytes.substr(0, bytes.size() - tail);
+    WriteUtf8Text(whole, std::min(knownValid_, whole.size()), sink_);
+    consumed(whole.size());
+    std::memcpy(carry_, bytes.data() + whole.size(), tail);
+    carried_ = tail;
+}
+
+void Utf8TextWriter::Finish() {
+    if (carried_ > 0) WriteUtf8Text(std::string_view(carry_, carried_), 0, sink_);
+    carried_ = 0;
 }
 
 }  // namespace qoril::decode

@@ -24,3 +24,27 @@ std::size_t ValidUtf8Prefix(std::string_view bytes, bool* sawNonAscii);
 void WriteUtf8Text(std::string_view bytes, std::size_t knownValid, const text::TextSink& sink);
 
 }  // namespace qoril::decode
+
+namespace qoril::decode {
+
+// WriteUtf8Text for a text that comes in pieces cut anywhere, even inside a
+// character: the result equals WriteUtf8Text of the pieces joined.
+class Utf8TextWriter {
+  public:
+    // The first `knownValid` bytes of the text are known to be well-formed.
+    Utf8TextWriter(std::size_t knownValid, const text::TextSink& sink)
+        : knownValid_(knownValid), sink_(sink) {}
+
+    // `bytes` must hold no zero byte.
+    void Feed(std::string_view bytes);
+    // Writes out a character the text's end cut short; call once.
+    void Finish();
+
+  private:
+    std::size_t knownValid_;
+    const text::TextSink& sink_;
+    char carry_[4] = {};  // the start of a character cut by a piece's end
+    std::size_t carried_ = 0;
+};
+
+}  // namespace qoril::decode

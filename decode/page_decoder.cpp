@@ -1,0 +1,317 @@
+#include "decode/page_decoder.h"
+
+#include <unicode/ustring.h>
+
+#include <array>
+#include <cstring>
+#include <iterator>
+
+#include "decode/icu_convert.h"
+#include "decode/page_encoding.h"
+#include "decode/prescan.h"
+#include "decode/utf8_text.h"
+
+namespace qoril::decode {
+
+class PageDecoder::Decoder {
+  public:
+    virtual ~Decoder() = default;
+    // Decodes the next bytes; true once the text has ended (at a zero), and
+    // then everything decoded has been handed on.
+    virtual bool Feed(std::string_view bytes) = 0;
+    // The end of the page.
+    virtual void Finish() = 0;
+};
+
+namespace {
+
+using Decoder = PageDecoder::Decoder;
+
+// `bytes` up to its first zero byte; `zero` tells whether there was one.
+std::string_view CutAtZero(std::string_view bytes, bool& zero) {
+    const void* at = std::memchr(bytes.data(), 0, bytes.size());
+    zero = at != nullptr;
+    return zero ? bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(at) -
+                                                           bytes.data()))
+                : bytes;
+}
+
+// A page whose bytes are its text (GBK into GBK).
+class RawDecoder : public Decoder {
+  public:
+    explicit RawDecoder(const text::TextSink& sink) : sink_(sink) {}
+    bool Feed(std::string_view bytes) override {
+        bool zero = false;
+        const std::string_view text = CutAtZero(bytes, zero);
+        if (!text.empty()) sink_(text);
+        return zero;
+    }
+    void Finish() override {}
+
+  private:
+    const text::TextSink& sink_;
+};
+
+// UTF-8 into UTF-8: checked, never converted.
+class Utf8Decoder : public Decoder {
+  public:
+    Utf8Decoder(std::size_t knownValid, const text::TextSink& sink) : writer_(knownValid, sink) {}
+    bool Feed(std::string_view bytes) override {
+        bool zero = false;
+        writer_.Feed(CutAtZero(bytes, zero));
+        if (zero) writer_.Finish();
+        return zero;
+    }
+    void Finish() override { writer_.Finish(); }
+
+  private:
+    Utf8TextWriter writer_;
+};
+
+// Any encoding ICU decodes, through UTF-16. Where a zero byte is always a
+// zero character (`zeroByteEnds`: UTF-8, GBK, GB18030) the text is cut
+// before decoding; elsewhere (UTF-16, ISO-2022-JP) at the first U+0000
+// decoded.
+class IcuDecoder : public Decoder {
+  public:
+    IcuDecoder(ConverterPtr from, ConverterPtr to, bool utf8Target, bool zeroByteEnds,
+               const text::TextSink& sink)
+        : from_(std::move(from)), encoder_(std::move(to), utf8Target, sink),
+          zeroByteEnds_(zeroByteEnds) {}
+
+    bool Feed(std::string_view bytes) override {
+        bool zero = false;
+        if (zeroByteEnds_) bytes = CutAtZero(bytes, zero);
+        return Decode(bytes, zero);
+    }
+    void Finish() override { Decode({}, true); }
+
+  private:
+    bool Decode(std::string_view input, bool flush) {
+        if (!from_ || done_) return done_;
+        const char* source = input.data();
+        const char* const sourceEnd = source + input.size();
+        for (;;) {
+            UChar* target = buffer_.data();
+            UErrorCode status = U_ZERO_ERROR;
+            ucnv_toUnicode(from_.get(), &target, buffer_.data() + buffer_.size(), &source,
+                           sourceEnd, nullptr, flush, &status);
+            const auto length = static_cast<std::int32_t>(target - buffer_.data());
+            if (const UChar* zero = u_memchr(buffer_.data(), 0, length)) {
+                encoder_.Write(buffer_.data(), static_cast<std::size_t>(zero - buffer_.data()),
+                               true);
+                done_ = true;
+                return true;
+            }
+            const bool more = status == U_BUFFER_OVERFLOW_ERROR;
+            encoder_.Write(buffer_.data(), static_cast<std::size_t>(length), flush && !more);
+            if (!more) break;
+        }
+        done_ = flush;
+        return done_;
+    }
+
+    ConverterPtr from_;
+    Utf16Encoder encoder_;
+    bool zeroByteEnds_;
+    bool done_ = false;
+    std::array<UChar, 8192> buffer_;
+};
+
+// The bytes 0x80-0xFF of the single-byte encodings that ICU's data lacks.
+using HighHalf = std::array<UChar, 128>;
+
+HighHalf Iso8859_16() {
+    static constexpr UChar kA0[96] = {
+        0x00A0, 0x0104, 0x0105, 0x0141, 0x20AC, 0x201E, 0x0160, 0x00A7, 0x0161, 0x00A9, 0x0218,
+        0x00AB, 0x0179, 0x00AD, 0x017A, 0x017B, 0x00B0, 0x00B1, 0x010C, 0x0142, 0x017D, 0x201D,
+        0x00B6, 0x00B7, 0x017E, 0x010D, 0x0219, 0x00BB, 0x0152, 0x0153, 0x0178, 0x017C, 0x00C0,
+        0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0106, 0x00C6, 0x00C7, 0x00C8, 0x00C9, 0x00CA, 0x00CB,
+        0x00CC, 0x00CD, 0x00CE, 0x00CF, 0x0110, 0x0143, 0x00D2, 0x00D3, 0x00D4, 0x0150, 0x00D6,
+        0x015A, 0x0170, 0x00D9, 0x00DA, 0x00DB, 0x00DC, 0x0118, 0x021A, 0x00DF, 0x00E0, 0x00E1,
+        0x00E2, 0x0103, 0x00E4, 0x0107, 0x00E6, 0x00E7, 0x00E8, 0x00E9, 0x00EA, 0x00EB, 0x00EC,
+        0x00ED, 0x00EE, 0x00EF, 0x0111, 0x0144, 0x00F2, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x015B,
+        0x0171, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x0119, 0x021B, 0x00FF,
+    };
+    HighHalf high{};
+    for (int i = 0; i < 32; ++i)
+        high[i] = static_cast<UChar>(0x80 + i);
+    for (int i = 0; i < 96; ++i)
+        high[32 + i] = kA0[i];
+    return high;
+}
+
+// x-user-defined puts the upper bytes in the private use area.
+HighHalf XUserDefined() {
+    HighHalf high{};
+    for (int i = 0; i < 128; ++i)
+        high[i] = static_cast<UChar>(0xF780 + i);
+    return high;
+}
+
+// A single-byte encoding (ASCII in the lower half) with no malformed bytes.
+class SingleByteDecoder : public Decoder {
+  public:
+    SingleByteDecoder(const HighHalf& high, ConverterPtr to, bool utf8Target,
+                      const text::TextSink& sink)
+        : high_(high), encoder_(std::move(to), utf8Target, sink) {}
+
+    bool Feed(std::string_view bytes) override {
+        bool zero = false;
+        std::string_view input = CutAtZero(bytes, zero);
+        while (!input.empty()) {
+            const std::size_t length = std::min(input.size(), buffer_.size());
+            for (std::size_t i = 0; i < length; ++i) {
+                const auto byte = static_cast<unsigned char>(input[i]);
+                buffer_[i] = byte < 0x80 ? byte : high_[byte - 0x80];
+            }
+            input.remove_prefix(length);
+            encoder_.Write(buffer_.data(), length, false);
+        }
+        if (zero) Finish();
+        return zero;
+    }
+    void Finish() override { encoder_.Write(buffer_.data(), 0, true); }
+
+  private:
+    const HighHalf& high_;
+    Utf16Encoder encoder_;
+    std::array<UChar, 8192> buffer_;
+};
+
+// The encodings behind these labels are unsafe to guess at: the whole page
+// stands for one malformed sequence.
+class ReplacementDecoder : public Decoder {
+  public:
+    ReplacementDecoder(bool utf8, const text::TextSink& sink) : utf8_(utf8), sink_(sink) {}
+    bool Feed(std::string_view bytes) override {
+        if (bytes.empty()) return false;
+        sink_(utf8_ ? "\xEF\xBF\xBD" : "?");
+        return true;
+    }
+    void Finish() override {}
+
+  private:
+    bool utf8_;
+    const text::TextSink& sink_;
+};
+
+}  // namespace
+
+PageDecoder::PageDecoder(const DecodeOptions& options, text::TextSink sink)
+    : contentType_(options.contentType), form_(options.form), sink_(std::move(sink)) {}
+
+PageDecoder::~PageDecoder() = default;
+
+void PageDecoder::Start(Encoding encoding, std::size_t validUtf8Bytes, std::string_view rest) {
+    const bool utf8 = form_ == TextForm::kUtf8;
+    auto target = [utf8] { return utf8 ? OpenEncoder("UTF-8") : OpenAnsiEncoder(); };
+    switch (encoding) {
+        case Encoding::kUtf8:
+            if (utf8) {
+                decoder_ = std::make_unique<Utf8Decoder>(validUtf8Bytes, sink_);
+            } else {
+                decoder_ = std::make_unique<IcuDecoder>(OpenDecoder("UTF-8"), OpenAnsiEncoder(),
+                                                        false, true, sink_);
+            }
+            break;
+        case Encoding::kGbk:
+            if (!utf8) {
+                decoder_ = std::make_unique<RawDecoder>(sink_);
+                break;
+            }
+            [[fallthrough]];
+        case Encoding::kGb18030:
+            decoder_ = std::make_unique<IcuDecoder>(OpenPageDecoder(encoding), target(), utf8,
+                                                    true, sink_);
+            break;
+        case Encoding::kReplacement:
+            decoder_ = std::make_unique<ReplacementDecoder>(utf8, sink_);
+            break;
+        case Encoding::kIso8859_16:
+        case Encoding::kXUserDefined: {
+            static const HighHalf kIso8859_16 = Iso8859_16();
+            static const HighHalf kXUserDefined = XUserDefined();
+            decoder_ = std::make_unique<SingleByteDecoder>(
+                encoding == Encoding::kIso8859_16 ? kIso8859_16 : kXUserDefined, target(), utf8,
+                sink_);
+            break;
+        }
+        default:
+            decoder_ = std::make_unique<IcuDecoder>(OpenPageDecoder(encoding), target(), utf8,
+                                                    false, sink_);
+            break;
+    }
+    if (!rest.empty()) ended_ = decoder_->Feed(rest);
+}
+
+std::string_view PageDecoder::Settle(std::string_view bytes, bool complete) {
+    if (!undeclared_) {
+        // A declaration may lie anywhere in the prescan's reach.
+        if (bytes.size() < kPrescanMaxBytes && !complete) return bytes;
+        if (const auto declared = DeclaredEncoding(bytes, contentType_)) {
+            Start(declared->encoding, 0, bytes.substr(declared->markBytes));
+            return {};
+        }
+        undeclared_ = true;
+    }
+    // ASCII reads the same whatever the decision: it goes on at once.
+    const std::size_t first = FirstNonAsciiOrZero(bytes);
+    if (first > 0) sink_(bytes.substr(0, first));
+    if (first == bytes.size()) return {};
+    if (bytes[first] == 0) {
+        ended_ = true;
+        return {};
+    }
+    const std::string_view rest = bytes.substr(first);
+    if (!complete && rest.size() < kUtf8SniffBytes + 3 &&
+        std::memchr(rest.data(), 0, rest.size()) == nullptr) {
+        return rest;
+    }
+    const PageEncoding sniffed = SniffUndeclared(rest);
+    Start(sniffed.encoding, sniffed.validUtf8Bytes, rest);
+    return {};
+}
+
+void PageDecoder::Feed(std::string_view bytes) {
+    if (ended_ || bytes.empty()) return;
+    if (decoder_) {
+        ended_ = decoder_->Feed(bytes);
+        return;
+    }
+    if (held_.empty()) {
+        held_.assign(Settle(bytes, false));
+        return;
+    }
+    held_.append(bytes);
+    // Still short of the decision: only the new bytes need a look, so that
+    // a page that trickles in byte by byte costs no more than one in blocks.
+    if (!undeclared_ ? held_.size() < kPrescanMaxBytes
+                     : held_.size() < kUtf8SniffBytes + 3 &&
+                           std::memchr(bytes.data(), 0, bytes.size()) == nullptr) {
+        return;
+    }
+    const std::size_t keep = Settle(held_, false).size();
+    held_.erase(0, held_.size() - keep);
+}
+
+void PageDecoder::Finish() {
+    if (ended_) return;
+    if (!decoder_) {
+        Settle(held_, true);
+        held_.clear();
+    }
+    if (decoder_ && !ended_) decoder_->Finish();
+    ended_ = true;
+}
+
+void PageDecoder::FeedAll(std::string_view bytes) {
+    if (!ended_ && !decoder_ && held_.empty()) {
+        Settle(bytes, true);
+    } else {
+        Feed(bytes);
+    }
+    Finish();
+}
+
+}  // namespace qoril::decode

@@ -1,0 +1,53 @@
+// DecodeHtmlBytes for a page that arrives in pieces (read from a file in
+// blocks, or from the network): the text comes out as the bytes come in,
+// and equals DecodeHtmlBytes of the whole page.
+//
+// The encoding is decided from the page's first bytes (see
+// page_encoding.h): the decoder holds at most the prescan's 64 KiB, then,
+// for an undeclared page, the ASCII before its first other byte goes out
+// at once and at most kUtf8SniffBytes more are held until the UTF-8 check
+// has its answer. Nothing else is held, whatever the page's length.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "decode/decode.h"
+#include "decode/encoding_label.h"
+#include "text/ansi_text.h"
+
+namespace qoril::decode {
+
+class PageDecoder {
+  public:
+    // The text goes to `sink` in pieces (views valid only during the call).
+    PageDecoder(const DecodeOptions& options, text::TextSink sink);
+    ~PageDecoder();
+    PageDecoder(const PageDecoder&) = delete;
+    PageDecoder& operator=(const PageDecoder&) = delete;
+
+    void Feed(std::string_view bytes);
+    // The end of the page; call once, after the last Feed.
+    void Finish();
+    // A whole page at once: Feed then Finish, without holding anything.
+    void FeedAll(std::string_view bytes);
+    // The text has ended (at a zero): further bytes change nothing.
+    bool Ended() const { return ended_; }
+
+    class Decoder;
+
+  private:
+    std::string_view Settle(std::string_view bytes, bool complete);
+    void Start(Encoding encoding, std::size_t validUtf8Bytes, std::string_view rest);
+
+    std::string contentType_;
+    TextForm form_;
+    text::TextSink sink_;
+    std::string held_;           // bytes waiting for the decision
+    bool undeclared_ = false;    // no declaration: the UTF-8 check decides
+    std::unique_ptr<Decoder> decoder_;
+    bool ended_ = false;
+};
+
+}  // namespace qoril::decode
