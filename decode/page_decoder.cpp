@@ -31,8 +31,8 @@ using Decoder = PageDecoder::Decoder;
 std::string_view CutAtZero(std::string_view bytes, bool& zero) {
     const void* at = std::memchr(bytes.data(), 0, bytes.size());
     zero = at != nullptr;
-    return zero ? bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(at) -
-                                                           bytes.data()))
+    return zero ? bytes.substr(
+                      0, static_cast<std::size_t>(static_cast<const char*>(at) - bytes.data()))
                 : bytes;
 }
 
@@ -76,7 +76,8 @@ class IcuDecoder : public Decoder {
   public:
     IcuDecoder(ConverterPtr from, ConverterPtr to, bool utf8Target, bool zeroByteEnds,
                const text::TextSink& sink)
-        : from_(std::move(from)), encoder_(std::move(to), utf8Target, sink),
+        : from_(std::move(from)),
+          encoder_(std::move(to), utf8Target, sink),
           zeroByteEnds_(zeroByteEnds) {}
 
     bool Feed(std::string_view bytes) override {
@@ -222,8 +223,8 @@ void PageDecoder::Start(Encoding encoding, std::size_t validUtf8Bytes, std::stri
             }
             [[fallthrough]];
         case Encoding::kGb18030:
-            decoder_ = std::make_unique<IcuDecoder>(OpenPageDecoder(encoding), target(), utf8,
-                                                    true, sink_);
+            decoder_ = std::make_unique<IcuDecoder>(OpenPageDecoder(encoding), target(), utf8, true,
+                                                    sink_);
             break;
         case Encoding::kReplacement:
             decoder_ = std::make_unique<ReplacementDecoder>(utf8, sink_);

@@ -44,8 +44,8 @@ class PageDecoder {
     std::string contentType_;
     TextForm form_;
     text::TextSink sink_;
-    std::string held_;           // bytes waiting for the decision
-    bool undeclared_ = false;    // no declaration: the UTF-8 check decides
+    std::string held_;         // bytes waiting for the decision
+    bool undeclared_ = false;  // no declaration: the UTF-8 check decides
     std::unique_ptr<Decoder> decoder_;
     bool ended_ = false;
 };

@@ -10,8 +10,7 @@
 
 namespace qoril::decode {
 
-std::optional<PageEncoding> DeclaredEncoding(std::string_view bytes,
-                                             std::string_view contentType) {
+std::optional<PageEncoding> DeclaredEncoding(std::string_view bytes, std::string_view contentType) {
     if (bytes.starts_with("\xEF\xBB\xBF")) return PageEncoding{Encoding::kUtf8, 3};
     if (bytes.starts_with("\xFF\xFE")) return PageEncoding{Encoding::kUtf16Le, 2};
     if (bytes.starts_with("\xFE\xFF")) return PageEncoding{Encoding::kUtf16Be, 2};
@@ -38,7 +37,7 @@ std::size_t FirstNonAsciiOrZero(std::string_view text) {
         if ((word & kHighs) != 0 || ((word - kOnes) & ~word & kHighs) != 0) break;
         pos += 8;
     }
-    while (pos < size && static_cast<signed char>(data[pos]) > 0)
+    while (pos<size&& static_cast<signed char>(data[pos])> 0)
         ++pos;
     return pos;
 }
