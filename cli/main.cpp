@@ -90,6 +90,8 @@ std::string ReasonText(const sources::SourceFault& fault) {
             return std::strerror(fault.error);
         case sources::SourceFault::kTooLarge:
             return "too large: reading stopped at 512 MiB";
+        case sources::SourceFault::kTextTooLarge:
+            return "too large: its text passed 512 MiB";
         case sources::SourceFault::kOutOfMemory:
             return "out of memory";
         case sources::SourceFault::kNotFetched:

@@ -12,6 +12,7 @@
 
 #include "convert/convert.h"
 #include "decode/decode.h"
+#include "decode/page_decoder.h"
 
 namespace qoril::sources {
 
@@ -24,7 +25,10 @@ class FileDescriptor {
         if (fd_ >= 0) ::close(fd_);
     }
     FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
     int Get() const { return fd_; }
 
   private:
@@ -68,43 +72,62 @@ bool ReadAll(int fd, std::size_t sizeHint, std::size_t limit, std::string& bytes
 
 }  // namespace
 
-text::ByteBlock ReadLocalFile(const std::string& path, SourceFault* fault) {
-    SetFault(fault, {});
-    text::ByteBlock bytes;
+namespace {
+
+// A local source opened for reading, or why it cannot be: a missing name, a
+// folder. A FIFO without a writer does not block the open.
+struct OpenedSource {
+    FileDescriptor file{-1};
+    bool regular = false;
+    std::size_t size = 0;  // of a regular file, when opened
+};
+
+bool OpenLocalSource(const std::string& path, OpenedSource& opened, SourceFault* fault) {
     if (path.empty()) {
         SetFault(fault, {SourceFault::kCannotRead, ENOENT});
-        return bytes;
+        return false;
     }
     const bool standardInput = path == "-";
     // O_NONBLOCK keeps a FIFO without a writer from blocking the open; it is
     // cleared before reading.
-    FileDescriptor file(standardInput ? ::dup(STDIN_FILENO)
-                                      : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (file.Get() < 0) {
+    opened.file = FileDescriptor(standardInput
+                                     ? ::dup(STDIN_FILENO)
+                                     : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (opened.file.Get() < 0) {
         SetFault(fault, {SourceFault::kCannotRead, errno});
-        return bytes;
+        return false;
     }
     struct stat info {};
-    if (::fstat(file.Get(), &info) != 0) {
+    if (::fstat(opened.file.Get(), &info) != 0) {
         SetFault(fault, {SourceFault::kCannotRead, errno});
-        return bytes;
+        return false;
     }
     if (S_ISDIR(info.st_mode)) {
         SetFault(fault, {SourceFault::kCannotRead, EISDIR});
-        return bytes;
+        return false;
     }
     if (!standardInput) {
-        const int flags = ::fcntl(file.Get(), F_GETFL);
-        if (flags >= 0) ::fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK);
+        const int flags = ::fcntl(opened.file.Get(), F_GETFL);
+        if (flags >= 0) ::fcntl(opened.file.Get(), F_SETFL, flags & ~O_NONBLOCK);
     }
-    const bool regular = S_ISREG(info.st_mode);
+    opened.regular = S_ISREG(info.st_mode);
+    opened.size = opened.regular ? static_cast<std::size_t>(info.st_size) : 0;
+    return true;
+}
+
+}  // namespace
+
+text::ByteBlock ReadLocalFile(const std::string& path, SourceFault* fault) {
+    SetFault(fault, {});
+    text::ByteBlock bytes;
+    OpenedSource opened;
+    if (!OpenLocalSource(path, opened, fault)) return bytes;
     // A regular file is read whole, whatever its size; anything else (a
     // device, a FIFO) could be endless and stops at the cap.
-    const std::size_t limit = regular ? static_cast<std::size_t>(-1) / 2 : kMaxSourceBytes;
+    const std::size_t limit = opened.regular ? static_cast<std::size_t>(-1) / 2 : kMaxSourceBytes;
     bool tooLarge = false;
-    const std::size_t hint = regular ? static_cast<std::size_t>(info.st_size) : 0;
     try {
-        if (!ReadAll(file.Get(), hint, limit, bytes, tooLarge)) {
+        if (!ReadAll(opened.file.Get(), opened.size, limit, bytes, tooLarge)) {
             SetFault(fault, tooLarge ? SourceFault{SourceFault::kTooLarge}
                                      : SourceFault{SourceFault::kCannotRead, errno});
         }
@@ -173,6 +196,121 @@ text::ByteBlock SourceBytes(const Source& source, const FetchSettings& settings,
     return bytes;
 }
 
+namespace {
+
+// Local files are read in blocks of this size into one buffer.
+constexpr std::size_t kReadBlockBytes = std::size_t{1} << 20;
+
+// One attempt at a source's text: decoder, converter and encoder joined,
+// each handing its pieces to the next, and the text counted on its way out.
+class TextChain {
+  public:
+    TextChain(TextEncoding encoding, bool convert, std::string_view contentType, TextOutput& out)
+        : out_(out), encoder_(encoding, [this](std::string_view bytes) { Put(bytes); }),
+          converter_([this](std::string_view slice) { encoder_.Feed(slice); }),
+          decoder_(decode::DecodeOptions{FormOf(encoding), contentType},
+                   [this, convert](std::string_view piece) {
+                       if (convert) {
+                           converter_.Feed(piece);
+                       } else {
+                           encoder_.Feed(piece);
+                       }
+                   }) {}
+
+    // False once nothing more is wanted: the output refused, or the text
+    // went past its limit.
+    bool Feed(std::string_view bytes) {
+        if (!stopped_) decoder_.Feed(bytes);
+        return !stopped_;
+    }
+    void Finish() {
+        if (stopped_) return;
+        decoder_.Finish();
+        converter_.Finish();
+        encoder_.Finish();
+    }
+    // The text has ended at a zero byte: later bytes change nothing.
+    bool Ended() const { return decoder_.Ended(); }
+    bool TooLarge() const { return tooLarge_; }
+
+  private:
+    void Put(std::string_view bytes) {
+        if (stopped_ || bytes.empty()) return;
+        written_ += bytes.size();
+        if (written_ > kMaxTextBytes) {
+            tooLarge_ = true;
+            stopped_ = true;
+            return;
+        }
+        if (!out_.Write(bytes)) stopped_ = true;
+    }
+
+    TextOutput& out_;
+    bool stopped_ = false;
+    bool tooLarge_ = false;
+    std::uint64_t written_ = 0;
+    TextEncoder encoder_;
+    convert::StreamConverter converter_;
+    decode::PageDecoder decoder_;
+};
+
+SourceFault StreamLocalFile(const std::string& path, TextChain& chain) {
+    SourceFault fault;
+    OpenedSource opened;
+    if (!OpenLocalSource(path, opened, &fault)) return fault;
+    const int fd = opened.file.Get();
+    if (opened.regular) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    // A small file needs no more room than its size.
+    const std::size_t blockBytes =
+        opened.regular ? std::min(kReadBlockBytes, std::max<std::size_t>(opened.size + 1, 4096))
+                       : kReadBlockBytes;
+    const std::unique_ptr<char[]> block(new char[blockBytes]);
+    std::uint64_t total = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd, block.get(), blockBytes);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return {SourceFault::kCannotRead, errno};
+        }
+        if (got == 0) break;
+        total += static_cast<std::uint64_t>(got);
+        // A stream could be endless: it stops at the cap, read or not.
+        if (!opened.regular && total > kMaxSourceBytes) return {SourceFault::kTooLarge};
+        if (!chain.Ended()) {
+            if (!chain.Feed(std::string_view(block.get(), static_cast<std::size_t>(got)))) break;
+        } else if (opened.regular) {
+            break;  // nothing after the end of the text counts
+        }
+    }
+    chain.Finish();
+    return {};
+}
+
+}  // namespace
+
+SourceFault StreamSourceText(const Source& source, const FetchSettings& settings, TextOutput& out,
+                             TextEncoding encoding, bool convert) {
+    try {
+        SourceFault fault;
+        if (!source.IsWeb()) {
+            TextChain chain(encoding, convert, {}, out);
+            fault = StreamLocalFile(source.location, chain);
+            if (!fault && chain.TooLarge()) fault = {SourceFault::kTextTooLarge};
+            return fault;
+        }
+        std::string contentType;
+        const text::ByteBlock bytes = SourceBytes(source, settings, &fault, &contentType);
+        if (fault) return fault;
+        TextChain chain(encoding, convert, contentType, out);
+        chain.Feed(bytes);
+        chain.Finish();
+        if (chain.TooLarge()) fault = {SourceFault::kTextTooLarge};
+        return fault;
+    } catch (const std::bad_alloc&) {
+        return {SourceFault::kOutOfMemory};
+    }
+}
+
 text::AnsiText BytesToText(std::string_view bytes, const decode::DecodeOptions& options) {
     text::AnsiText result;
     convert::StreamConverter converter([&](std::string_view slice) { result.append(slice); });
@@ -181,19 +319,35 @@ text::AnsiText BytesToText(std::string_view bytes, const decode::DecodeOptions& 
     return result;
 }
 
+namespace {
+
+// A text collected whole, for the fronts that show or hold it.
+class StringOutput : public TextOutput {
+  public:
+    explicit StringOutput(text::AnsiText& text) : text_(text) {}
+    bool Write(std::string_view bytes) override {
+        text_.append(bytes);
+        return true;
+    }
+    void Restart() override { text_.clear(); }
+
+  private:
+    text::AnsiText& text_;
+};
+
+}  // namespace
+
 text::AnsiText SourceText(const Source& source, const FetchSettings& settings, SourceFault* fault,
                           decode::TextForm form) {
-    try {
-        std::string contentType;
-        const text::ByteBlock bytes = SourceBytes(source, settings, fault, &contentType);
-        decode::DecodeOptions options;
-        options.form = form;
-        options.contentType = contentType;
-        return BytesToText(bytes, options);
-    } catch (const std::bad_alloc&) {
-        SetFault(fault, {SourceFault::kOutOfMemory});
-        return {};
-    }
+    text::AnsiText text;
+    StringOutput out(text);
+    // The texts of both forms are their own encoding's bytes.
+    const TextEncoding encoding =
+        form == decode::TextForm::kGbk ? TextEncoding::kGbk : TextEncoding::kUtf8;
+    const SourceFault got = StreamSourceText(source, settings, out, encoding);
+    SetFault(fault, got);
+    if (got.kind == SourceFault::kOutOfMemory) return {};
+    return text;
 }
 
 text::AnsiText SourcePage(const Source& source, const FetchSettings& settings, SourceFault* fault,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,6 +25,7 @@ struct SourceFault {
         kNone,
         kCannotRead,   // a local file could not be opened or read: `error` is errno
         kTooLarge,     // a local stream went past kMaxSourceBytes
+        kTextTooLarge,  // the source's text went past kMaxTextBytes
         kNotFetched,   // a web page failed: `web` says how
         kOutOfMemory,  // the source's bytes or text did not fit in memory
     };
@@ -37,6 +39,10 @@ struct SourceFault {
 // A file that is not a regular file (a FIFO, a device) is read up to this
 // many bytes, as a web body is.
 inline constexpr std::size_t kMaxSourceBytes = web::kMaxBodyBytes;
+// The most text one source may give, in the bytes of its encoding: a
+// source past it fails (kTextTooLarge). A regular file is read to its end
+// whatever its size, as the text is made as it is read.
+inline constexpr std::uint64_t kMaxTextBytes = kMaxSourceBytes;
 
 // Reads a whole local file ("-" is standard input). On failure the bytes
 // are empty, or what was read before a stream went past kMaxSourceBytes.
@@ -104,6 +110,29 @@ text::ByteBlock SourceBytes(const Source& source, const FetchSettings& settings,
 
 // Decode then convert, streaming: the decoded page is never held whole.
 text::AnsiText BytesToText(std::string_view bytes, const decode::DecodeOptions& options = {});
+
+enum class TextEncoding;
+
+// Where the text of a source goes as it is made: bytes in the text's
+// encoding, in pieces.
+class TextOutput {
+  public:
+    virtual ~TextOutput() = default;
+    // False when the bytes could not be kept: the source is read no further.
+    virtual bool Write(std::string_view bytes) = 0;
+    // Another attempt at the source begins: what was written is forgotten.
+    virtual void Restart() = 0;
+};
+
+// The text of one source, made as its bytes come and written to `out` in
+// `encoding`: a local file read in blocks, a web page's body as the fetcher
+// gives it, each decoded, converted (unless `convert` is false: the decoded
+// page) and encoded on the way. The memory it takes does not grow with the
+// source. Returns the source's fault; kNone also when `out` refused bytes,
+// which its owner knows. After a fault, `out` holds a part of the text or
+// none: the owner drops it.
+SourceFault StreamSourceText(const Source& source, const FetchSettings& settings, TextOutput& out,
+                             TextEncoding encoding, bool convert = true);
 
 // The text of one source, in `form`, as a run writes it. Memory running out
 // on the way is that source's failure (kOutOfMemory), with an empty text.

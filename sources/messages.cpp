@@ -26,6 +26,8 @@ std::string DescribeSourceFault(const SourceFault& fault) {
             }
         case SourceFault::kTooLarge:
             return "文件太大";
+        case SourceFault::kTextTooLarge:
+            return "转换后的文本超过 512 MB";
         case SourceFault::kOutOfMemory:
             return "内存不足";
         case SourceFault::kNotFetched:

@@ -1,9 +1,11 @@
 #include "write_file.h"
 
 #include <fcntl.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -132,17 +134,82 @@ WriteFault AtomicFile::Open(const std::string& path) {
     return SystemFault(EEXIST);
 }
 
-WriteFault AtomicFile::Write(std::string_view bytes) {
-    if (fd_ < 0) return SystemFault(EBADF);
+bool WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
-        const ssize_t wrote = ::write(fd_, bytes.data(), bytes.size());
+        const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
         if (wrote < 0) {
             if (errno == EINTR) continue;
-            const int error = errno;
-            Abandon();
-            return SystemFault(error);
+            return false;
         }
         bytes.remove_prefix(static_cast<std::size_t>(wrote));
+    }
+    return true;
+}
+
+bool CopyFileBytes(int from, std::uint64_t size, int to) {
+    off_t offset = 0;
+    const auto left = [&] { return static_cast<std::size_t>(size - static_cast<std::uint64_t>(offset)); };
+    // Inside the kernel between two files (on one file system, often
+    // without copying at all)...
+    while (static_cast<std::uint64_t>(offset) < size) {
+        const ssize_t copied = ::copy_file_range(from, &offset, to, nullptr, left(), 0);
+        if (copied > 0) continue;
+        if (copied < 0 && errno == EINTR) continue;
+        if (copied == 0 || errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
+            errno == EOPNOTSUPP || errno == EBADF) {
+            break;
+        }
+        return false;
+    }
+    // ...from a file to anything (a pipe, a terminal)...
+    while (static_cast<std::uint64_t>(offset) < size) {
+        const ssize_t sent = ::sendfile(to, from, &offset, left());
+        if (sent > 0) continue;
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent == 0 || errno == EINVAL || errno == ENOSYS) break;
+        return false;
+    }
+    // ...and by hand where neither can.
+    char buffer[1 << 16];
+    while (static_cast<std::uint64_t>(offset) < size) {
+        const ssize_t got = ::pread(from, buffer, std::min(sizeof buffer, left()), offset);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            if (got == 0) errno = EIO;  // the file is shorter than it was
+            return false;
+        }
+        if (!WriteAll(to, std::string_view(buffer, static_cast<std::size_t>(got)))) return false;
+        offset += got;
+    }
+    return true;
+}
+
+WriteFault AtomicFile::Write(std::string_view bytes) {
+    if (fd_ < 0) return SystemFault(EBADF);
+    if (!WriteAll(fd_, bytes)) {
+        const int error = errno;
+        Abandon();
+        return SystemFault(error);
+    }
+    return {};
+}
+
+WriteFault AtomicFile::Append(int fd, std::uint64_t size) {
+    if (fd_ < 0) return SystemFault(EBADF);
+    if (!CopyFileBytes(fd, size, fd_)) {
+        const int error = errno;
+        Abandon();
+        return SystemFault(error);
+    }
+    return {};
+}
+
+WriteFault AtomicFile::Restart() {
+    if (fd_ < 0) return SystemFault(EBADF);
+    if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) {
+        const int error = errno;
+        Abandon();
+        return SystemFault(error);
     }
     return {};
 }

@@ -10,6 +10,7 @@
 // so a write can neither land elsewhere nor block.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -51,6 +52,10 @@ class AtomicFile {
     // one.
     WriteFault Open(const std::string& path);
     WriteFault Write(std::string_view bytes);
+    // Appends the first `size` bytes of the file open as `fd`.
+    WriteFault Append(int fd, std::uint64_t size);
+    // Forgets what was written so far (a new attempt at the text begins).
+    WriteFault Restart();
     WriteFault Commit();
     // Removes the temporary file; the final name is untouched.
     void Abandon();
@@ -62,6 +67,15 @@ class AtomicFile {
     int fd_ = -1;
     int slot_ = -1;  // in the table of files to remove on a signal
 };
+
+// Writes the first `size` bytes of the file open as `from` to `to` at its
+// position, in large steps: copied inside the kernel where it can
+// (copy_file_range, sendfile), read and written otherwise. errno on
+// failure.
+bool CopyFileBytes(int from, std::uint64_t size, int to);
+
+// Writes all of `bytes` to `fd`; errno on failure.
+bool WriteAll(int fd, std::string_view bytes);
 
 // Writes `bytes` as the whole content of `path` through an AtomicFile.
 WriteFault WriteFileBytes(const std::string& path, std::string_view bytes);

@@ -1,0 +1,45 @@
+// A text kept aside until it is known to be whole: the first bytes in
+// memory, the rest in an unnamed temporary file, so that a text of any
+// length costs a bounded amount of memory and a short one no file at all.
+// Nothing is left on disk whatever happens: the file has no name.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "write_file.h"
+
+namespace qoril::sources {
+
+class Spool {
+  public:
+    // Keeps up to `memoryBytes` in memory; the file, when one is needed, is
+    // made in `folder` (where the text will go, so that copying it costs
+    // little).
+    Spool(std::string folder, std::size_t memoryBytes);
+    ~Spool();
+    Spool(const Spool&) = delete;
+    Spool& operator=(const Spool&) = delete;
+
+    WriteFault Write(std::string_view bytes);
+    // Forgets everything written.
+    void Clear();
+    std::uint64_t Size() const { return memory_.size() + fileBytes_; }
+
+    // Writes the text to the file descriptor `fd`, at its position.
+    WriteFault CopyTo(int fd) const;
+    // Appends the text to `file`.
+    WriteFault CopyTo(AtomicFile& file) const;
+
+  private:
+    WriteFault OpenFile();
+
+    std::string folder_;
+    std::size_t memoryBytes_;
+    std::string memory_;
+    int fd_ = -1;
+    std::uint64_t fileBytes_ = 0;
+};
+
+}  // namespace qoril::sources
