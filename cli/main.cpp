@@ -26,6 +26,7 @@
 #include "sources/chain.h"
 #include "sources/commands.h"
 #include "sources/source.h"
+#include "sources/spool.h"
 #include "sources/write_file.h"
 #include "text/ansi_text.h"
 #include "web_module.h"
@@ -42,46 +43,6 @@ constexpr const char* kProgram = "qoril-html2txt-cli";
 
 void ReportError(const std::string& name, const std::string& reason) {
     std::fprintf(stderr, "%s: %s: %s\n", kProgram, name.c_str(), reason.c_str());
-}
-
-// Writes text in the form of the chosen encoding to a stream, piece by
-// piece, encoded as it goes (a character cut between two pieces is joined
-// up first).
-class TextWriter {
-  public:
-    TextWriter(std::FILE* file, sources::TextEncoding encoding)
-        : encoding_(encoding), encoder_(encoding, [this, file](std::string_view bytes) {
-              if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) failed_ = true;
-          }) {}
-
-    sources::TextEncoding Encoding() const { return encoding_; }
-    void Write(std::string_view piece) { encoder_.Feed(piece); }
-    void Finish() { encoder_.Finish(); }
-    bool Failed() const { return failed_; }
-
-  private:
-    sources::TextEncoding encoding_;
-    sources::TextEncoder encoder_;
-    bool failed_ = false;
-};
-
-// Decodes (and unless --decoded, converts) one page into `writer`, in the
-// form of its encoding. Both steps stream, so a large page is never held
-// again as a whole.
-void WritePage(std::string_view bytes, std::string_view contentType, const Options& options,
-               TextWriter& writer) {
-    decode::DecodeOptions decodeOptions;
-    decodeOptions.form = sources::FormOf(writer.Encoding());
-    decodeOptions.contentType = contentType;
-    if (options.decodedOnly) {
-        decode::DecodeHtmlBytes(bytes, decodeOptions,
-                                [&](std::string_view piece) { writer.Write(piece); });
-        return;
-    }
-    convert::StreamConverter converter([&](std::string_view slice) { writer.Write(slice); });
-    decode::DecodeHtmlBytes(bytes, decodeOptions,
-                            [&](std::string_view piece) { converter.Feed(piece); });
-    converter.Finish();
 }
 
 std::string ReasonText(const sources::SourceFault& fault) {
@@ -140,41 +101,46 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
     return !folder.empty() && folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
+// A text waiting for standard output is kept in memory up to this size,
+// the rest in a temporary file.
+constexpr std::size_t kStandardOutputMemoryBytes = std::size_t{32} << 20;
+
 // Every source's text (or decoded page) to standard output, one after
-// another, each followed by CR LF when there are several.
+// another, each followed by CR LF when there are several. A text goes out
+// once its source has been read to the end: nothing of a source that
+// failed is written, as what came of it (an error page, a cut body) would
+// pass for its text.
 int WriteToStandardOutput(const Options& options) {
     int status = 0;
-    TextWriter out(stdout, options.encoding.value_or(LocaleEncoding()));
+    const sources::TextEncoding encoding = options.encoding.value_or(LocaleEncoding());
     // Every fetcher is named here, never left to the default: the program
     // fetches through the web module and links no network code.
     const sources::FetchSettings settings{.timeoutSeconds = options.timeoutSeconds,
                                           .fetcher = FetchThroughWebModule,
                                           .retries = options.retries};
+    sources::Spool spool(sources::TemporaryFolder(), kStandardOutputMemoryBytes);
     for (const std::string& argument : options.sources) {
         const sources::Source source = SourceFromArgument(argument, options);
-        sources::SourceFault fault;
-        try {
-            std::string contentType;
-            const text::ByteBlock bytes =
-                sources::SourceBytes(source, settings, &fault, &contentType);
-            // Nothing of a source that failed is written: what came of it
-            // (an error page, a cut body) would pass for its text.
-            if (!fault) {
-                WritePage(bytes, contentType, options, out);
-                if (options.sources.size() > 1) out.Write("\r\n");
-            }
-        } catch (const std::bad_alloc&) {
-            fault = {sources::SourceFault::kOutOfMemory};
-        }
+        spool.Clear();
+        sources::SpoolOutput out(spool);
+        const sources::SourceFault fault =
+            sources::StreamSourceText(source, settings, out, encoding, !options.decodedOnly);
         if (fault) {
             ReportError(argument, ReasonText(fault));
             status = 1;
+            continue;
         }
-    }
-    out.Finish();
-    if (out.Failed() || std::fflush(stdout) != 0) {
-        ReportError("standard output", std::strerror(errno));
-        status = 1;
+        if (out.fault) {
+            ReportError(argument, "cannot keep its text until it is whole: " +
+                                      std::string(std::strerror(out.fault.error)));
+            status = 1;
+            continue;
+        }
+        if (spool.CopyTo(STDOUT_FILENO) ||
+            (options.sources.size() > 1 && !sources::WriteAll(STDOUT_FILENO, "\r\n"))) {
+            ReportError("standard output", std::strerror(errno));
+            return 1;
+        }
     }
     return status;
 }

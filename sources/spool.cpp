@@ -72,4 +72,9 @@ WriteFault Spool::CopyTo(AtomicFile& file) const {
     return {};
 }
 
+std::string TemporaryFolder() {
+    const char* folder = std::getenv("TMPDIR");
+    return folder != nullptr && *folder != '\0' ? folder : "/tmp";
+}
+
 }  // namespace qoril::sources

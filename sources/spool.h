@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "chain.h"
 #include "write_file.h"
 
 namespace qoril::sources {
@@ -41,5 +42,27 @@ class Spool {
     int fd_ = -1;
     std::uint64_t fileBytes_ = 0;
 };
+
+// A source's text streamed into a spool; `fault` says why it refused bytes.
+class SpoolOutput : public TextOutput {
+  public:
+    explicit SpoolOutput(Spool& spool) : spool_(spool) {}
+    bool Write(std::string_view bytes) override {
+        if (!fault) fault = spool_.Write(bytes);
+        return !fault;
+    }
+    void Restart() override {
+        spool_.Clear();
+        fault = {};
+    }
+
+    WriteFault fault;
+
+  private:
+    Spool& spool_;
+};
+
+// The folder for temporary files: $TMPDIR, or /tmp.
+std::string TemporaryFolder();
 
 }  // namespace qoril::sources
