@@ -307,6 +307,7 @@ SourceFault StreamSourceText(const Source& source, const FetchSettings& settings
         if (chain.TooLarge()) fault = {SourceFault::kTextTooLarge};
         return fault;
     } catch (const std::bad_alloc&) {
+        if (source.IsWeb()) return {SourceFault::kNotFetched, 0, web::Failure::kOutOfMemory};
         return {SourceFault::kOutOfMemory};
     }
 }
@@ -346,7 +347,7 @@ text::AnsiText SourceText(const Source& source, const FetchSettings& settings, S
         form == decode::TextForm::kGbk ? TextEncoding::kGbk : TextEncoding::kUtf8;
     const SourceFault got = StreamSourceText(source, settings, out, encoding);
     SetFault(fault, got);
-    if (got.kind == SourceFault::kOutOfMemory) return {};
+    if (got) return {};
     return text;
 }
 

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "commands.h"
+#include "spool.h"
 
 namespace qoril::sources {
 
@@ -57,6 +58,62 @@ WriteFault WriteRunFile(const std::set<FileId>& ownSources, const std::string& p
     if (IsOneOf(ownSources, path)) return {WriteFault::kOwnSource};
     return WriteFileBytes(path, bytes);
 }
+
+// An entry's text streamed into its file, written through an AtomicFile:
+// the file appears, whole, only when the source gave all its text.
+class FileOutput : public EntryOutput {
+  public:
+    FileOutput(const std::set<FileId>& ownSources, std::string path)
+        : ownSources_(ownSources), path_(std::move(path)) {}
+
+    WriteFault Opened() override {
+        if (IsOneOf(ownSources_, path_)) fault_ = {WriteFault::kOwnSource};
+        if (!fault_) fault_ = file_.Open(path_);
+        return fault_;
+    }
+    bool Write(std::string_view bytes) override {
+        if (!fault_) fault_ = file_.Write(bytes);
+        return !fault_;
+    }
+    void Restart() override {
+        if (!fault_) fault_ = file_.Restart();
+    }
+    WriteFault Close(bool whole) override {
+        if (whole && !fault_) {
+            fault_ = file_.Commit();
+        } else {
+            file_.Abandon();
+        }
+        return fault_;
+    }
+
+  private:
+    const std::set<FileId>& ownSources_;
+    std::string path_;
+    AtomicFile file_;
+    WriteFault fault_;
+};
+
+// The text of an entry of a merged run, kept aside until the run reaches
+// the entry and appends it to the merged file.
+class PartOutput : public EntryOutput {
+  public:
+    explicit PartOutput(const std::string& folder) : spool_(folder, kMemoryBytes), out_(spool_) {}
+
+    bool Write(std::string_view bytes) override { return out_.Write(bytes); }
+    void Restart() override { out_.Restart(); }
+    WriteFault Close(bool whole) override {
+        if (!whole) spool_.Clear();
+        return out_.fault;
+    }
+    const Spool& Text() const { return spool_; }
+
+  private:
+    // Each worker holds one part at most this large in memory.
+    static constexpr std::size_t kMemoryBytes = std::size_t{1} << 20;
+    Spool spool_;
+    SpoolOutput out_;
+};
 
 // The file names of one run. The first entry of a name gets "NAME.txt", a
 // later one "NAME (2).txt", "NAME (3).txt" and so on, so that no text of
@@ -221,26 +278,27 @@ class ConversionRun {
 
     bool Ticked(int index) const { return index < list_.ItemCount() && list_.ItemTicked(index); }
 
-    // With a fixed list and no merging, every entry's file name is known
-    // before the first is converted, and each file is written by the worker
-    // that made its text: no two entries share a name, so the order of
-    // writing does not matter.
-    EntryFinisher PlanWritesOnWorkers() {
-        if (!options_.fixedList || list_.MergeTicked()) return {};
+    // With a fixed list each text streams, as it is made, into its file or
+    // (merged) into a part kept aside for the merged file: no text is ever
+    // held whole. Every entry's file name is known before the first is
+    // converted, and no two entries share one, so the workers may write in
+    // any order.
+    void PlanStreamedWrites(PipelineOptions& pipelineOptions) {
+        pipelineOptions.encoding = options_.encoding;
+        if (list_.MergeTicked()) {
+            const std::string folder = report_.folder;
+            pipelineOptions.output = [folder](int) { return std::make_unique<PartOutput>(folder); };
+            return;
+        }
         const int count = static_cast<int>(sources_.size());
         plannedNames_.resize(sources_.size());
         for (int i = 0; i < count; ++i) {
-            const auto at = static_cast<std::size_t>(i);
-            if (Ticked(i)) plannedNames_[at] = ClaimName(i);
+            if (Ticked(i)) plannedNames_[static_cast<std::size_t>(i)] = ClaimName(i);
         }
-        return [this](int index, EntryResult& result) {
-            if (result.fault) return;  // a failed source writes no file
-            const std::string path =
-                JoinPath(report_.folder, plannedNames_[static_cast<std::size_t>(index)]);
-            result.written =
-                WriteRunFile(ownSources_, path, EncodeText(result.text, options_.encoding));
-            result.finished = true;
-            result.text.clear();
+        pipelineOptions.output = [this](int index) {
+            return std::make_unique<FileOutput>(
+                ownSources_,
+                JoinPath(report_.folder, plannedNames_[static_cast<std::size_t>(index)]));
         };
     }
 
@@ -264,11 +322,11 @@ class ConversionRun {
     bool ConvertEntries() {
         const int count = static_cast<int>(sources_.size());
         progress_.SetProgress(count, 0);
-        const EntryFinisher finisher = PlanWritesOnWorkers();
         // The texts come in the form their encoding keeps whole.
         PipelineOptions pipelineOptions = options_.pipeline;
         pipelineOptions.form = FormOf(options_.encoding);
-        Pipeline pipeline(sources_, pipelineOptions, finisher);
+        if (options_.fixedList) PlanStreamedWrites(pipelineOptions);
+        Pipeline pipeline(sources_, pipelineOptions);
         auto ticked = [this](int index) { return Ticked(index); };
         for (int i = 0; i < count; ++i) {
             if (progress_.StopRequested()) {
@@ -305,6 +363,10 @@ class ConversionRun {
             return;
         }
         if (list_.MergeTicked()) {
+            if (const auto* part = dynamic_cast<const PartOutput*>(result.output.get())) {
+                AppendToMergedFile(part->Text(), result.written);
+                return;
+            }
             std::string& part = mergedParts_[index];
             part = EncodeText(result.text, options_.encoding);
             part += "\r\n";
@@ -325,10 +387,43 @@ class ConversionRun {
         if (fileName != wanted) report_.renamed.push_back({index, itemText, fileName});
     }
 
+    // A streamed text of a merged run, appended in list order to the merged
+    // file, which is made with the first text that came.
+    void AppendToMergedFile(const Spool& part, const WriteFault& kept) {
+        ++streamedParts_;
+        if (mergedFault_) return;
+        mergedFault_ = kept;
+        if (!mergedFault_ && !mergedFile_) {
+            mergedFile_ = std::make_unique<AtomicFile>();
+            const std::string path = JoinPath(report_.folder, *mergedName_);
+            if (IsOneOf(ownSources_, path)) {
+                mergedFault_ = {WriteFault::kOwnSource};
+            } else {
+                mergedFault_ = mergedFile_->Open(path);
+            }
+        }
+        if (!mergedFault_) mergedFault_ = part.CopyTo(*mergedFile_);
+        if (!mergedFault_) mergedFault_ = mergedFile_->Write("\r\n");
+    }
+
     // The merged file, when some text came; an earlier file of its name is
     // left alone otherwise.
     void WriteMergedFile() {
         report_.mergedName = *mergedName_;
+        if (streamedParts_ > 0) {
+            if (!mergedFault_) mergedFault_ = mergedFile_->Commit();
+            mergedFile_.reset();
+            streamedParts_ = 0;
+            if (mergedFault_) {
+                ++report_.filesFailed;
+                report_.problems.push_back(
+                    {RunProblem::kNotWritten, -1, *mergedName_, {}, mergedFault_});
+                return;
+            }
+            ++report_.filesWritten;
+            report_.mergedPath = JoinPath(report_.folder, *mergedName_);
+            return;
+        }
         if (mergedParts_.empty()) {
             report_.mergedSkipped = true;
             return;
@@ -364,6 +459,10 @@ class ConversionRun {
     std::vector<std::optional<std::string>> entryNames_;  // by entry, as claimed
     std::optional<std::string> mergedName_;               // "NAME.txt"
     std::map<int, std::string> mergedParts_;              // each text's bytes and CR LF, by entry
+    // The merged file of a fixed list, streamed to in list order.
+    std::unique_ptr<AtomicFile> mergedFile_;
+    WriteFault mergedFault_;
+    int streamedParts_ = 0;  // texts appended (or meant to be) to mergedFile_
 };
 
 }  // namespace

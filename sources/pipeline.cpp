@@ -61,8 +61,8 @@ struct Pipeline::Job {
     bool finished = false;  // the worker no longer touches the job
 };
 
-Pipeline::Pipeline(SourceList sources, PipelineOptions options, EntryFinisher finisher)
-    : sources_(std::move(sources)), options_(options), finisher_(std::move(finisher)) {
+Pipeline::Pipeline(SourceList sources, PipelineOptions options)
+    : sources_(std::move(sources)), options_(std::move(options)) {
     const int threads = std::max(0, options_.threads);
     workers_.reserve(static_cast<std::size_t>(threads));
     for (int i = 0; i < threads; ++i)
@@ -107,6 +107,7 @@ void Pipeline::Work(Job& job) {
         result.text = text::AnsiText();
         result.finished = false;
         result.written = {};
+        result.output.reset();
         if (source.IsWeb()) {
             result.fault = {SourceFault::kNotFetched, 0, web::Failure::kOutOfMemory};
         } else {
@@ -114,17 +115,15 @@ void Pipeline::Work(Job& job) {
         }
     };
     try {
-        result.text = options_.convert ? SourceText(source, settings, &result.fault, options_.form)
-                                       : SourcePage(source, settings, &result.fault, options_.form);
+        if (options_.output) {
+            Stream(source, settings, job.index, result);
+        } else {
+            result.text = options_.convert
+                              ? SourceText(source, settings, &result.fault, options_.form)
+                              : SourcePage(source, settings, &result.fault, options_.form);
+        }
     } catch (const std::bad_alloc&) {
         outOfMemory();
-    }
-    if (finisher_) {
-        try {
-            finisher_(job.index, result);
-        } catch (const std::bad_alloc&) {
-            outOfMemory();
-        }
     }
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -134,6 +133,21 @@ void Pipeline::Work(Job& job) {
     std::lock_guard<std::mutex> lock(mutex_);
     job.finished = true;
     changed_.notify_all();
+}
+
+void Pipeline::Stream(const Source& source, const FetchSettings& settings, int index,
+                      EntryResult& result) {
+    std::unique_ptr<EntryOutput> output = options_.output(index);
+    result.finished = true;
+    result.written = output->Opened();
+    if (!result.written) {
+        result.fault =
+            StreamSourceText(source, settings, *output, options_.encoding, options_.convert);
+        result.written = output->Close(!result.fault);
+    } else {
+        output->Close(false);
+    }
+    result.output = std::move(output);
 }
 
 void Pipeline::StartLocked(int index, bool urgent) {

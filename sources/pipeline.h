@@ -40,6 +40,22 @@ class CancellableWait : public web::WorkerWait {
     bool cancelled_ = false;
 };
 
+// Where the text of an entry goes as it is made, when a pipeline streams
+// (PipelineOptions::output): a file being written, a part kept aside.
+class EntryOutput : public TextOutput {
+  public:
+    // Before the source is read: a fault here (the file cannot be made)
+    // leaves the source unread.
+    virtual WriteFault Opened() { return {}; }
+    // After it: `whole` when the source gave all its text. Keeps the text
+    // (writes the file) or drops it, and says what went wrong with the
+    // output.
+    virtual WriteFault Close(bool whole) = 0;
+};
+
+// Makes the output of entry `index`, on the worker that reads it.
+using EntryOutputMaker = std::function<std::unique_ptr<EntryOutput>(int index)>;
+
 struct PipelineOptions {
     int threads = 4;         // worker threads; 0: none, Start works on the caller's thread
     int maxWebAhead = 4;     // web entries fetched or waiting to be taken at once
@@ -54,26 +70,27 @@ struct PipelineOptions {
     bool convert = true;  // false: the result is the decoded page, not its text
     decode::TextForm form = decode::TextForm::kGbk;  // of the results
     WebFetcher fetcher = FetchWithWebLibrary;        // how web entries are fetched
+    // Set: each text streams into the entry's output as it is made, in
+    // `encoding`, and is never held whole (EntryResult::text stays empty).
+    EntryOutputMaker output = {};
+    TextEncoding encoding = TextEncoding::kGbk;
 };
 
 struct EntryResult {
     text::AnsiText text;  // the converted text (or the decoded page)
     SourceFault fault;
-    // Set by a Pipeline's finisher that took the text further (wrote it):
-    // what it did is then in `written`, and `text` may be empty.
+    // Set when the text was taken further on the worker (streamed into its
+    // output): what came of that is then in `written`, and `text` is empty.
     bool finished = false;
     WriteFault written;
+    // The output of a streamed entry, closed, for the run to take further.
+    std::unique_ptr<EntryOutput> output;
 };
-
-// Called on the worker's thread with an entry's result, before the entry is
-// signalled as ended.
-using EntryFinisher = std::function<void(int index, EntryResult& result)>;
 
 class Pipeline {
   public:
     // Works on a copy of `sources`; indices are those of the list.
-    // `finisher`, when given, runs on each result where it was made.
-    Pipeline(SourceList sources, PipelineOptions options, EntryFinisher finisher = {});
+    Pipeline(SourceList sources, PipelineOptions options);
     // Cancels what still runs (a fetch in progress gives up at once) and
     // waits for the workers to end.
     ~Pipeline();
@@ -99,11 +116,12 @@ class Pipeline {
     void StartLocked(int index, bool urgent);
     void WorkerLoop();
     void Work(Job& job);
+    void Stream(const Source& source, const FetchSettings& settings, int index,
+                EntryResult& result);
     void DropFinishedLocked(int before);
 
     const SourceList sources_;
     const PipelineOptions options_;
-    const EntryFinisher finisher_;
     CancellableWait wait_;
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -99,8 +99,23 @@ TEST(PipelineFetchTest, TheWaitFollowsActivityAndEndsOnCancel) {
     }
 }
 
+// A streamed entry's output that collects the text, or runs out of memory
+// at its first byte.
+struct CollectedText : qoril::sources::EntryOutput {
+    explicit CollectedText(bool outOfMemory) : outOfMemory(outOfMemory) {}
+    bool Write(std::string_view bytes) override {
+        if (outOfMemory) throw std::bad_alloc();
+        text.append(bytes);
+        return true;
+    }
+    void Restart() override { text.clear(); }
+    qoril::sources::WriteFault Close(bool) override { return {}; }
+    bool outOfMemory;
+    std::string text;
+};
+
 // Memory that runs out while one entry's result is made (here, when its
-// text is taken further) fails that entry alone, on a worker thread or on
+// text is written out) fails that entry alone, on a worker thread or on
 // the caller's, and the entries after it are still worked.
 TEST(PipelineFetchTest, RunningOutOfMemoryFailsOneEntry) {
     RawServer server([](const qoril::testing::RawRequest&) {
@@ -122,23 +137,20 @@ TEST(PipelineFetchTest, RunningOutOfMemoryFailsOneEntry) {
         SCOPED_TRACE(threads);
         PipelineOptions options;
         options.threads = threads;
-        Pipeline pipeline(list, options, [](int index, qoril::sources::EntryResult& result) {
-            if (index < 2) throw std::bad_alloc();
-            result.text += "!";
-        });
+        options.output = [](int index) { return std::make_unique<CollectedText>(index < 2); };
+        Pipeline pipeline(list, options);
         pipeline.Prefetch(0, [](int) { return true; });
         std::vector<qoril::sources::EntryResult> results;
         for (int i = 0; i < 3; ++i) {
             ASSERT_TRUE(pipeline.Start(i).WaitFor(std::chrono::seconds(20)));
             results.push_back(pipeline.Take(i));
         }
-        EXPECT_EQ(results[0].text, "");
         EXPECT_EQ(results[0].fault.kind, SourceFault::kNotFetched);
         EXPECT_EQ(results[0].fault.web, qoril::web::Failure::kOutOfMemory);
-        EXPECT_EQ(results[1].text, "");
         EXPECT_EQ(results[1].fault.kind, SourceFault::kOutOfMemory);
         EXPECT_FALSE(results[2].fault);
-        EXPECT_EQ(results[2].text, "page!");
+        ASSERT_NE(results[2].output, nullptr);
+        EXPECT_EQ(static_cast<const CollectedText&>(*results[2].output).text, "page");
     }
     std::remove(local.c_str());
     ::rmdir(folder.c_str());
