@@ -2,6 +2,7 @@
 
 #include <unicode/ucnv_cb.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -102,6 +103,71 @@ void ConvertStream(UConverter* to, UConverter* from, std::string_view input, boo
         const bool more = status == U_BUFFER_OVERFLOW_ERROR;
         carried = HandOn(out, static_cast<std::size_t>(target - out), utf8Target && more, sink);
         if (!more) return;
+    }
+}
+
+namespace {
+constexpr std::size_t kPivotUnits = 4096;
+}  // namespace
+
+StreamTranscoder::StreamTranscoder(ConverterPtr from, ConverterPtr to, bool utf8Target,
+                                   const text::TextSink& sink)
+    : from_(std::move(from)),
+      to_(std::move(to)),
+      utf8Target_(utf8Target),
+      sink_(sink),
+      out_(new char[kPieceBytes]),
+      pivot_(new UChar[kPivotUnits]),
+      pivotSource_(pivot_.get()),
+      pivotTarget_(pivot_.get()) {}
+
+StreamTranscoder::~StreamTranscoder() = default;
+
+void StreamTranscoder::Write(std::string_view input, bool flush) {
+    if (!Usable()) return;
+    // ICU's direct conversions (UTF-8 to GBK, GBK to UTF-8) drop a character
+    // cut short at the end of the text when the flush comes with no input,
+    // so the last bytes of each part wait for the next call: a flush always
+    // comes with the bytes that may hold such a character.
+    if (!flush) {
+        if (input.size() <= sizeof held_ - heldBytes_) {
+            std::memcpy(held_ + heldBytes_, input.data(), input.size());
+            heldBytes_ += input.size();
+            return;
+        }
+        Convert(std::string_view(held_, heldBytes_), false);
+        const std::size_t keep = std::min(input.size(), sizeof held_);
+        Convert(input.substr(0, input.size() - keep), false);
+        std::memcpy(held_, input.data() + input.size() - keep, keep);
+        heldBytes_ = keep;
+        return;
+    }
+    if (heldBytes_ > 0) {
+        Convert(std::string_view(held_, heldBytes_), input.empty());
+        heldBytes_ = 0;
+    }
+    if (!input.empty()) Convert(input, true);
+    // The next part is a text of its own.
+    reset_ = true;
+    pivotSource_ = pivotTarget_ = pivot_.get();
+}
+
+void StreamTranscoder::Convert(std::string_view input, bool flush) {
+    if (input.empty() && !flush) return;
+    const char* source = input.data();
+    const char* const sourceEnd = source + input.size();
+    char* const out = out_.get();
+    for (;;) {
+        char* target = out + carried_;
+        UErrorCode status = U_ZERO_ERROR;
+        ucnv_convertEx(to_.get(), from_.get(), &target, out + kPieceBytes, &source, sourceEnd,
+                       pivot_.get(), &pivotSource_, &pivotTarget_, pivot_.get() + kPivotUnits,
+                       reset_, flush, &status);
+        reset_ = false;
+        const bool more = status == U_BUFFER_OVERFLOW_ERROR;
+        const auto size = static_cast<std::size_t>(target - out);
+        carried_ = HandOn(out, size, utf8Target_ && (more || !flush), sink_);
+        if (!more) break;
     }
 }
 

@@ -43,6 +43,40 @@ ConverterPtr OpenEncoder(const char* icuName);
 void ConvertStream(UConverter* to, UConverter* from, std::string_view input, bool utf8Target,
                    const text::TextSink& sink);
 
+// ConvertStream for input that comes in parts: `from` then `to` through
+// ICU's UTF-16 pivot, the converters' state kept from one part to the next
+// (a character may be cut between two parts). Output goes to `sink` in
+// pieces of up to 64 KiB, handed on at the end of each Write.
+class StreamTranscoder {
+  public:
+    StreamTranscoder(ConverterPtr from, ConverterPtr to, bool utf8Target,
+                     const text::TextSink& sink);
+    ~StreamTranscoder();
+    StreamTranscoder(const StreamTranscoder&) = delete;
+    StreamTranscoder& operator=(const StreamTranscoder&) = delete;
+
+    // With `flush`, a character cut short at the end of `input` is
+    // malformed, and the next Write starts afresh.
+    void Write(std::string_view input, bool flush);
+    bool Usable() const { return from_ && to_; }
+
+  private:
+    void Convert(std::string_view input, bool flush);
+
+    ConverterPtr from_;
+    ConverterPtr to_;
+    bool utf8Target_;
+    char held_[4];  // the last bytes of the input so far, not yet converted
+    std::size_t heldBytes_ = 0;
+    const text::TextSink& sink_;
+    std::unique_ptr<char[]> out_;
+    std::size_t carried_ = 0;
+    std::unique_ptr<UChar[]> pivot_;
+    UChar* pivotSource_;
+    UChar* pivotTarget_;
+    bool reset_ = true;
+};
+
 // Encodes UTF-16 text given in parts, handing the bytes to a sink in pieces
 // of up to 64 KiB (ending where a character ends for a UTF-8 target). A
 // surrogate pair may be split between two parts.

@@ -68,23 +68,91 @@ class Utf8Decoder : public Decoder {
     Utf8TextWriter writer_;
 };
 
-// Any encoding ICU decodes, through UTF-16. Where a zero byte is always a
-// zero character (`zeroByteEnds`: UTF-8, GBK, GB18030) the text is cut
-// before decoding; elsewhere (UTF-16, ISO-2022-JP) at the first U+0000
-// decoded.
-class IcuDecoder : public Decoder {
+// A page in UTF-8, GBK or GB18030, converted by ICU straight into the
+// target; in all three a zero byte is a zero character, and the text ends
+// there. From UTF-8, runs of ASCII pass by ICU, as they are the same bytes
+// in the target: an English page costs little more than a copy.
+class TranscodingDecoder : public Decoder {
   public:
-    IcuDecoder(ConverterPtr from, ConverterPtr to, bool utf8Target, bool zeroByteEnds,
-               const text::TextSink& sink)
-        : from_(std::move(from)),
-          encoder_(std::move(to), utf8Target, sink),
-          zeroByteEnds_(zeroByteEnds) {}
+    TranscodingDecoder(ConverterPtr from, ConverterPtr to, bool utf8Target, bool asciiRuns,
+                       const text::TextSink& sink)
+        : transcoder_(std::move(from), std::move(to), utf8Target, sink),
+          asciiRuns_(asciiRuns),
+          sink_(sink) {}
 
     bool Feed(std::string_view bytes) override {
         bool zero = false;
-        if (zeroByteEnds_) bytes = CutAtZero(bytes, zero);
-        return Decode(bytes, zero);
+        bytes = CutAtZero(bytes, zero);
+        if (asciiRuns_) {
+            SplitAtAsciiRuns(bytes);
+            if (zero) Finish();
+        } else {
+            transcoder_.Write(bytes, zero);
+        }
+        return zero;
     }
+    void Finish() override {
+        transcoder_.Write({}, true);
+        pending_ = false;
+    }
+
+  private:
+    // Runs of ASCII at least this long are handed on around ICU.
+    static constexpr std::size_t kRunBytes = 16;
+
+    static bool IsAscii(char c) { return static_cast<signed char>(c) >= 0; }
+
+    // The end of the stretch of other characters that starts at `from`:
+    // where the next run of kRunBytes ASCII bytes (or the piece's last
+    // ASCII bytes) begins, else the end.
+    static std::size_t StretchEnd(std::string_view bytes, std::size_t from) {
+        const std::size_t size = bytes.size();
+        for (std::size_t pos = from + 1; pos < size; ++pos) {
+            if (!IsAscii(bytes[pos])) continue;
+            std::size_t end = pos + 1;
+            while (end < size && end < pos + kRunBytes && IsAscii(bytes[end]))
+                ++end;
+            if (end == size || end == pos + kRunBytes) return pos;
+            pos = end;
+        }
+        return size;
+    }
+
+    void SplitAtAsciiRuns(std::string_view bytes) {
+        std::size_t pos = 0;
+        while (pos < bytes.size()) {
+            const std::size_t other = pos + FirstNonAsciiOrZero(bytes.substr(pos));
+            if (other > pos) {
+                // A character cut at the end of the last piece ends here.
+                if (pending_) Finish();
+                sink_(bytes.substr(pos, other - pos));
+            }
+            if (other == bytes.size()) break;
+            const std::size_t end = StretchEnd(bytes, other);
+            // A stretch that ends before ASCII is a whole text for ICU; one
+            // that ends with the piece may go on in the next.
+            const bool last = end < bytes.size();
+            transcoder_.Write(bytes.substr(other, end - other), last);
+            pending_ = !last;
+            pos = end;
+        }
+    }
+
+    StreamTranscoder transcoder_;
+    bool asciiRuns_;
+    const text::TextSink& sink_;
+    bool pending_ = false;  // ICU may hold the start of a character
+};
+
+// Any other encoding ICU decodes, through UTF-16, the text ending at the
+// first U+0000 decoded (in UTF-16 and ISO-2022-JP a zero byte need not be
+// one).
+class IcuDecoder : public Decoder {
+  public:
+    IcuDecoder(ConverterPtr from, ConverterPtr to, bool utf8Target, const text::TextSink& sink)
+        : from_(std::move(from)), encoder_(std::move(to), utf8Target, sink) {}
+
+    bool Feed(std::string_view bytes) override { return Decode(bytes, false); }
     void Finish() override { Decode({}, true); }
 
   private:
@@ -114,7 +182,6 @@ class IcuDecoder : public Decoder {
 
     ConverterPtr from_;
     Utf16Encoder encoder_;
-    bool zeroByteEnds_;
     bool done_ = false;
     std::array<UChar, 8192> buffer_;
 };
@@ -212,8 +279,8 @@ void PageDecoder::Start(Encoding encoding, std::size_t validUtf8Bytes, std::stri
             if (utf8) {
                 decoder_ = std::make_unique<Utf8Decoder>(validUtf8Bytes, sink_);
             } else {
-                decoder_ = std::make_unique<IcuDecoder>(OpenDecoder("UTF-8"), OpenAnsiEncoder(),
-                                                        false, true, sink_);
+                decoder_ = std::make_unique<TranscodingDecoder>(
+                    OpenDecoder("UTF-8"), OpenAnsiEncoder(), false, true, sink_);
             }
             break;
         case Encoding::kGbk:
@@ -223,8 +290,8 @@ void PageDecoder::Start(Encoding encoding, std::size_t validUtf8Bytes, std::stri
             }
             [[fallthrough]];
         case Encoding::kGb18030:
-            decoder_ = std::make_unique<IcuDecoder>(OpenPageDecoder(encoding), target(), utf8, true,
-                                                    sink_);
+            decoder_ = std::make_unique<TranscodingDecoder>(OpenPageDecoder(encoding), target(),
+                                                            utf8, false, sink_);
             break;
         case Encoding::kReplacement:
             decoder_ = std::make_unique<ReplacementDecoder>(utf8, sink_);
@@ -239,8 +306,8 @@ void PageDecoder::Start(Encoding encoding, std::size_t validUtf8Bytes, std::stri
             break;
         }
         default:
-            decoder_ = std::make_unique<IcuDecoder>(OpenPageDecoder(encoding), target(), utf8,
-                                                    false, sink_);
+            decoder_ =
+                std::make_unique<IcuDecoder>(OpenPageDecoder(encoding), target(), utf8, sink_);
             break;
     }
     if (!rest.empty()) ended_ = decoder_->Feed(rest);
