@@ -4,6 +4,7 @@
 // sources to standard output.
 #include <langinfo.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -105,6 +106,34 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 // the rest in a temporary file.
 constexpr std::size_t kStandardOutputMemoryBytes = std::size_t{32} << 20;
 
+// A regular file up to this size goes straight to standard output: its text
+// (at most four bytes for each of the page's) cannot pass kMaxTextBytes, and
+// once it is open nothing short of a failing disk stops it.
+constexpr std::uint64_t kStraightThroughBytes = sources::kMaxTextBytes / 4;
+
+bool GoesStraightThrough(const sources::Source& source) {
+    struct stat info {};
+    return !source.IsWeb() && source.location != "-" &&
+           ::stat(source.location.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           static_cast<std::uint64_t>(info.st_size) <= kStraightThroughBytes;
+}
+
+// A text written to standard output as it is made.
+class StraightOutput : public sources::TextOutput {
+  public:
+    bool Write(std::string_view bytes) override {
+        if (!failed && !sources::WriteAll(STDOUT_FILENO, bytes)) {
+            failed = true;
+            error = errno;
+        }
+        return !failed;
+    }
+    void Restart() override {}
+
+    bool failed = false;
+    int error = 0;
+};
+
 // Every source's text (or decoded page) to standard output, one after
 // another, each followed by CR LF when there are several. A text goes out
 // once its source has been read to the end: nothing of a source that
@@ -121,6 +150,21 @@ int WriteToStandardOutput(const Options& options) {
     sources::Spool spool(sources::TemporaryFolder(), kStandardOutputMemoryBytes);
     for (const std::string& argument : options.sources) {
         const sources::Source source = SourceFromArgument(argument, options);
+        if (GoesStraightThrough(source)) {
+            StraightOutput out;
+            const sources::SourceFault fault =
+                sources::StreamSourceText(source, settings, out, encoding, !options.decodedOnly);
+            if (out.failed || (!fault && options.sources.size() > 1 &&
+                               !sources::WriteAll(STDOUT_FILENO, "\r\n"))) {
+                ReportError("standard output", std::strerror(out.failed ? out.error : errno));
+                return 1;
+            }
+            if (fault) {
+                ReportError(argument, ReasonText(fault));
+                status = 1;
+            }
+            continue;
+        }
         spool.Clear();
         sources::SpoolOutput out(spool);
         const sources::SourceFault fault =

@@ -90,8 +90,8 @@ bool OpenLocalSource(const std::string& path, OpenedSource& opened, SourceFault*
     const bool standardInput = path == "-";
     // O_NONBLOCK keeps a FIFO without a writer from blocking the open; it is
     // cleared before reading.
-    opened.file = FileDescriptor(standardInput
-                                     ? ::dup(STDIN_FILENO)
+    opened.file =
+        FileDescriptor(standardInput ? ::dup(STDIN_FILENO)
                                      : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (opened.file.Get() < 0) {
         SetFault(fault, {SourceFault::kCannotRead, errno});
@@ -206,7 +206,8 @@ constexpr std::size_t kReadBlockBytes = std::size_t{1} << 20;
 class TextChain {
   public:
     TextChain(TextEncoding encoding, bool convert, std::string_view contentType, TextOutput& out)
-        : out_(out), encoder_(encoding, [this](std::string_view bytes) { Put(bytes); }),
+        : out_(out),
+          encoder_(encoding, [this](std::string_view bytes) { Put(bytes); }),
           converter_([this](std::string_view slice) { encoder_.Feed(slice); }),
           decoder_(decode::DecodeOptions{FormOf(encoding), contentType},
                    [this, convert](std::string_view piece) {

@@ -23,11 +23,11 @@ namespace qoril::sources {
 struct SourceFault {
     enum Kind {
         kNone,
-        kCannotRead,   // a local file could not be opened or read: `error` is errno
-        kTooLarge,     // a local stream went past kMaxSourceBytes
+        kCannotRead,    // a local file could not be opened or read: `error` is errno
+        kTooLarge,      // a local stream went past kMaxSourceBytes
         kTextTooLarge,  // the source's text went past kMaxTextBytes
-        kNotFetched,   // a web page failed: `web` says how
-        kOutOfMemory,  // the source's bytes or text did not fit in memory
+        kNotFetched,    // a web page failed: `web` says how
+        kOutOfMemory,   // the source's bytes or text did not fit in memory
     };
     Kind kind = kNone;
     int error = 0;

@@ -30,9 +30,11 @@ constexpr std::size_t kSlotPathBytes = 4096;
 #endif
 struct Slot {
     std::atomic<int> state{0};
-    char path[kSlotPathBytes];
+    char path[kSlotPathBytes]{};
 };
-Slot gSlots[kSlots];
+// Zero bytes from the program's image, never touched before a file is
+// written: a program that writes nothing pays nothing for the table.
+constinit Slot gSlots[kSlots];
 // Set once the files are being removed: no new temporary file is kept.
 std::atomic<bool> gRemoving{false};
 
@@ -148,7 +150,9 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 bool CopyFileBytes(int from, std::uint64_t size, int to) {
     off_t offset = 0;
-    const auto left = [&] { return static_cast<std::size_t>(size - static_cast<std::uint64_t>(offset)); };
+    const auto left = [&] {
+        return static_cast<std::size_t>(size - static_cast<std::uint64_t>(offset));
+    };
     // Inside the kernel between two files (on one file system, often
     // without copying at all)...
     while (static_cast<std::uint64_t>(offset) < size) {
