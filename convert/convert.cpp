@@ -110,14 +110,17 @@ std::string_view RemoveScriptBlocks(std::string_view in, std::string& buffer,
 class SlicePasses {
   public:
     // Converts one slice; the result stays valid until the next call.
-    std::string_view Convert(std::string_view slice) {
+    // `next` is what the caller reads next (the next slice of a page, if
+    // any), brought into the cache while this slice is converted.
+    std::string_view Convert(std::string_view slice, std::string_view next = {}) {
         std::size_t scriptFrom = 0;
         std::string_view text = RemoveHeadBlocks(slice, headless_, scriptFrom);
         text = RemoveScriptBlocks(text, scriptless_, scriptFrom);
         const detail::Kernels& kernels = Chosen();
         Reserve(stripped_, stripSize_, text.size());
         const std::size_t strippedSize = static_cast<std::size_t>(
-            kernels.stripTags(text.data(), text.size(), stripped_.get()) - stripped_.get());
+            kernels.stripTags(text.data(), text.size(), stripped_.get(), next.data(), next.size()) -
+            stripped_.get());
         // Rule 7 can turn one line feed into four bytes.
         Reserve(result_, resultSize_, strippedSize * 4);
         const char* resultEnd =
@@ -143,15 +146,19 @@ class SlicePasses {
 };
 
 // Slices of `html` up to its first zero byte. Each slice is searched for
-// the zero just before it is converted, which brings it into the cache for
-// the passes; one search over the whole page first would read a large page
-// from memory twice.
+// the zero just before it is converted; one search over the whole page
+// first would read a large page from memory twice. The passes over a slice
+// bring the next one into the cache as they go, so that neither the search
+// nor the passes wait for memory.
 void ConvertSlices(std::string_view html, const text::TextSink& sink) {
     SlicePasses passes;
     for (std::size_t offset = 0; offset < html.size(); offset += kSliceBytes) {
         const std::string_view slice = html.substr(offset, kSliceBytes);
         const std::string_view text = text::UpToFirstZero(slice);
-        if (!text.empty()) sink(passes.Convert(text));
+        const std::string_view next = text.size() < slice.size()
+                                          ? std::string_view()
+                                          : html.substr(offset + slice.size(), kSliceBytes);
+        if (!text.empty()) sink(passes.Convert(text, next));
         if (text.size() < slice.size()) return;
     }
 }

@@ -38,8 +38,11 @@ struct Kernels {
                                   std::size_t length, const char* lowerOther,
                                   std::size_t otherLength, const char** firstOther);
     // Rules 3 to 5 over s[0, n): writes at most n bytes (plus kSlack of
-    // scratch) and returns the end of the output.
-    char* (*stripTags)(const char* s, std::size_t n, char* out);
+    // scratch) and returns the end of the output. As it goes, it asks for
+    // next[0, nextSize) to be brought into the cache: the text the caller
+    // reads next, which then need not wait for memory.
+    char* (*stripTags)(const char* s, std::size_t n, char* out, const char* next,
+                       std::size_t nextSize);
     // Rules 6 to 13 over s[0, n): writes at most 4 * n bytes (plus kSlack
     // of scratch) and returns the end of the output.
     char* (*decodeEntitiesAndBreaks)(const char* s, std::size_t n, char* out);
@@ -476,7 +479,8 @@ inline TagSpans TagSpansOf(std::uint64_t lt, std::uint64_t gt, std::uint64_t inT
 // fails (a '>' in the text, a '<' inside a tag) the block is taken one tag
 // at a time.
 template <typename Isa>
-char* StripTagsIn(const char* const s, const std::size_t n, char* out) {
+char* StripTagsIn(const char* const s, const std::size_t n, char* out, const char* const next,
+                  const std::size_t nextSize) {
     const char* const end = s + n;
     std::size_t cursor = 0;  // first byte not yet copied or consumed
     bool inTag = false;
@@ -498,6 +502,8 @@ char* StripTagsIn(const char* const s, const std::size_t n, char* out) {
             out = CopyBytes(out, s + cursor, base - cursor, end);
             std::uint64_t inTagMask = inTag ? ~std::uint64_t{0} : std::uint64_t{0};
             for (; base <= lastWholeBase; base += 64) {
+                // One line of the next text for each block of this one.
+                if (base < nextSize) __builtin_prefetch(next + base, 0, 2);
                 masks = Isa::TagMasksOf(s + base);
                 std::uint64_t lt = masks.lt;
                 TagSpans tags;

@@ -1,46 +1,15 @@
 #include "ansi_text.h"
 
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace qoril::text {
 
 namespace {
-
-const char* FindByte(const char* first, const char* last, char byte) {
-    if (first >= last) return nullptr;
-    return static_cast<const char*>(
-        std::memchr(first, byte, static_cast<std::size_t>(last - first)));
-}
-
-// Finds the next position at or after `from` whose byte is `a` or `b`.
-// Both memchr cursors only move forward, so a scan over the whole text costs
-// at most two passes whatever the mix of the two bytes.
-class TwoByteFinder {
-  public:
-    TwoByteFinder(std::string_view text, char a, char b) : text_(text), a_(a), b_(b) {}
-
-    std::size_t Next(std::size_t from) {
-        if (from >= text_.size()) return npos;
-        nextA_ = Advance(nextA_, from, a_);
-        if (a_ == b_) return nextA_;
-        nextB_ = Advance(nextB_, from, b_);
-        return nextA_ < nextB_ ? nextA_ : nextB_;
-    }
-
-  private:
-    std::size_t Advance(std::size_t cached, std::size_t from, char byte) const {
-        if (cached != kUnknown && (cached == npos || cached >= from)) return cached;
-        const char* hit = FindByte(text_.data() + from, text_.data() + text_.size(), byte);
-        return hit ? static_cast<std::size_t>(hit - text_.data()) : npos;
-    }
-
-    static constexpr std::size_t kUnknown = npos - 1;
-    std::string_view text_;
-    char a_;
-    char b_;
-    std::size_t nextA_ = kUnknown;
-    std::size_t nextB_ = kUnknown;
-};
 
 template <bool kIgnoreCase>
 bool MatchesAt(std::string_view text, std::size_t pos, std::string_view needle) {
@@ -49,6 +18,77 @@ bool MatchesAt(std::string_view text, std::size_t pos, std::string_view needle) 
         return EqualsIgnoreAsciiCase(text.substr(pos, needle.size()), needle);
     } else {
         return std::memcmp(text.data() + pos, needle.data(), needle.size()) == 0;
+    }
+}
+
+// Bit i set where byte i of the 64 bytes at p is `c` (when `fold`, also
+// where it is `c` with bit 0x20 set or cleared; `c` is then a small letter).
+inline std::uint64_t ByteMask(const char* p, char c, bool fold) {
+#if defined(__SSE2__)
+    const __m128i want = _mm_set1_epi8(c);
+    const __m128i bit = _mm_set1_epi8(fold ? 0x20 : 0);
+    std::uint64_t mask = 0;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        mask |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(
+                    _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(v, bit), want))))
+                << (16 * k);
+    }
+    return mask;
+#else
+    const unsigned char bit = fold ? 0x20 : 0;
+    std::uint64_t mask = 0;
+    for (int i = 0; i < 64; ++i) {
+        mask |= static_cast<std::uint64_t>((static_cast<unsigned char>(p[i]) | bit) ==
+                                           static_cast<unsigned char>(c))
+                << i;
+    }
+    return mask;
+#endif
+}
+
+// Bit i set where byte i of the 64 bytes at p is in the lead range.
+inline std::uint64_t LeadMask(const char* p) {
+#if defined(__SSE2__)
+    std::uint64_t mask = 0;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        mask |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(v)))
+                << (16 * k);
+    }
+    return mask;
+#else
+    std::uint64_t mask = 0;
+    for (int i = 0; i < 64; ++i)
+        mask |= static_cast<std::uint64_t>(IsLeadByte(static_cast<unsigned char>(p[i]))) << i;
+    return mask;
+#endif
+}
+
+// The second bytes of double-byte characters in a 64-byte block, given its
+// lead-range bytes and whether its first byte is a second byte
+// (`secondCarried`, updated for the next block). A lead-range byte that
+// starts a character takes the byte after it, so a run of them pairs up
+// from its first byte, and a run of odd length takes the byte after it too.
+// The runs are sorted by the parity of where they start, with one addition
+// that carries each run's start along it.
+inline std::uint64_t SecondBytes(std::uint64_t lead, std::uint64_t& secondCarried) {
+    constexpr std::uint64_t kEven = 0x5555555555555555ULL;
+    lead &= ~secondCarried;  // a second byte starts no character
+    const std::uint64_t followsStart = (lead << 1) | secondCarried;
+    const std::uint64_t oddStarts = lead & ~kEven & ~followsStart;
+    std::uint64_t evenRunsEnd;
+    secondCarried = __builtin_add_overflow(oddStarts, lead, &evenRunsEnd) ? 1 : 0;
+    return (kEven ^ (evenRunsEnd << 1)) & followsStart;
+}
+
+// Equality of text byte `t` with needle byte `n` as MatchesAt compares them.
+template <bool kIgnoreCase>
+bool SameByte(char t, char n) {
+    if constexpr (kIgnoreCase) {
+        return AsciiLower(t) == AsciiLower(n);
+    } else {
+        return t == n;
     }
 }
 
@@ -67,21 +107,45 @@ std::size_t FindImpl(std::string_view text, std::string_view needle, std::size_t
         }
         return npos;
     }
-    // An ASCII first byte: jump between candidates with memchr and settle the
-    // character boundary from the run of lead-range bytes just before each.
-    // Those runs end at the candidates, so they never overlap and the whole
-    // search stays linear. `from` is a character start by contract, so the
-    // run is counted no further back than `from`.
-    TwoByteFinder finder(text, kIgnoreCase ? AsciiLower(first) : first,
-                         kIgnoreCase ? AsciiUpper(first) : first);
-    for (std::size_t pos = finder.Next(from); pos != npos && pos + needle.size() <= text.size();
-         pos = finder.Next(pos + 1)) {
-        if (!MatchesAt<kIgnoreCase>(text, pos, needle)) continue;
-        std::size_t run = 0;
-        while (pos - run > from && IsLeadByte(static_cast<unsigned char>(text[pos - run - 1]))) {
-            ++run;
+    // An ASCII first byte: 64 positions at a time, the candidates being
+    // those whose first, second and last bytes match the needle's and that
+    // start a character. Character starts are tracked block by block from
+    // `from`, which is one by contract.
+    const char* const s = text.data();
+    const std::size_t m = needle.size();
+    const std::size_t lastPos = text.size() - m;  // last position the needle fits at
+    const std::size_t second = m >= 2 ? 1 : 0;
+    auto folded = [](char c) {
+        const char lower = kIgnoreCase ? AsciiLower(c) : c;
+        return kIgnoreCase && lower >= 'a' && lower <= 'z';
+    };
+    const char c0 = kIgnoreCase ? AsciiLower(first) : first;
+    const char c1 = kIgnoreCase ? AsciiLower(needle[second]) : needle[second];
+    const char c2 = kIgnoreCase ? AsciiLower(needle[m - 1]) : needle[m - 1];
+    const bool fold0 = folded(first), fold1 = folded(needle[second]), fold2 = folded(needle[m - 1]);
+    std::uint64_t secondCarried = 0;
+    std::size_t pos = from;
+    // Every byte the masks read lies in the text: the block's last position
+    // plus the needle.
+    for (; pos <= lastPos && lastPos - pos >= 63; pos += 64) {
+        const char* p = s + pos;
+        const std::uint64_t seconds = SecondBytes(LeadMask(p), secondCarried);
+        std::uint64_t candidates = ByteMask(p, c0, fold0) & ByteMask(p + second, c1, fold1) &
+                                   ByteMask(p + m - 1, c2, fold2) & ~seconds;
+        while (candidates != 0) {
+            const std::size_t at = pos + static_cast<std::size_t>(__builtin_ctzll(candidates));
+            if (MatchesAt<kIgnoreCase>(text, at, needle)) return at;
+            candidates &= candidates - 1;
         }
-        if (run % 2 == 0) return pos;
+    }
+    // The rest, byte by byte, carrying on whether each byte is a second byte.
+    bool isSecond = secondCarried != 0;
+    for (; pos <= lastPos; ++pos) {
+        const char c = s[pos];
+        if (!isSecond && SameByte<kIgnoreCase>(c, first) &&
+            MatchesAt<kIgnoreCase>(text, pos, needle))
+            return pos;
+        isSecond = !isSecond && IsLeadByte(static_cast<unsigned char>(c));
     }
     return npos;
 }

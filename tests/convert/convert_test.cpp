@@ -250,8 +250,8 @@ TEST(ConvertKernelsTest, PortableAndVectorPassesAgree) {
     const detail::Kernels portable = detail::PortableKernels();
     auto strip = [](const detail::Kernels& kernels, const std::string& in) {
         std::string out(in.size() + detail::kSlack, '\0');
-        out.resize(static_cast<std::size_t>(kernels.stripTags(in.data(), in.size(), out.data()) -
-                                            out.data()));
+        out.resize(static_cast<std::size_t>(
+            kernels.stripTags(in.data(), in.size(), out.data(), nullptr, 0) - out.data()));
         return out;
     };
     auto entities = [](const detail::Kernels& kernels, const std::string& in) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace qoril::text {
 namespace {
 
@@ -39,6 +41,65 @@ TEST(AnsiTextTest, FindNeverStartsOnASecondByte) {
         const std::size_t got =
             c.ignoreCase ? FindIgnoreCase(c.text, c.needle) : Find(c.text, c.needle);
         EXPECT_EQ(got, c.want) << c.name;
+    }
+}
+
+// The searches step over double-byte characters character by character, as
+// the definition reads: position after position from `from`, testing each
+// with the byte comparison of the search.
+std::size_t CharByCharFind(std::string_view text, std::string_view needle, std::size_t from,
+                           bool ignoreCase) {
+    for (std::size_t pos = from; pos + needle.size() <= text.size();
+         pos += CharLengthAt(text, pos)) {
+        const std::string_view here = text.substr(pos, needle.size());
+        if (ignoreCase ? EqualsIgnoreAsciiCase(here, needle) : here == needle) return pos;
+    }
+    return npos;
+}
+
+// The searches look at 64 positions at a time and track character starts
+// from block to block: texts of lead-range bytes, letters in both cases and
+// the needles' pieces, long enough to span several blocks, searched from
+// every character start.
+TEST(AnsiTextTest, FindAgreesWithACharacterByCharacterSearch) {
+    static const char* const kPieces[] = {
+        "<",        "<s",
+        "<S",       "<script",
+        "<SCRIPT>", "</head>",
+        "</HEAD",   "t>",
+        "t",        "T",
+        "e",        "E",
+        ">",        "a",
+        "A",        " ",
+        "\x81",     "\xB0",
+        "\xA1\xA1", "\xB0\x41",
+        "\xB0<",    "\x81\x81\x81",
+        "\xD6\xD0", "\xE1",
+        "\xC1",
+    };
+    const std::string needles[] = {"<script>", "</head>", "<s",
+                                   "t",        "e<",      "\xA1\xA1",
+                                   "\xB0\x41", "a\xE1",   std::string(70, 'a')};
+    std::mt19937 random(3);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(kPieces) - 1);
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        const std::size_t pieces = 1 + static_cast<std::size_t>(round) % 90;
+        for (std::size_t i = 0; i < pieces; ++i)
+            text += kPieces[pick(random)];
+        if (round % 3 == 0) text += std::string(70, 'a');
+        for (const std::string& needle : needles) {
+            for (std::size_t from = 0; from <= text.size(); from += CharLengthAt(text, from)) {
+                for (const bool ignoreCase : {false, true}) {
+                    const std::size_t got =
+                        ignoreCase ? FindIgnoreCase(text, needle, from) : Find(text, needle, from);
+                    ASSERT_EQ(got, CharByCharFind(text, needle, from, ignoreCase))
+                        << "needle " << needle << " from " << from << " in " << text
+                        << (ignoreCase ? " ignoring case" : "");
+                }
+                if (from == text.size()) break;
+            }
+        }
     }
 }
 
