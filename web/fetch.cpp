@@ -1,7 +1,8 @@
 #include "fetch.h"
 
+#include "content_decoder.h"
+
 #include <curl/curl.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <climits>
@@ -14,89 +15,33 @@ namespace qoril::web {
 
 namespace {
 
-// Inflates `gzipData` with zlib's `windowBits` (which choose the wrapper:
-// gzip, zlib or none). With `joinMembers`, gzip members that follow one
-// another are joined. See GunzipBytes for the rest.
-text::ByteBlock Inflate(std::string_view gzipData, int windowBits, bool joinMembers, bool* cut,
-                        bool* bad, std::size_t maxBytes) {
-    if (cut != nullptr) *cut = false;
-    if (bad != nullptr) *bad = !gzipData.empty();
+// A whole body through a ContentDecoder of one coding.
+text::ByteBlock DecodeWhole(std::string_view data, const char* coding, bool* cut, bool* bad,
+                            std::size_t maxBytes) {
     text::ByteBlock result;
-    z_stream stream{};
-    if (inflateInit2(&stream, windowBits) != Z_OK) return result;
-    // Input goes in pieces (zlib counts in 32 bits); output is written
-    // straight into the result, which grows geometrically.
-    constexpr std::size_t kInputPiece = std::size_t{1} << 30;
-    std::size_t used = 0;  // input bytes handed to zlib so far
-    std::size_t produced = 0;
-    bool complete = false;  // the last member ended with its CRC and length
-    bool wasCut = false;
-    result.resize(
-        std::min<std::size_t>(maxBytes, std::max<std::size_t>(gzipData.size() * 4, 1 << 16)));
-    for (;;) {
-        if (stream.avail_in == 0 && used < gzipData.size()) {
-            const std::size_t piece = std::min(kInputPiece, gzipData.size() - used);
-            stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(gzipData.data() + used));
-            stream.avail_in = static_cast<uInt>(piece);
-            used += piece;
-        }
-        if (produced == result.size()) {
-            if (result.size() >= maxBytes) {
-                wasCut = true;
-                break;
-            }
-            result.resize(std::min(maxBytes, result.size() * 2));
-        }
-        const std::size_t room = std::min<std::size_t>(result.size() - produced, kInputPiece);
-        stream.next_out = reinterpret_cast<Bytef*>(result.data() + produced);
-        stream.avail_out = static_cast<uInt>(room);
-        const int status = inflate(&stream, Z_NO_FLUSH);
-        produced += room - stream.avail_out;
-        if (status == Z_STREAM_END) {
-            // Another member may follow, as in a file of joined gzip data.
-            // Bytes after the last member that do not start one are ignored,
-            // as gunzip does.
-            complete = true;
-            const std::size_t rest = stream.avail_in + (gzipData.size() - used);
-            if (joinMembers && rest >= 2 &&
-                static_cast<unsigned char>(gzipData[gzipData.size() - rest]) == 0x1F &&
-                static_cast<unsigned char>(gzipData[gzipData.size() - rest + 1]) == 0x8B &&
-                inflateReset(&stream) == Z_OK) {
-                complete = false;
-                continue;
-            }
-            break;
-        }
-        // An error, or no progress possible: truncated data ends here, with
-        // what it gave.
-        if (status != Z_OK && !(status == Z_BUF_ERROR && stream.avail_out == 0)) break;
-    }
-    inflateEnd(&stream);
-    result.resize(produced);
-    if (cut != nullptr) *cut = wasCut;
-    if (bad != nullptr) *bad = !gzipData.empty() && !complete && !wasCut;
+    // Room for a usual ratio at once; more grows geometrically.
+    result.reserve(
+        std::min<std::size_t>(maxBytes, std::max<std::size_t>(data.size() * 4, 1 << 16)));
+    ContentDecoder decoder({coding}, maxBytes, [&](std::string_view bytes) {
+        result.append(bytes);
+        return true;
+    });
+    decoder.Feed(data);
+    decoder.Finish();
+    if (cut != nullptr) *cut = decoder.Cut();
+    if (bad != nullptr) *bad = decoder.Bad();
     return result;
 }
 
 }  // namespace
 
 text::ByteBlock GunzipBytes(std::string_view gzipData, bool* cut, bool* bad, std::size_t maxBytes) {
-    // 16 + MAX_WBITS: the gzip wrapper, with its header and CRC checked.
-    return Inflate(gzipData, 16 + MAX_WBITS, true, cut, bad, maxBytes);
+    return DecodeWhole(gzipData, "gzip", cut, bad, maxBytes);
 }
 
 text::ByteBlock InflateBytes(std::string_view deflateData, bool* cut, bool* bad,
                              std::size_t maxBytes) {
-    // A zlib header is a method byte of 8 (deflate) and a check that makes
-    // the first two bytes a multiple of 31. Without one, the data is taken
-    // as bare deflate blocks, as some servers send them and browsers accept.
-    const bool zlibWrapped = deflateData.size() >= 2 &&
-                             (static_cast<unsigned char>(deflateData[0]) & 0x0F) == 8 &&
-                             (static_cast<unsigned char>(deflateData[0]) * 256u +
-                              static_cast<unsigned char>(deflateData[1])) %
-                                     31u ==
-                                 0;
-    return Inflate(deflateData, zlibWrapped ? MAX_WBITS : -MAX_WBITS, false, cut, bad, maxBytes);
+    return DecodeWhole(deflateData, "deflate", cut, bad, maxBytes);
 }
 
 namespace {
@@ -174,33 +119,88 @@ bool IsGzipCoding(std::string_view coding) {
     return coding == "gzip" || coding == "x-gzip";
 }
 
+// Whether a body in `codings` can be decoded: gzip and deflate only, at
+// most kMaxContentCodings of them.
+bool SupportedCodings(const std::vector<std::string>& codings) {
+    return codings.size() <= kMaxContentCodings &&
+           std::all_of(codings.begin(), codings.end(), [](const std::string& coding) {
+               return IsGzipCoding(coding) || coding == "deflate";
+           });
+}
+
 // Undoes the codings the response names, last applied first. Any coding
 // other than gzip and deflate, or more than kMaxContentCodings of them,
-// leaves nothing of the body: its bytes are no text.
+// leaves nothing of the body: its bytes are no text. A layer that fails
+// still hands on what it decoded before the fault.
 Failure UndoContentCodings(std::string_view headers, text::ByteBlock& body, std::size_t maxBytes) {
     const std::vector<std::string> codings = ContentCodings(headers);
     if (codings.empty()) return Failure::kNone;
-    const bool supported =
-        codings.size() <= kMaxContentCodings &&
-        std::all_of(codings.begin(), codings.end(), [](const std::string& coding) {
-            return IsGzipCoding(coding) || coding == "deflate";
-        });
-    if (!supported) {
+    if (!SupportedCodings(codings)) {
         text::ByteBlock().swap(body);
         return Failure::kUnsupportedCoding;
     }
-    // A layer that fails still hands on what it decoded before the fault.
-    Failure failure = Failure::kNone;
-    for (auto coding = codings.rbegin(); coding != codings.rend(); ++coding) {
-        bool cut = false;
-        bool bad = false;
-        body = IsGzipCoding(*coding) ? GunzipBytes(body, &cut, &bad, maxBytes)
-                                     : InflateBytes(body, &cut, &bad, maxBytes);
-        if (cut && failure == Failure::kNone) failure = Failure::kBodyCut;
-        if (bad && failure == Failure::kNone) failure = Failure::kBadGzip;
-    }
-    return failure;
+    text::ByteBlock decoded;
+    ContentDecoder decoder(codings, maxBytes, [&](std::string_view bytes) {
+        decoded.append(bytes);
+        return true;
+    });
+    decoder.Feed(body);
+    decoder.Finish();
+    body.swap(decoded);
+    if (decoder.Cut()) return Failure::kBodyCut;
+    if (decoder.Bad()) return Failure::kBadGzip;
+    return Failure::kNone;
 }
+
+// A body handed to a BodyReceiver as it arrives, its codings undone on the
+// way. Runs on the exchange's worker thread.
+class ReceiverStream : public BodyStream {
+  public:
+    ReceiverStream(BodyReceiver& receiver, std::size_t maxBytes)
+        : receiver_(receiver), maxBytes_(maxBytes) {}
+
+    Start Begin(std::string_view headers) override {
+        // An error page is no text: the exchange ends at its header.
+        if (StatusOf(headers) >= 400) {
+            stopped_ = Failure::kHttpError;
+            return Start::kStop;
+        }
+        const std::vector<std::string> codings = ContentCodings(headers);
+        if (!SupportedCodings(codings)) {
+            stopped_ = Failure::kUnsupportedCoding;
+            return Start::kStop;
+        }
+        decoder_ = std::make_unique<ContentDecoder>(
+            codings, maxBytes_, [this](std::string_view bytes) { return receiver_.Take(bytes); });
+        if (!receiver_.Begin(ContentTypeOf(headers))) {
+            stopped_ = Failure::kOther;
+            return Start::kStop;
+        }
+        return Start::kStream;
+    }
+
+    bool Take(std::string_view bytes) override {
+        if (decoder_->Feed(bytes)) return true;
+        stopped_ = decoder_->Cut()   ? Failure::kBodyCut
+                   : decoder_->Bad() ? Failure::kBadGzip
+                                     : Failure::kOther;
+        return false;
+    }
+
+    // After the exchange: why the stream stopped it, or what the end of
+    // the body shows (a coded body cut short).
+    Failure Finish(bool complete) {
+        if (stopped_ != Failure::kNone || !decoder_ || !complete) return stopped_;
+        decoder_->Finish();
+        return decoder_->Bad() ? Failure::kBadGzip : Failure::kNone;
+    }
+
+  private:
+    BodyReceiver& receiver_;
+    std::size_t maxBytes_;
+    std::unique_ptr<ContentDecoder> decoder_;
+    Failure stopped_ = Failure::kNone;
+};
 
 }  // namespace
 
@@ -256,6 +256,30 @@ int RetryAfterSeconds(std::string_view headers, std::time_t now) {
     if (when <= now) return 0;
     const std::time_t wait = when - now;
     return wait > INT_MAX ? INT_MAX : static_cast<int>(wait);
+}
+
+Failure FetchUrlInto(std::string_view url, const FetchOptions& options, BodyReceiver& receiver,
+                     FetchInfo* info) {
+    ReceiverStream stream(receiver, options.maxBodyBytes);
+    FetchOptions streaming = options;
+    streaming.stream = &stream;
+    std::string headers;
+    Failure why = Failure::kNone;
+    try {
+        HttpRequest(url, streaming, &headers, &why);
+    } catch (const std::bad_alloc&) {
+        why = Failure::kOutOfMemory;
+    }
+    const int status = StatusOf(headers);
+    // The stream's own reason first (it stopped the exchange), then the
+    // transfer's, then the status, then the end of the coded body.
+    const Failure stopped = stream.Finish(why == Failure::kNone);
+    if (stopped != Failure::kNone && (why == Failure::kNone || why == Failure::kOther)) {
+        why = stopped;
+    }
+    if (why == Failure::kNone && status >= 400) why = Failure::kHttpError;
+    if (info != nullptr) *info = {status, RetryAfterSeconds(headers, std::time(nullptr))};
+    return why;
 }
 
 text::ByteBlock FetchUrl(std::string_view url, const FetchOptions& options, Failure* failure,

@@ -40,6 +40,26 @@ text::ByteBlock FetchUrl(std::string_view url, const FetchOptions& options,
                          Failure* failure = nullptr, int* httpStatus = nullptr,
                          std::string* contentType = nullptr, FetchInfo* info = nullptr);
 
+// Takes a page's body as it arrives (FetchUrlInto), on the fetch's worker
+// thread and never after the fetch has returned.
+class BodyReceiver {
+  public:
+    virtual ~BodyReceiver() = default;
+    // The body of a response that succeeded begins (again, for each
+    // response that brings one); `contentType` is its Content-Type value.
+    // False: not wanted, the fetch stops.
+    virtual bool Begin(std::string_view contentType) = 0;
+    // The next bytes, content codings undone. False: the fetch stops.
+    virtual bool Take(std::string_view bytes) = 0;
+};
+
+// FetchUrl handing the body to `receiver` as it comes, so that a page of
+// any size costs little memory. An error page is not received (kHttpError);
+// a coding that cannot be undone stops the fetch at once. When the receiver
+// stops it, the result is kOther.
+Failure FetchUrlInto(std::string_view url, const FetchOptions& options, BodyReceiver& receiver,
+                     FetchInfo* info = nullptr);
+
 // The wait a Retry-After field of `headers` asks for, in seconds from `now`:
 // delta seconds, or an HTTP date (IMF-fixdate, RFC 850 or asctime form; a
 // date already past is 0). -1 when there is no such field or it cannot be

@@ -23,6 +23,7 @@ struct Request {
     std::size_t maxBodyBytes = kMaxBodyBytes;
     std::string certificateAuthorityFile;
     std::string proxy;
+    BodyStream* stream = nullptr;
 };
 
 // What the worker hands back.
@@ -192,6 +193,9 @@ void PerformExchange(Exchange& exchange) {
     transfer.done = &exchange.done;
     transfer.cancelled = &exchange.cancelled;
     transfer.maxBody = exchange.request.maxBodyBytes;
+    transfer.stream = exchange.request.stream;
+    transfer.streamLock = &exchange.lock;
+    transfer.abandoned = &exchange.abandoned;
     ConfigureHandle(handleOwner.get(), RequestTarget(url), requestLines.get(), exchange.request,
                     transfer);
     const CURLcode code = curl_easy_perform(handleOwner.get());
@@ -225,7 +229,8 @@ text::ByteBlock HttpRequest(std::string_view url, const HttpRequestOptions& opti
     // The address and the proxy are texts: each ends at its first zero byte.
     auto exchange = std::make_shared<Exchange>(
         Request{std::string(text::UpToFirstZero(url)), options.maxBodyBytes,
-                options.certificateAuthorityFile, std::string(text::UpToFirstZero(options.proxy))});
+                options.certificateAuthorityFile, std::string(text::UpToFirstZero(options.proxy)),
+                options.stream});
     const int seconds =
         options.timeoutSeconds != 0 ? options.timeoutSeconds : kDefaultTimeoutSeconds;
     // The cookie file is read here, on the caller's thread, before any

@@ -39,6 +39,23 @@ inline constexpr int kMaxRedirects = 20;
 // unless a request names its own limit.
 inline constexpr std::size_t kMaxBodyBytes = std::size_t{512} << 20;
 
+// Takes the body of the final response as it arrives
+// (HttpRequestOptions::stream), on the exchange's worker thread, and never
+// after HttpRequest has returned.
+class BodyStream {
+  public:
+    enum class Start {
+        kStream,   // hand the body's bytes to Take
+        kCollect,  // collect the body as usual, to be returned
+        kStop,     // the body is not wanted: the exchange stops
+    };
+    virtual ~BodyStream() = default;
+    // A response's body begins; `headers` is its header block.
+    virtual Start Begin(std::string_view headers) = 0;
+    // The body's next bytes, as they came; false stops the exchange.
+    virtual bool Take(std::string_view bytes) = 0;
+};
+
 struct HttpRequestOptions {
     WorkerWait& wait;        // how the caller waits; must outlive the call
     int timeoutSeconds = 0;  // 0 means kDefaultTimeoutSeconds
@@ -50,6 +67,9 @@ struct HttpRequestOptions {
     // "host:port" of an HTTP proxy for http addresses; blank is none. Tests
     // and benchmarks reach named hosts on a loopback server through it.
     std::string proxy = {};
+    // Set: a body goes here as it comes (within maxBodyBytes) instead of
+    // being collected, and HttpRequest returns what was collected only.
+    BodyStream* stream = nullptr;
 };
 
 // Performs one exchange and returns the body of the final response, empty

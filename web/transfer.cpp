@@ -48,10 +48,52 @@ void ReserveBody(Transfer& transfer) {
     }
 }
 
+// Hands a piece of the body to the transfer's stream; 0 stops the
+// transfer.
+std::size_t StreamBody(Transfer& transfer, std::string_view bytes) {
+    std::lock_guard<std::mutex> lock(*transfer.streamLock);
+    if (*transfer.abandoned) return 0;
+    if (!transfer.bodyStarted) {
+        transfer.bodyStarted = true;
+        switch (transfer.stream->Begin(transfer.headers)) {
+            case BodyStream::Start::kStream:
+                transfer.streaming = true;
+                break;
+            case BodyStream::Start::kCollect:
+                transfer.streaming = false;
+                ReserveBody(transfer);
+                return bytes.size();
+            case BodyStream::Start::kStop:
+                transfer.streamStopped = true;
+                return 0;
+        }
+    }
+    if (bytes.size() > transfer.maxBody - std::min(transfer.maxBody, transfer.streamed)) {
+        transfer.bodyCut = true;
+        return 0;
+    }
+    transfer.streamed += bytes.size();
+    if (!transfer.stream->Take(bytes)) {
+        transfer.streamStopped = true;
+        return 0;
+    }
+    return bytes.size();
+}
+
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     const std::size_t length = size * count;
     transfer->done->NoteActivity();
+    if (transfer->stream != nullptr && (!transfer->bodyStarted || transfer->streaming)) {
+        try {
+            const std::size_t taken = StreamBody(*transfer, std::string_view(data, length));
+            // A body to collect after all goes on below.
+            if (taken == 0 || transfer->streaming) return taken;
+        } catch (const std::bad_alloc&) {
+            transfer->outOfMemory = true;
+            return 0;
+        }
+    }
     if (!transfer->bodyStarted) {
         transfer->bodyStarted = true;
         ReserveBody(*transfer);
@@ -85,6 +127,7 @@ std::size_t TakeHeaderLine(Transfer& transfer, std::string_view line) {
         transfer.headers.clear();
         transfer.responseHost = HostOfCurrentRequest(transfer.handle);
         transfer.bodyStarted = false;
+        transfer.streaming = false;
     }
     if (line == "\r\n" || line == "\n") return line.size();
     transfer.headers.append(line);
@@ -130,6 +173,7 @@ void CollectInto(CURL* handle, Transfer& transfer) {
 Failure FailureOf(CURLcode code, const Transfer& transfer) {
     if (transfer.outOfMemory) return Failure::kOutOfMemory;
     if (transfer.bodyCut) return Failure::kBodyCut;
+    if (transfer.streamStopped) return Failure::kOther;  // the stream's owner knows why
     // A request sent that got no status line back was answered with
     // something other than HTTP (libcurl refuses HTTP/0.9 and bad status
     // lines as an unsupported protocol). Otherwise an address was refused

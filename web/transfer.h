@@ -8,9 +8,11 @@
 
 #include <atomic>
 #include <cstddef>
+#include <mutex>
 #include <string>
 
 #include "failure.h"
+#include "http_request.h"
 #include "wait/worker_wait.h"
 
 namespace qoril::web {
@@ -29,6 +31,15 @@ struct Transfer {
     bool outOfMemory = false;  // the body could not grow: the transfer stopped
     int requests = 0;          // requests sent, one per address followed
     int responses = 0;         // status lines received, one per response
+    // A body handed on as it comes rather than collected. The stream is
+    // called only under `streamLock` and while `*abandoned` is false, so
+    // that a caller that gave the exchange up is never called back.
+    BodyStream* stream = nullptr;
+    std::mutex* streamLock = nullptr;
+    const bool* abandoned = nullptr;
+    bool streaming = false;      // the latest response's body goes to `stream`
+    bool streamStopped = false;  // the stream wanted no more
+    std::size_t streamed = 0;    // bytes handed to the stream
 };
 
 // Points the handle's body, header, request and progress callbacks at
