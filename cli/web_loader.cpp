@@ -83,7 +83,7 @@ text::ByteBlock FetchThroughWebModule(const std::string& url,
         return {};
     }
     return module->fetchUrl(url, failure, settings.timeoutSeconds, settings.wait, contentType,
-                            settings.info);
+                            settings.info, settings.body);
 }
 
 }  // namespace qoril::cli

@@ -11,9 +11,14 @@ namespace {
 
 qoril::text::ByteBlock Fetch(std::string_view url, qoril::web::Failure* failure, int timeoutSeconds,
                              qoril::web::WorkerWait* wait, std::string* contentType,
-                             qoril::web::FetchInfo* info) {
+                             qoril::web::FetchInfo* info, qoril::web::BodyReceiver* receiver) {
     qoril::web::FetchOptions options{*wait};
     options.timeoutSeconds = timeoutSeconds;
+    if (receiver != nullptr) {
+        const qoril::web::Failure why = qoril::web::FetchUrlInto(url, options, *receiver, info);
+        if (failure != nullptr) *failure = why;
+        return {};
+    }
     return qoril::web::FetchUrl(url, options, failure, nullptr, contentType, info);
 }
 

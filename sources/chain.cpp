@@ -233,6 +233,7 @@ class TextChain {
     // The text has ended at a zero byte: later bytes change nothing.
     bool Ended() const { return decoder_.Ended(); }
     bool TooLarge() const { return tooLarge_; }
+    bool Stopped() const { return stopped_; }
 
   private:
     void Put(std::string_view bytes) {
@@ -253,6 +254,39 @@ class TextChain {
     TextEncoder encoder_;
     convert::StreamConverter converter_;
     decode::PageDecoder decoder_;
+};
+
+// A web page's body through the chain as it arrives, on the fetch's worker
+// thread. Each response that brings a body (another attempt after a
+// failure) starts the text afresh.
+class ChainReceiver : public web::BodyReceiver {
+  public:
+    ChainReceiver(TextEncoding encoding, bool convert, TextOutput& out)
+        : encoding_(encoding), convert_(convert), out_(out) {}
+
+    bool Begin(std::string_view contentType) override {
+        if (chain_) {
+            chain_.reset();
+            out_.Restart();
+        }
+        chain_ = std::make_unique<TextChain>(encoding_, convert_, contentType, out_);
+        return true;
+    }
+    bool Take(std::string_view bytes) override { return chain_->Feed(bytes); }
+
+    void Finish() {
+        if (chain_) chain_->Finish();
+    }
+    bool Began() const { return chain_ != nullptr; }
+    bool TooLarge() const { return chain_ && chain_->TooLarge(); }
+    // The output refused bytes (rather than the text growing too large).
+    bool Refused() const { return chain_ && chain_->Stopped() && !chain_->TooLarge(); }
+
+  private:
+    TextEncoding encoding_;
+    bool convert_;
+    TextOutput& out_;
+    std::unique_ptr<TextChain> chain_;
 };
 
 SourceFault StreamLocalFile(const std::string& path, TextChain& chain) {
@@ -299,13 +333,20 @@ SourceFault StreamSourceText(const Source& source, const FetchSettings& settings
             if (!fault && chain.TooLarge()) fault = {SourceFault::kTextTooLarge};
             return fault;
         }
+        ChainReceiver receiver(encoding, convert, out);
+        FetchSettings streaming = settings;
+        streaming.body = &receiver;
         std::string contentType;
-        const text::ByteBlock bytes = SourceBytes(source, settings, &fault, &contentType);
+        const text::ByteBlock bytes = SourceBytes(source, streaming, &fault, &contentType);
+        if (receiver.Refused()) return {};  // the output's owner knows why
         if (fault) return fault;
-        TextChain chain(encoding, convert, contentType, out);
-        chain.Feed(bytes);
-        chain.Finish();
-        if (chain.TooLarge()) fault = {SourceFault::kTextTooLarge};
+        if (!receiver.Began()) {
+            // A fetcher that returns the body whole.
+            receiver.Begin(contentType);
+            receiver.Take(bytes);
+        }
+        receiver.Finish();
+        if (receiver.TooLarge()) fault = {SourceFault::kTextTooLarge};
         return fault;
     } catch (const std::bad_alloc&) {
         if (source.IsWeb()) return {SourceFault::kNotFetched, 0, web::Failure::kOutOfMemory};

@@ -89,6 +89,9 @@ struct FetchSettings {
     std::chrono::milliseconds retryBase = kDefaultRetryBase;
     RetryPause pause = {};           // empty: the calling thread sleeps
     web::FetchInfo* info = nullptr;  // filled by the fetcher, when given
+    // Set: the fetcher hands the body here as it arrives (web::FetchUrlInto)
+    // and returns nothing. A fetcher that cannot returns the body as usual.
+    web::BodyReceiver* body = nullptr;
 };
 
 // Whether a failed attempt may succeed when tried again.

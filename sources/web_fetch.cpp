@@ -9,6 +9,11 @@ text::ByteBlock FetchWithWebLibrary(const std::string& url, const FetchSettings&
                                     web::Failure* failure, std::string* contentType) {
     web::FetchOptions options{*settings.wait};
     options.timeoutSeconds = settings.timeoutSeconds;
+    if (settings.body != nullptr) {
+        const web::Failure why = web::FetchUrlInto(url, options, *settings.body, settings.info);
+        if (failure != nullptr) *failure = why;
+        return {};
+    }
     return web::FetchUrl(url, options, failure, nullptr, contentType, settings.info);
 }
 

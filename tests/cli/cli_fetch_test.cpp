@@ -202,32 +202,36 @@ TEST_F(CliFetchTest, ReasonsSayWhatHappened) {
     }
 }
 
-// A 500 MB chunked body under a 300 MB memory limit: the page that cannot
-// be held fails as "out of memory", and the run goes on to the next source.
+// A 400 MB page under a 300 MB memory limit: its body streams through the
+// chain as it arrives and is never held, whichever way the program runs.
 // (AddressSanitizer reserves far more address space than any such limit.)
-TEST_F(CliFetchTest, RunningOutOfMemoryFailsOneSource) {
+TEST_F(CliFetchTest, APageLargerThanMemoryStreamsThrough) {
 #ifdef QORIL_TEST_SANITIZED
     GTEST_SKIP() << "a sanitizer build cannot run under an address-space limit";
 #endif
-    constexpr std::size_t kBodyBytes = std::size_t{500} << 20;
+    // Ten bytes each, so that no 100000-byte slice cuts a tag in two.
+    const std::string start = "<p>big<bb>";
+    constexpr std::size_t kFillerBytes = std::size_t{400} << 20;
     RawServer server([&](const RawRequest& request) {
         RawReply reply;
         if (request.Target() == "/small.html") {
             reply.bytes = HttpReply(200, {}, "<p>small");
             return reply;
         }
-        char size[32];
-        std::snprintf(size, sizeof size, "%zX\r\n", kBodyBytes);
-        reply.bytes = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + std::string(size);
-        reply.endlessBytes = kBodyBytes;
+        reply.bytes =
+            "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(start.size() + kFillerBytes) +
+            "\r\n\r\n" + start;
+        reply.endlessBytes = kFillerBytes;
+        reply.filler = "<bbb></bb>";  // tags that leave no text
         reply.close = true;
         return reply;
     });
     WriteFile(dir_ / "b.html", "<p>b");
     const std::string big = server.Url("/big.html");
     const std::string small = server.Url("/small.html");
-    const std::string smallName =
-        "http127.0.0.1" + std::to_string(server.Port()) + "small.html.txt";
+    const std::string port = std::to_string(server.Port());
+    const std::string bigName = "http127.0.0.1" + port + "big.html.txt";
+    const std::string smallName = "http127.0.0.1" + port + "small.html.txt";
     struct Case {
         const char* run;
         std::string args;
@@ -240,11 +244,11 @@ TEST_F(CliFetchTest, RunningOutOfMemoryFailsOneSource) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.run);
         const Result r = Run(c.run, c.args, "ulimit -v 307200 &&");
-        EXPECT_EQ(r.status, 1) << r.err;
-        EXPECT_TRUE(Has(r.err, "qoril-html2txt-cli: " + big + ": out of memory\n")) << r.err;
+        EXPECT_EQ(r.status, 0) << r.err;
         if (c.args.rfind("--stdout", 0) == 0) {
-            EXPECT_EQ(r.out, "small\r\n");  // nothing of the failed source
+            EXPECT_EQ(r.out, "big\r\nsmall\r\n");
         } else {
+            EXPECT_EQ(ReadFile(dir_ / c.run / "out" / bigName), "big");
             EXPECT_EQ(ReadFile(dir_ / c.run / "out" / "b.txt"), "b");
             EXPECT_EQ(ReadFile(dir_ / c.run / "out" / smallName), "small");
         }

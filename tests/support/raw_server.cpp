@@ -190,11 +190,15 @@ void RawServer::Serve(int fd) {
              --left) {
             pollfd stop{stopPipe_[0], POLLIN, 0};
             if (::poll(&stop, 1, static_cast<int>(reply.drip.count())) != 0) open = false;
-            if (open) open = SendAll(fd, "x", 1);
+            if (open) open = SendAll(fd, &reply.filler[left % reply.filler.size()], 1);
         }
-        for (std::size_t left = reply.drip.count() > 0 ? 0 : reply.endlessBytes;
-             open && left > 0;) {
-            static const std::string filler(1 << 20, 'x');
+        std::string filler;
+        if (reply.drip.count() == 0 && reply.endlessBytes > 0 && !reply.filler.empty()) {
+            while (filler.size() < (std::size_t{1} << 20))
+                filler += reply.filler;
+            filler.resize((std::size_t{1} << 20) / reply.filler.size() * reply.filler.size());
+        }
+        for (std::size_t left = filler.empty() ? 0 : reply.endlessBytes; open && left > 0;) {
             const std::size_t n = std::min(left, filler.size());
             open = SendAll(fd, filler.data(), n);
             left -= n;

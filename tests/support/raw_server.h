@@ -29,7 +29,8 @@ struct RawReply {
     std::string bytes;                   // written as they stand
     bool close = false;                  // close the connection after the bytes
     bool hang = false;                   // then send nothing more until the client goes
-    std::size_t endlessBytes = 0;        // then send this many more bytes of 'x'
+    std::size_t endlessBytes = 0;        // then send this many more bytes of `filler`
+    std::string filler = "x";            // repeated for the endless bytes
     std::chrono::milliseconds delay{0};  // wait before answering
     std::chrono::milliseconds drip{0};   // send the endless bytes one by one, this far apart
 };
