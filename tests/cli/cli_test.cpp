@@ -671,6 +671,36 @@ TEST_F(CliTest, PipesAndDevicesAreReadLikeFiles) {
               (std::map<std::string, std::string>{{"pipe.txt", "piped"}, {"null.txt", ""}}));
 }
 
+// Sources that never end: a device and a FIFO whose writer goes on for
+// ever. Each is read to the 512 MiB cap in little memory (here under a
+// 300 MB limit) and fails, and the next source is still converted.
+TEST_F(CliTest, EndlessSourcesStopAtTheCapInLittleMemory) {
+#ifdef QORIL_TEST_SANITIZED
+    GTEST_SKIP() << "a sanitizer build cannot run under an address-space limit";
+#endif
+    WriteFile(dir_ / "b.html", "<p>b");
+    const fs::path pipe = dir_ / "endless.html";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const char* options : {"--stdout", "-j 2 -o out"}) {
+        SCOPED_TRACE(options);
+        // Tags without text: the text stays empty while the bytes go on.
+        const std::string writer =
+            "(yes '<b></b>' > '" + pipe.string() + "' 2>/dev/null &); sleep 0.2";
+        ASSERT_EQ(std::system(writer.c_str()), 0);
+        const Result r = Run(std::string(options) + " /dev/zero endless.html b.html", "",
+                             "sh -c 'ulimit -v 307200 && exec \"$0\" \"$@\"'");
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_TRUE(Has(r.err, "/dev/zero: too large: reading stopped at 512 MiB")) << r.err;
+        EXPECT_TRUE(Has(r.err, "endless.html: too large: reading stopped at 512 MiB")) << r.err;
+        if (std::string(options) == "--stdout") {
+            EXPECT_EQ(r.out, "b\r\n");
+        } else {
+            EXPECT_EQ(FolderFiles(dir_ / "out"),
+                      (std::map<std::string, std::string>{{"b.txt", "b"}}));
+        }
+    }
+}
+
 TEST_F(CliTest, WithoutASourceThePageComesFromStandardInput) {
     const Result r = Run("", kPage);
     EXPECT_EQ(r.status, 0) << r.err;
