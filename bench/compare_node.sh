@@ -3,9 +3,10 @@
 # the same bytes, in one run:
 #   1. in-process throughput on 10 MB English and Chinese (GBK) pages:
 #      Google Benchmark for ours, process.hrtime around the chain for node;
-#   2. whole processes on a 40 MB page: the command line against node
-#      (medians of 5 runs after one warm-up);
-#   3. peak memory of the command line converting a 100 MB page.
+#   2. whole processes on a 40 MB page: the command line against node and
+#      against cat of the same file (medians of 5 runs after one warm-up);
+#   3. peak memory of the command line on pages of 40 MB and 1 GB, to
+#      standard output and into a file, and on /dev/zero (read to the cap).
 #
 #   bench/compare_node.sh [BUILD_DIR]      (default: build/release)
 set -euo pipefail
@@ -52,14 +53,36 @@ echo "== Whole processes, 40 MB page =="
 for page in chinese english; do
     ours="$(median_seconds "$cli" --stdout --encoding=gbk "$work/$page.html")"
     theirs="$(median_seconds node "$chain" "$work/$page.html" "$work/node-out.txt")"
-    node -e "console.log('$page page: command line %s s, node %s s, ratio %sx', '$ours', '$theirs', ($theirs/$ours).toFixed(1))"
+    cat_time="$(median_seconds cat "$work/$page.html")"
+    node -e "console.log('$page page: command line %s s, node %s s (%sx), cat %s s (ours %sx cat)',
+'$ours', '$theirs', ($theirs/$ours).toFixed(1), '$cat_time', ($ours/$cat_time).toFixed(1))"
 done
 
 echo
-echo "== Peak memory, 100 MB page through the command line =="
-"$corpus_tool" "$work" 100
-for page in chinese english; do
-    /usr/bin/time -f "%M" -o "$work/rss" "$cli" --stdout --encoding=gbk "$work/$page.html" > /dev/null
+echo "== Peak memory of the command line =="
+# peak LABEL ARGS...: the peak RSS of one run of the command line, in MB.
+peak() {
+    local label="$1"
+    shift
+    /usr/bin/time -f "%M" -o "$work/rss" "$cli" "$@" > /dev/null 2> "$work/err" || true
     node -e "const kb=+require('fs').readFileSync('$work/rss','utf8').trim().split('\n').pop();
-console.log('$page page: peak RSS %s MB for 100 MB (%sx)', (kb/1024).toFixed(0), (kb*1024/100e6).toFixed(2))"
+console.log('%s: peak RSS %s MB', '$label', (kb/1024).toFixed(1))"
+}
+for page in chinese english; do
+    peak "40 MB $page page, standard output" --stdout --encoding=gbk "$work/$page.html"
+    rm -rf "$work/out"
+    peak "40 MB $page page, into a file" -o "$work/out" --encoding=gbk "$work/$page.html"
 done
+rm -f "$work"/*.html
+"$corpus_tool" "$work" 1000
+for page in chinese english; do
+    peak "1 GB $page page, standard output" --stdout --encoding=gbk "$work/$page.html"
+    rm -rf "$work/out"
+    peak "1 GB $page page, into a file" -o "$work/out" --encoding=gbk "$work/$page.html"
+    # The Chinese page's text passes the 512 MiB a source may give.
+    if [ -s "$work/err" ]; then sed 's/^/    /' "$work/err"; fi
+    rm -rf "$work/out"
+done
+rm -f "$work"/*.html
+peak "/dev/zero (read to the 512 MiB cap)" --stdout /dev/zero
+sed 's/^/    /' "$work/err"
