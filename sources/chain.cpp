@@ -205,8 +205,10 @@ constexpr std::size_t kReadBlockBytes = std::size_t{1} << 20;
 // each handing its pieces to the next, and the text counted on its way out.
 class TextChain {
   public:
-    TextChain(TextEncoding encoding, bool convert, std::string_view contentType, TextOutput& out)
+    TextChain(TextEncoding encoding, bool convert, std::string_view contentType,
+              std::uint64_t maxTextBytes, TextOutput& out)
         : out_(out),
+          maxTextBytes_(maxTextBytes),
           encoder_(encoding, [this](std::string_view bytes) { Put(bytes); }),
           converter_([this](std::string_view slice) { encoder_.Feed(slice); }),
           decoder_(decode::DecodeOptions{FormOf(encoding), contentType},
@@ -239,7 +241,7 @@ class TextChain {
     void Put(std::string_view bytes) {
         if (stopped_ || bytes.empty()) return;
         written_ += bytes.size();
-        if (written_ > kMaxTextBytes) {
+        if (written_ > maxTextBytes_) {
             tooLarge_ = true;
             stopped_ = true;
             return;
@@ -248,6 +250,7 @@ class TextChain {
     }
 
     TextOutput& out_;
+    std::uint64_t maxTextBytes_;
     bool stopped_ = false;
     bool tooLarge_ = false;
     std::uint64_t written_ = 0;
@@ -261,15 +264,15 @@ class TextChain {
 // failure) starts the text afresh.
 class ChainReceiver : public web::BodyReceiver {
   public:
-    ChainReceiver(TextEncoding encoding, bool convert, TextOutput& out)
-        : encoding_(encoding), convert_(convert), out_(out) {}
+    ChainReceiver(TextEncoding encoding, bool convert, std::uint64_t maxTextBytes, TextOutput& out)
+        : encoding_(encoding), convert_(convert), maxTextBytes_(maxTextBytes), out_(out) {}
 
     bool Begin(std::string_view contentType) override {
         if (chain_) {
             chain_.reset();
             out_.Restart();
         }
-        chain_ = std::make_unique<TextChain>(encoding_, convert_, contentType, out_);
+        chain_ = std::make_unique<TextChain>(encoding_, convert_, contentType, maxTextBytes_, out_);
         return true;
     }
     bool Take(std::string_view bytes) override { return chain_->Feed(bytes); }
@@ -285,11 +288,13 @@ class ChainReceiver : public web::BodyReceiver {
   private:
     TextEncoding encoding_;
     bool convert_;
+    std::uint64_t maxTextBytes_;
     TextOutput& out_;
     std::unique_ptr<TextChain> chain_;
 };
 
-SourceFault StreamLocalFile(const std::string& path, TextChain& chain) {
+SourceFault StreamLocalFile(const std::string& path, std::uint64_t maxStreamBytes,
+                            TextChain& chain) {
     SourceFault fault;
     OpenedSource opened;
     if (!OpenLocalSource(path, opened, &fault)) return fault;
@@ -310,7 +315,7 @@ SourceFault StreamLocalFile(const std::string& path, TextChain& chain) {
         if (got == 0) break;
         total += static_cast<std::uint64_t>(got);
         // A stream could be endless: it stops at the cap, read or not.
-        if (!opened.regular && total > kMaxSourceBytes) return {SourceFault::kTooLarge};
+        if (!opened.regular && total > maxStreamBytes) return {SourceFault::kTooLarge};
         if (!chain.Ended()) {
             if (!chain.Feed(std::string_view(block.get(), static_cast<std::size_t>(got)))) break;
         } else if (opened.regular) {
@@ -328,12 +333,12 @@ SourceFault StreamSourceText(const Source& source, const FetchSettings& settings
     try {
         SourceFault fault;
         if (!source.IsWeb()) {
-            TextChain chain(encoding, convert, {}, out);
-            fault = StreamLocalFile(source.location, chain);
+            TextChain chain(encoding, convert, {}, settings.maxTextBytes, out);
+            fault = StreamLocalFile(source.location, settings.maxStreamBytes, chain);
             if (!fault && chain.TooLarge()) fault = {SourceFault::kTextTooLarge};
             return fault;
         }
-        ChainReceiver receiver(encoding, convert, out);
+        ChainReceiver receiver(encoding, convert, settings.maxTextBytes, out);
         FetchSettings streaming = settings;
         streaming.body = &receiver;
         std::string contentType;

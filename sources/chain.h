@@ -92,6 +92,10 @@ struct FetchSettings {
     // Set: the fetcher hands the body here as it arrives (web::FetchUrlInto)
     // and returns nothing. A fetcher that cannot returns the body as usual.
     web::BodyReceiver* body = nullptr;
+    // What one source may give (StreamSourceText): the bytes of a local
+    // stream, and the text of any source.
+    std::uint64_t maxStreamBytes = kMaxSourceBytes;
+    std::uint64_t maxTextBytes = kMaxTextBytes;
 };
 
 // Whether a failed attempt may succeed when tried again.

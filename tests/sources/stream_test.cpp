@@ -5,6 +5,7 @@
 // cuts the page.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -144,6 +145,48 @@ TEST(StreamSourceTextTest, AWebPageEqualsTheWholePage) {
         ASSERT_FALSE(fault);
         EXPECT_TRUE(out.text == WholeText(page, encoding, contentType))
             << static_cast<int>(encoding);
+    }
+}
+
+// What one source may give: a stream's bytes (a regular file is read to its
+// end whatever its size), and any source's text.
+TEST(StreamSourceTextTest, LimitsEndTheSourceWithAFailure) {
+    qoril::testing::TempDir dir;
+    const std::string lines = Filler("a\n", 2000);  // each line feed makes four bytes
+    const std::string linesFile = dir.File("lines.html", lines);
+    const std::size_t textBytes = WholeText(lines, TextEncoding::kGbk).size();
+    qoril::testing::RawServer server([&](const qoril::testing::RawRequest&) {
+        return qoril::testing::RawReply{qoril::testing::HttpReply(200, {}, lines)};
+    });
+    const Source web{SourceKind::kWebPage, server.Url("/lines.html")};
+    const Source local{SourceKind::kLocalFile, linesFile};
+    const Source zeros{SourceKind::kLocalFile, "/dev/zero"};
+    struct Case {
+        const char* name;
+        Source source;
+        std::uint64_t maxStreamBytes;
+        std::uint64_t maxTextBytes;
+        SourceFault::Kind want;
+    };
+    const Case cases[] = {
+        {"a device past the stream limit", zeros, 1 << 20, 1 << 20, SourceFault::kTooLarge},
+        {"a regular file past it, its text at the limit", local, 100, textBytes,
+         SourceFault::kNone},
+        {"a file's text past it", local, 100, textBytes - 1, SourceFault::kTextTooLarge},
+        {"a web page's text at the limit", web, 100, textBytes, SourceFault::kNone},
+        {"a web page's text past it", web, 100, textBytes - 1, SourceFault::kTextTooLarge},
+    };
+    for (const Case& c : cases) {
+        FetchSettings settings;
+        settings.maxStreamBytes = c.maxStreamBytes;
+        settings.maxTextBytes = c.maxTextBytes;
+        Collected out;
+        const SourceFault fault =
+            qoril::sources::StreamSourceText(c.source, settings, out, TextEncoding::kGbk);
+        EXPECT_EQ(fault.kind, c.want) << c.name;
+        if (c.want == SourceFault::kNone) {
+            EXPECT_EQ(out.text.size(), textBytes) << c.name;
+        }
     }
 }
 
