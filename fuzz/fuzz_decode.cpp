@@ -9,6 +9,8 @@
 #include <string>
 
 #include "decode/decode.h"
+#include "decode/page_decoder.h"
+#include "decode/prescan.h"
 
 namespace {
 
@@ -53,6 +55,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             pieces.append(piece);
         });
         if (pieces != text || text.find('\0') != std::string::npos) std::abort();
+    }
+
+    // A page that arrives in pieces of a few bytes (their sizes taken from
+    // the page) decodes to the same text. The ASCII before the fuzzed bytes
+    // fills the prescan's reach, so that they are decoded piece by piece.
+    const std::string page = std::string(qoril::decode::kPrescanMaxBytes, 'a') + std::string(bytes);
+    for (const TextForm form : {TextForm::kGbk, TextForm::kUtf8}) {
+        const std::string text = DecodeHtmlBytes(page, {form, contentType});
+        std::string pieces;
+        qoril::decode::PageDecoder decoder({form, contentType},
+                                           [&](std::string_view piece) { pieces.append(piece); });
+        const std::string_view all = page;
+        for (std::size_t at = 0; at < all.size();) {
+            const std::size_t length = at < qoril::decode::kPrescanMaxBytes
+                                           ? qoril::decode::kPrescanMaxBytes
+                                           : 1 + static_cast<uint8_t>(all[at]) % 7;
+            decoder.Feed(all.substr(at, length));
+            at += length;
+        }
+        decoder.Finish();
+        if (pieces != text) std::abort();
     }
 
     // GB18030 takes the UTF-8 text in any two pieces.
