@@ -17,6 +17,14 @@
 #include "support/gzip.h"
 #include "support/raw_server.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QORIL_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QORIL_TEST_SANITIZED 1
+#endif
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -684,8 +692,10 @@ TEST_F(CliTest, EndlessSourcesStopAtTheCapInLittleMemory) {
     for (const char* options : {"--stdout", "-j 2 -o out"}) {
         SCOPED_TRACE(options);
         // Tags without text: the text stays empty while the bytes go on.
-        const std::string writer =
-            "(yes '<b></b>' > '" + pipe.string() + "' 2>/dev/null &); sleep 0.2";
+        // The writer holds none of the test's streams, and gives up after a
+        // while if the program never opens the FIFO.
+        const std::string writer = "(timeout 60 sh -c \"exec yes '<b></b>' > '" + pipe.string() +
+                                   "'\" </dev/null >/dev/null 2>&1 &); sleep 0.2";
         ASSERT_EQ(std::system(writer.c_str()), 0);
         const Result r = Run(std::string(options) + " /dev/zero endless.html b.html", "",
                              "sh -c 'ulimit -v 307200 && exec \"$0\" \"$@\"'");
