@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "decode/content_type.h"
 #include "decode/prescan.h"
 #include "decode/utf8_text.h"
@@ -27,6 +31,25 @@ std::size_t FirstNonAsciiOrZero(std::string_view text) {
     const char* const data = text.data();
     const std::size_t size = text.size();
     std::size_t pos = 0;
+#if defined(__SSE2__)
+    // Sixty-four bytes a step: a set sign bit, or a byte equal to zero.
+    const __m128i zero = _mm_setzero_si128();
+    const auto stops = [&](std::size_t at) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        return static_cast<unsigned>(_mm_movemask_epi8(bytes) |
+                                     _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
+    };
+    while (pos + 64 <= size) {
+        const unsigned any = stops(pos) | stops(pos + 16) | stops(pos + 32) | stops(pos + 48);
+        if (any != 0) break;
+        pos += 64;
+    }
+    while (pos + 16 <= size) {
+        if (const unsigned mask = stops(pos))
+            return pos + static_cast<unsigned>(__builtin_ctz(mask));
+        pos += 16;
+    }
+#endif
     constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
     constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
     while (pos + 8 <= size) {
