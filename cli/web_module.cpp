@@ -24,7 +24,8 @@ qoril::text::ByteBlock Fetch(std::string_view url, qoril::web::Failure* failure,
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) const qoril::cli::WebModule* qoril_web_module_2() {
+extern "C" __attribute__((visibility("default"))) const qoril::cli::WebModule*
+qoril_web_module_2() {
     static const qoril::cli::WebModule module{QORIL_VERSION, &Fetch, &qoril::cli::ListWebLinks};
     return &module;
 }
