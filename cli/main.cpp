@@ -3,6 +3,7 @@
 // of its own and reports what the run reports, or streams the texts of its
 // sources to standard output.
 #include <langinfo.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -289,6 +290,11 @@ void RemoveUnfinishedFilesOnSignals() {
 
 int main(int argc, char** argv) {
     using namespace qoril::cli;
+    // Each source takes the same few buffers of up to a megabyte: kept in
+    // the heap once freed, they serve the next source without new pages
+    // from the system, on every worker.
+    ::mallopt(M_MMAP_THRESHOLD, 8 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
     const std::vector<std::string> args(argv + 1, argv + argc);
     const ParseResult parsed = ParseOptions(args, ::isatty(STDIN_FILENO) == 1);
     if (!parsed.error.empty()) {
