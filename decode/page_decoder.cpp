@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "decode/gbk_to_utf8.h"
 #include "decode/icu_convert.h"
 #include "decode/page_encoding.h"
 #include "decode/prescan.h"
@@ -142,6 +143,22 @@ class TranscodingDecoder : public Decoder {
     bool asciiRuns_;
     const text::TextSink& sink_;
     bool pending_ = false;  // ICU may hold the start of a character
+};
+
+// A GBK or GB18030 page into UTF-8 (see gbk_to_utf8.h).
+class GbkUtf8Decoder : public Decoder {
+  public:
+    explicit GbkUtf8Decoder(const text::TextSink& sink) : decoder_(sink) {}
+    bool Feed(std::string_view bytes) override {
+        bool zero = false;
+        decoder_.Feed(CutAtZero(bytes, zero));
+        if (zero) decoder_.Finish();
+        return zero;
+    }
+    void Finish() override { decoder_.Finish(); }
+
+  private:
+    GbkToUtf8 decoder_;
 };
 
 // Any other encoding ICU decodes, through UTF-16, the text ending at the
@@ -284,12 +301,15 @@ void PageDecoder::Start(Encoding encoding, std::size_t validUtf8Bytes, std::stri
             }
             break;
         case Encoding::kGbk:
-            if (!utf8) {
+        case Encoding::kGb18030:
+            if (utf8) {
+                decoder_ = std::make_unique<GbkUtf8Decoder>(sink_);
+                break;
+            }
+            if (encoding == Encoding::kGbk) {
                 decoder_ = std::make_unique<RawDecoder>(sink_);
                 break;
             }
-            [[fallthrough]];
-        case Encoding::kGb18030:
             decoder_ = std::make_unique<TranscodingDecoder>(OpenPageDecoder(encoding), target(),
                                                             utf8, false, sink_);
             break;

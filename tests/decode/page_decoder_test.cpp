@@ -141,9 +141,11 @@ TEST(PageDecoderTest, HoldsNoMoreThanTheDecisionNeeds) {
     EXPECT_EQ(out.size(), 0u);
     decoder.Feed("a");
     EXPECT_EQ(out.size(), kPrescanMaxBytes);
-    decoder.Feed(Repeat(kZhongUtf8, kUtf8SniffBytes));
+    // Whole characters, one byte short of what the UTF-8 check reads.
+    const std::size_t checked = (kUtf8SniffBytes + 2) / 3 * 3;
+    decoder.Feed(Repeat(kZhongUtf8, checked));
     EXPECT_EQ(out.size(), kPrescanMaxBytes);
-    decoder.Feed(Repeat(kZhongUtf8, 4096));
+    decoder.Feed(Repeat(kZhongUtf8, 4098));
     EXPECT_GT(out.size(), kPrescanMaxBytes + kUtf8SniffBytes);
     decoder.Feed(std::string(1, '\0'));
     EXPECT_TRUE(decoder.Ended());
