@@ -9,6 +9,7 @@
 #include <string>
 
 #include "decode/decode.h"
+#include "decode/icu_convert.h"
 #include "decode/page_decoder.h"
 #include "decode/prescan.h"
 
@@ -76,6 +77,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         decoder.Finish();
         if (pieces != text) std::abort();
+    }
+
+    // A GBK page into UTF-8 goes through a table of its own making: the text
+    // must be exactly ICU's.
+    {
+        const std::string fast =
+            DecodeHtmlBytes(bytes, {TextForm::kUtf8, "text/html; charset=gbk"});
+        std::string icu;
+        qoril::decode::ConverterPtr from =
+            qoril::decode::OpenPageDecoder(qoril::decode::Encoding::kGbk);
+        qoril::decode::ConverterPtr to = qoril::decode::OpenEncoder("UTF-8");
+        const std::string_view body = bytes.starts_with("\xEF\xBB\xBF") ||
+                                              bytes.starts_with("\xFF\xFE") ||
+                                              bytes.starts_with("\xFE\xFF")
+                                          ? std::string_view()
+                                          : qoril::text::UpToFirstZero(bytes);
+        qoril::decode::ConvertStream(to.get(), from.get(), body, true,
+                                     [&](std::string_view piece) { icu.append(piece); });
+        if (!body.empty() && fast != icu) std::abort();
     }
 
     // GB18030 takes the UTF-8 text in any two pieces.
