@@ -17,14 +17,6 @@
 #include "support/gzip.h"
 #include "support/raw_server.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define QORIL_TEST_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QORIL_TEST_SANITIZED 1
-#endif
-#endif
-
 namespace {
 
 namespace fs = std::filesystem;

@@ -11,9 +11,12 @@
 #include "decode/decode.h"
 #include "decode/page_encoding.h"
 #include "decode/prescan.h"
+#include "support/files.h"
 
 namespace qoril::decode {
 namespace {
+
+using qoril::testing::Repeat;
 
 const std::string kZhongUtf8 = "\xE4\xB8\xAD";  // 中
 const std::string kEmojiUtf8 = "\xF0\x9F\x98\x80";
@@ -25,14 +28,6 @@ std::string Join(std::initializer_list<std::string_view> parts) {
     std::string out;
     for (const std::string_view part : parts)
         out.append(part);
-    return out;
-}
-
-std::string Repeat(const std::string& piece, std::size_t bytes) {
-    std::string out;
-    while (out.size() < bytes)
-        out += piece;
-    out.resize(bytes);
     return out;
 }
 

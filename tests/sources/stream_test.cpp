@@ -42,14 +42,6 @@ std::string WholeText(const std::string& page, TextEncoding encoding,
     return qoril::sources::EncodeText(qoril::convert::ConvertHtmlToText(decoded), encoding);
 }
 
-std::string Filler(const std::string& piece, std::size_t bytes) {
-    std::string out;
-    while (out.size() < bytes)
-        out += piece;
-    out.resize(bytes);
-    return out;
-}
-
 // The places a page is cut on its way: the end of the encoding prescan, the
 // converter's slices, the blocks a file is read in.
 const std::size_t kCuts[] = {qoril::decode::kPrescanMaxBytes, qoril::convert::kSliceBytes,
@@ -62,10 +54,10 @@ std::string Straddling(const std::string& head, const std::string& filler,
                        const std::string& snippet, std::size_t into) {
     std::string page = head;
     for (const std::size_t cut : kCuts) {
-        page += Filler(filler, cut - into - page.size());
+        page += qoril::testing::Repeat(filler, cut - into - page.size());
         page += snippet;
     }
-    page += Filler(filler, 4096);
+    page += qoril::testing::Repeat(filler, 4096);
     return page;
 }
 
@@ -152,7 +144,8 @@ TEST(StreamSourceTextTest, AWebPageEqualsTheWholePage) {
 // end whatever its size), and any source's text.
 TEST(StreamSourceTextTest, LimitsEndTheSourceWithAFailure) {
     qoril::testing::TempDir dir;
-    const std::string lines = Filler("a\n", 2000);  // each line feed makes four bytes
+    const std::string lines =
+        qoril::testing::Repeat("a\n", 2000);  // each line feed makes four bytes
     const std::string linesFile = dir.File("lines.html", lines);
     const std::size_t textBytes = WholeText(lines, TextEncoding::kGbk).size();
     qoril::testing::RawServer server([&](const qoril::testing::RawRequest&) {

@@ -8,7 +8,26 @@
 #include <sstream>
 #include <string>
 
+// Defined in a build with AddressSanitizer, which reserves far more address
+// space than any limit a test can set.
+#if defined(__SANITIZE_ADDRESS__)
+#define QORIL_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QORIL_TEST_SANITIZED 1
+#endif
+#endif
+
 namespace qoril::testing {
+
+// `piece` repeated, cut to `bytes` bytes.
+inline std::string Repeat(const std::string& piece, std::size_t bytes) {
+    std::string out;
+    while (out.size() < bytes)
+        out += piece;
+    out.resize(bytes);
+    return out;
+}
 
 inline std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
