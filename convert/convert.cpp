@@ -177,7 +177,8 @@ bool detail::CanRunAvx2Kernels() {
 bool detail::CanRunAvx512Kernels() {
 #if defined(QORIL_CONVERT_AVX512)
     return CanRunAvx2Kernels() && __builtin_cpu_supports("avx512f") &&
-           __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2");
+           __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") &&
+           __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2");
 #else
     return false;
 #endif

@@ -23,7 +23,7 @@ namespace qoril::convert::detail {
 
 // Output buffers keep this many spare bytes: short copies and the packing
 // of kept bytes write whole vectors past the end of what they keep.
-inline constexpr std::size_t kSlack = 64;
+inline constexpr std::size_t kSlack = 128;
 
 struct Kernels {
     // First occurrence in [p, end) of `lowerNeedle` (length `length` >= 3,
