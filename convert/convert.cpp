@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "convert/kernels.h"
 #include "text/ansi_text.h"
@@ -35,28 +36,29 @@ const char* FindTagIgnoreCase(const char* p, const char* end, std::string_view l
 // after this one's), so the scan ends at the first failure: no rescanning of
 // the rest of the slice for each further start marker.
 //
-// Each returns the text after the rule: `in` itself when nothing matched,
-// otherwise a view of `buffer`.
+// RemoveHeadBlocks gives the text after rule 1 as the pieces of `in` that
+// it keeps, in order (one piece, `in` itself, when nothing matched).
 //
-// Rule 1's searches for "<head>" also look for "<script" in the text that
-// rule 1 keeps, so that rule 2 need not scan that text again. It sets
-// `scriptFrom` to a position in its result before which no "<script"
-// starts (npos when none can start at all): a "<script" there either lies
-// in kept text that was searched, or reaches across a place where a block
-// was cut out, or lies in kept text that was not searched.
-std::string_view RemoveHeadBlocks(std::string_view in, std::string& buffer,
-                                  std::size_t& scriptFrom) {
+// Its searches for "<head>" also look for "<script" in the text that rule 1
+// keeps, so that rule 2 need not scan that text again. It sets `scriptFrom`
+// to a position in its result before which no "<script" starts (npos when
+// none can start at all): a "<script" there either lies in kept text that
+// was searched, or reaches across a place where a block was cut out, or
+// lies in kept text that was not searched.
+void RemoveHeadBlocks(std::string_view in, std::vector<std::string_view>& pieces,
+                      std::size_t& scriptFrom) {
     const detail::Kernels& kernels = Chosen();
     const char* const data = in.data();
     const char* p = data;
     const char* const end = p + in.size();
     std::size_t removedBefore = 0;  // bytes cut out before p
+    std::size_t keptBefore = 0;     // bytes kept before p
     const char* firstScript = nullptr;
     scriptFrom = text::npos;
+    pieces.clear();
     auto mayStartScriptAt = [&](const char* at) {
         scriptFrom = std::min(scriptFrom, static_cast<std::size_t>(at - data) - removedBefore);
     };
-    bool removed = false;
     for (;;) {
         const bool scriptKnown = firstScript != nullptr;
         const char* start = kernels.findTagOrOther(p, end, "<head>", 6, "<script", 7, &firstScript);
@@ -67,17 +69,38 @@ std::string_view RemoveHeadBlocks(std::string_view in, std::string& buffer,
             mayStartScriptAt(start);  // kept, and not searched for "<script"
             break;
         }
-        if (!removed) buffer.clear();
-        removed = true;
-        buffer.append(p, start);
+        if (start > p) pieces.emplace_back(p, static_cast<std::size_t>(start - p));
+        keptBefore += static_cast<std::size_t>(start - p);
         // A "<script" joined across the cut starts at most 6 bytes before it.
-        mayStartScriptAt(start - std::min<std::size_t>(6, buffer.size()));
+        mayStartScriptAt(start - std::min<std::size_t>(6, keptBefore));
         removedBefore += static_cast<std::size_t>(close + 7 - start);
         p = close + 7;
     }
-    if (!removed) return in;
-    buffer.append(p, end);
-    return buffer;
+    if (p < end || pieces.empty()) pieces.emplace_back(p, static_cast<std::size_t>(end - p));
+}
+
+// Whether rules 3 to 5 can be run on each of the pieces on its own, their
+// results joined: true when no tag is open at the end of any piece but the
+// last, so that nothing those rules match reaches across a cut (all their
+// matches start with '<', and a match that starts in a piece ends at the
+// first '>' after that '<'). After the last '<' of a piece, the first '>'
+// closes the tag that may be open, unless that '<' starts a "<br>" or
+// "<br/>" (whose '>' rule 3 takes): then a second '>' is needed. A piece
+// without '<' leaves things as they were at its start.
+bool PiecesStripApart(const std::vector<std::string_view>& pieces) {
+    for (std::size_t k = 0; k + 1 < pieces.size(); ++k) {
+        const std::string_view piece = pieces[k];
+        const std::size_t lt = piece.rfind('<');
+        if (lt == std::string_view::npos) continue;
+        std::size_t gt = piece.find('>', lt);
+        if (gt == std::string_view::npos) return false;
+        const char* at = piece.data() + lt;
+        if (detail::BreakTagLength(at, piece.data() + piece.size()) == gt - lt + 1) {
+            gt = piece.find('>', gt + 1);
+            if (gt == std::string_view::npos) return false;
+        }
+    }
+    return true;
 }
 
 std::string_view RemoveScriptBlocks(std::string_view in, std::string& buffer,
@@ -114,13 +137,31 @@ class SlicePasses {
     // any), brought into the cache while this slice is converted.
     std::string_view Convert(std::string_view slice, std::string_view next = {}) {
         std::size_t scriptFrom = 0;
-        std::string_view text = RemoveHeadBlocks(slice, headless_, scriptFrom);
-        text = RemoveScriptBlocks(text, scriptless_, scriptFrom);
+        RemoveHeadBlocks(slice, pieces_, scriptFrom);
         const detail::Kernels& kernels = Chosen();
-        Reserve(stripped_, stripSize_, text.size());
-        const std::size_t strippedSize = static_cast<std::size_t>(
-            kernels.stripTags(text.data(), text.size(), stripped_.get(), next.data(), next.size()) -
-            stripped_.get());
+        Reserve(stripped_, stripSize_, slice.size());
+        char* stripped = stripped_.get();
+        if (scriptFrom == text::npos && PiecesStripApart(pieces_)) {
+            // The pieces around the head blocks straight from the slice,
+            // without joining them first.
+            for (std::size_t k = 0; k < pieces_.size(); ++k) {
+                const bool last = k + 1 == pieces_.size();
+                stripped = kernels.stripTags(pieces_[k].data(), pieces_[k].size(), stripped,
+                                             last ? next.data() : nullptr, last ? next.size() : 0);
+            }
+        } else {
+            std::string_view text = pieces_[0];
+            if (pieces_.size() > 1) {
+                headless_.clear();
+                for (const std::string_view piece : pieces_)
+                    headless_.append(piece);
+                text = headless_;
+            }
+            text = RemoveScriptBlocks(text, scriptless_, scriptFrom);
+            stripped =
+                kernels.stripTags(text.data(), text.size(), stripped, next.data(), next.size());
+        }
+        const std::size_t strippedSize = static_cast<std::size_t>(stripped - stripped_.get());
         // Rule 7 can turn one line feed into four bytes.
         Reserve(result_, resultSize_, strippedSize * 4);
         const char* resultEnd =
@@ -137,6 +178,7 @@ class SlicePasses {
         size = wanted;
     }
 
+    std::vector<std::string_view> pieces_;
     std::string headless_;
     std::string scriptless_;
     std::unique_ptr<char[]> stripped_;
