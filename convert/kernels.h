@@ -347,9 +347,16 @@ const char* FindTagOrOtherIn(const char* p, const char* end, const char* lowerNe
         return static_cast<std::size_t>(end - candidate) >= otherLength &&
                EqualsFolded(candidate, lowerOther, otherLength);
     };
+    // In locals: the store through firstOther could otherwise change them,
+    // for all the compiler knows, and they would be read again for every
+    // block.
+    const char needle1 = lowerNeedle[1];
+    const char needle2 = lowerNeedle[2];
+    const char other1 = lowerOther[1];
+    const char other2 = lowerOther[2];
     while (*firstOther == nullptr && end - p >= 64 + 2) {
-        const std::uint64_t needles = Isa::TagStartMask(p, lowerNeedle[1], lowerNeedle[2]);
-        const std::uint64_t others = Isa::TagStartMask(p, lowerOther[1], lowerOther[2]);
+        const std::uint64_t needles = Isa::TagStartMask(p, needle1, needle2);
+        const std::uint64_t others = Isa::TagStartMask(p, other1, other2);
         for (std::uint64_t mask = needles | others; mask != 0; mask &= mask - 1) {
             const int at = __builtin_ctzll(mask);
             const char* candidate = p + at;
