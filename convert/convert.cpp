@@ -143,11 +143,14 @@ class SlicePasses {
         char* stripped = stripped_.get();
         if (scriptFrom == text::npos && PiecesStripApart(pieces_)) {
             // The pieces around the head blocks straight from the slice,
-            // without joining them first.
-            for (std::size_t k = 0; k < pieces_.size(); ++k) {
-                const bool last = k + 1 == pieces_.size();
-                stripped = kernels.stripTags(pieces_[k].data(), pieces_[k].size(), stripped,
-                                             last ? next.data() : nullptr, last ? next.size() : 0);
+            // without joining them first. Each brings its share of the next
+            // text into the cache.
+            std::size_t done = 0;
+            for (const std::string_view piece : pieces_) {
+                const std::string_view share = next.substr(std::min(done, next.size()));
+                stripped = kernels.stripTags(piece.data(), piece.size(), stripped, share.data(),
+                                             share.size());
+                done += piece.size();
             }
         } else {
             std::string_view text = pieces_[0];
