@@ -31,6 +31,24 @@ const char* FindTagIgnoreCase(const char* p, const char* end, std::string_view l
     return Chosen().findTag(p, end, lowerNeedle.data(), lowerNeedle.size());
 }
 
+// Whether "<script" (any case) starts in `before` and ends in `after` once
+// they are joined.
+bool ScriptTagAcrossCut(std::string_view before, std::string_view after) {
+    char joined[12];
+    std::memcpy(joined, before.data(), before.size());
+    std::memcpy(joined + before.size(), after.data(), after.size());
+    const std::size_t size = before.size() + after.size();
+    constexpr std::string_view kTag = "<script";
+    for (std::size_t i = 0; i < before.size() && i + kTag.size() <= size; ++i) {
+        std::size_t k = 0;
+        while (k < kTag.size() &&
+               (static_cast<unsigned char>(joined[i + k]) | (k > 0 ? 0x20 : 0)) == kTag[k])
+            ++k;
+        if (k == kTag.size()) return true;
+    }
+    return false;
+}
+
 // Rules 1 and 2 remove whole blocks. For both, a failed match at one start
 // means every later start fails too (the later start's end marker would lie
 // after this one's), so the scan ends at the first failure: no rescanning of
@@ -71,8 +89,17 @@ void RemoveHeadBlocks(std::string_view in, std::vector<std::string_view>& pieces
         }
         if (start > p) pieces.emplace_back(p, static_cast<std::size_t>(start - p));
         keptBefore += static_cast<std::size_t>(start - p);
-        // A "<script" joined across the cut starts at most 6 bytes before it.
-        mayStartScriptAt(start - std::min<std::size_t>(6, keptBefore));
+        // A "<script" joined across the cut starts at most 6 bytes before
+        // it. Those bytes and the 6 after the cut settle it, unless the
+        // bytes before lie in more than one piece.
+        const char* const after = close + 7;
+        if ((p != data && start - p < 6) ||
+            ScriptTagAcrossCut(
+                std::string_view(std::max(p, start - 6), start),
+                std::string_view(
+                    after, std::min<std::size_t>(6, static_cast<std::size_t>(end - after))))) {
+            mayStartScriptAt(start - std::min<std::size_t>(6, keptBefore));
+        }
         removedBefore += static_cast<std::size_t>(close + 7 - start);
         p = close + 7;
     }

@@ -209,6 +209,62 @@ TEST(ConvertHtmlToTextTest, LineFeedRunsAtEveryOffsetOfABlock) {
     }
 }
 
+// Entities and white-space runs are also settled 64 bytes at a time, and
+// what reaches over a block edge is carried to the next block: the rest of
+// an entity (a space or not), a run whose line feed was seen, and a run
+// written out before a line feed takes it back. Each piece at every offset,
+// after text, after white space and after a line feed, with the text going
+// on, a long run going on, or ending right there.
+TEST(ConvertHtmlToTextTest, EntitiesAndRunsAtEveryOffsetOfABlock) {
+    const std::string pieces[] = {
+        "&amp;laquo;", "&#38;raquo;",
+        "&nbsp;",      "&#160;x",
+        "&lt;&gt;",    "&amp;&quot;",
+        "&&",          " &nbsp;\n ",
+        "\r\n",        "&nbsp;&nbsp;&nbsp;" + std::string(60, ' '),
+    };
+    const std::string tails[] = {"", "z" + std::string(140, 'y'), std::string(70, ' ') + "\nz"};
+    for (const std::string& piece : pieces) {
+        for (std::size_t lead = 0; lead < 140; ++lead) {
+            for (const std::string& before :
+                 {std::string(lead, 'a'), std::string(lead, ' '), "a\n" + std::string(lead, ' ')}) {
+                for (const std::string& tail : tails) {
+                    const std::string doc = before + piece + tail;
+                    ASSERT_EQ(Printable(ConvertHtmlToText(doc)),
+                              Printable(testing::ReferenceConvert(doc)))
+                        << "document: " << Printable(doc);
+                }
+            }
+        }
+    }
+}
+
+// Rules 3 to 5 run on the text left between head blocks piece by piece
+// when no tag is open at a cut; where one is, or a line-break tag or a tag
+// is made across the cut, the pieces are joined first.
+TEST(ConvertHtmlToTextTest, HeadBlocksCutOutNextToTags) {
+    const Case cases[] = {
+        {"text on both sides", "a<b>x</b><head>t</head>y<i>z", "axyz"},
+        {"tag open at the cut", "<a <head>t</head>b>x", "x"},
+        {"tag made across the cut", "x<b<head>t</head>>y", "xy"},
+        {"line break made across the cut", "x<b<head>t</head>r>y", "x\r\n\r\ny"},
+        {"end of paragraph made across the cut", "x</p<head>t</head>>y", "x\r\n\r\ny"},
+        {"line break in an open tag before the cut", "<a <br><head>t</head>b>x", "x"},
+        {"line break in an open tag, closed before the cut", "<a <br>b><head>t</head>x", "x"},
+        {"line break at the end of a piece", "x<br><head>t</head>y", "x\r\n\r\ny"},
+        {"piece without tags between two cuts", "<a <head>t</head>b<head>u</head>c>x", "x"},
+        {"bracket pair at the cut", "x<<head>t</head>>y", "x<>y"},
+        {"script tag made across the cut", "a<SCR<head>t</head>Ipt>s</script>b", "ab"},
+        {"script tag made across two cuts", "a<scr<head></head>i<head></head>pt>s</script>b", "ab"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Printable(ConvertHtmlToText(c.html)), Printable(c.want)) << c.name;
+        EXPECT_EQ(Printable(ConvertHtmlToText(c.html)),
+                  Printable(testing::ReferenceConvert(c.html)))
+            << c.name;
+    }
+}
+
 // Tags are settled 64 bytes at a time, by masks: line-break tags, "<>", text
 // '>' and '<' inside tags, whole or cut by a block edge, at every offset,
 // in text and inside an open tag.
