@@ -166,27 +166,31 @@ struct DecodeState {
     constexpr std::uint64_t kAll = ~std::uint64_t{0};
     std::uint64_t spaces = Avx512Isa::SpaceMaskOf(bytes);
     const std::uint64_t lineFeeds = Avx512Isa::Equal(bytes, '\n');
-    // The end of an entity from the block before.
-    std::uint64_t dropped = state.entityRest;
-    spaces |= state.entityRestIsSpace;
-    state.entityRest = 0;
-    state.entityRestIsSpace = 0;
-    if (const std::uint64_t amps = Avx512Isa::Equal(bytes, '&'); amps != 0) {
-        alignas(64) char decoded[64];
-        const BlockEntities entities = DecodeBlockEntities(block, end, amps, decoded);
-        bytes = _mm512_mask_loadu_epi8(bytes, amps, decoded);
-        dropped |= entities.dropped;
-        spaces |= entities.spaces;
-        state.entityRest = entities.nextDropped;
-        state.entityRestIsSpace = entities.nextSpaces;
+    // Entities: those of this block, and the end of one from the block
+    // before.
+    const std::uint64_t amps = Avx512Isa::Equal(bytes, '&');
+    std::uint64_t dropped = 0;
+    if ((amps | state.entityRest) != 0) {
+        dropped = state.entityRest;
+        spaces |= state.entityRestIsSpace;
+        state.entityRest = 0;
+        state.entityRestIsSpace = 0;
+        if (amps != 0) {
+            alignas(64) char decoded[64];
+            const BlockEntities entities = DecodeBlockEntities(block, end, amps, decoded);
+            bytes = _mm512_mask_loadu_epi8(bytes, amps, decoded);
+            dropped |= entities.dropped;
+            spaces |= entities.spaces;
+            state.entityRest = entities.nextDropped;
+            state.entityRestIsSpace = entities.nextSpaces;
+        }
     }
     // The run that goes on into the next block: the bytes above the last
     // one that is not white space (all of them when there is none). It is
     // found from this block alone, so that the state for the next block
     // does not wait for the rest of this one.
     const std::uint64_t words = ~spaces;
-    const int lastWord = 63 - __builtin_clzll(words | 1);
-    const std::uint64_t trail = ((kAll << lastWord) << 1) | static_cast<std::uint64_t>(words == 0);
+    const std::uint64_t trail = words != 0 ? ~(kAll >> __builtin_clzll(words)) : kAll;
     const std::uint64_t trailBroken = static_cast<std::uint64_t>((trail & lineFeeds) != 0);
     // The run going on from the block before: dropped after its line feed;
     // taken back when its first line feed is here. Selections are made
