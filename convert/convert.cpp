@@ -55,7 +55,9 @@ bool ScriptTagAcrossCut(std::string_view before, std::string_view after) {
 // the rest of the slice for each further start marker.
 //
 // RemoveHeadBlocks gives the text after rule 1 as the pieces of `in` that
-// it keeps, in order (one piece, `in` itself, when nothing matched).
+// it keeps, in order (one piece, the whole text, when nothing matched). The
+// text is `in` up to its first zero byte: the searches stop at one, and
+// the size of the text is returned.
 //
 // Its searches for "<head>" also look for "<script" in the text that rule 1
 // keeps, so that rule 2 need not scan that text again. It sets `scriptFrom`
@@ -63,12 +65,12 @@ bool ScriptTagAcrossCut(std::string_view before, std::string_view after) {
 // none can start at all): a "<script" there either lies in kept text that
 // was searched, or reaches across a place where a block was cut out, or
 // lies in kept text that was not searched.
-void RemoveHeadBlocks(std::string_view in, std::vector<std::string_view>& pieces,
-                      std::size_t& scriptFrom) {
+std::size_t RemoveHeadBlocks(std::string_view in, std::vector<std::string_view>& pieces,
+                             std::size_t& scriptFrom) {
     const detail::Kernels& kernels = Chosen();
     const char* const data = in.data();
     const char* p = data;
-    const char* const end = p + in.size();
+    const char* end = p + in.size();
     std::size_t removedBefore = 0;  // bytes cut out before p
     std::size_t keptBefore = 0;     // bytes kept before p
     const char* firstScript = nullptr;
@@ -81,8 +83,10 @@ void RemoveHeadBlocks(std::string_view in, std::vector<std::string_view>& pieces
         const bool scriptKnown = firstScript != nullptr;
         const char* start = kernels.findTagOrOther(p, end, "<head>", 6, "<script", 7, &firstScript);
         if (!scriptKnown && firstScript != nullptr) mayStartScriptAt(firstScript);
+        if (start != end && *start == '\0') end = start;
         if (start == end) break;
         const char* close = FindTagIgnoreCase(start + 6, end, "</head>");
+        if (close != end && *close == '\0') end = close;
         if (close == end) {
             mayStartScriptAt(start);  // kept, and not searched for "<script"
             break;
@@ -104,6 +108,7 @@ void RemoveHeadBlocks(std::string_view in, std::vector<std::string_view>& pieces
         p = close + 7;
     }
     if (p < end || pieces.empty()) pieces.emplace_back(p, static_cast<std::size_t>(end - p));
+    return static_cast<std::size_t>(end - data);
 }
 
 // Whether rules 3 to 5 can be run on each of the pieces on its own, their
@@ -159,12 +164,15 @@ std::string_view RemoveScriptBlocks(std::string_view in, std::string& buffer,
 // Working buffers reused from one slice to the next.
 class SlicePasses {
   public:
-    // Converts one slice; the result stays valid until the next call.
-    // `next` is what the caller reads next (the next slice of a page, if
-    // any), brought into the cache while this slice is converted.
-    std::string_view Convert(std::string_view slice, std::string_view next = {}) {
+    // Converts one slice, up to its first zero byte; the result stays valid
+    // until the next call. `next` is what the caller reads next (the next
+    // slice of a page, if any), brought into the cache while this slice is
+    // converted. Sets `textSize` to the size of the text before the zero
+    // byte (the slice's size when there is none).
+    std::string_view Convert(std::string_view slice, std::size_t& textSize,
+                             std::string_view next = {}) {
         std::size_t scriptFrom = 0;
-        RemoveHeadBlocks(slice, pieces_, scriptFrom);
+        textSize = RemoveHeadBlocks(slice, pieces_, scriptFrom);
         const detail::Kernels& kernels = Chosen();
         Reserve(stripped_, stripSize_, slice.size());
         char* stripped = stripped_.get();
@@ -218,20 +226,19 @@ class SlicePasses {
 };
 
 // Slices of `html` up to its first zero byte. Each slice is searched for
-// the zero just before it is converted; one search over the whole page
-// first would read a large page from memory twice. The passes over a slice
-// bring the next one into the cache as they go, so that neither the search
-// nor the passes wait for memory.
+// the zero as it is converted, by the search for head blocks that reads it
+// first; one search over the whole page first would read a large page from
+// memory twice. The passes over a slice bring the next one into the cache
+// as they go, so that neither the search nor the passes wait for memory.
 void ConvertSlices(std::string_view html, const text::TextSink& sink) {
     SlicePasses passes;
     for (std::size_t offset = 0; offset < html.size(); offset += kSliceBytes) {
         const std::string_view slice = html.substr(offset, kSliceBytes);
-        const std::string_view text = text::UpToFirstZero(slice);
-        const std::string_view next = text.size() < slice.size()
-                                          ? std::string_view()
-                                          : html.substr(offset + slice.size(), kSliceBytes);
-        if (!text.empty()) sink(passes.Convert(text, next));
-        if (text.size() < slice.size()) return;
+        const std::string_view next = html.substr(offset + slice.size(), kSliceBytes);
+        std::size_t textSize = 0;
+        const std::string_view converted = passes.Convert(slice, textSize, next);
+        if (textSize != 0) sink(converted);
+        if (textSize < slice.size()) return;
     }
 }
 
@@ -282,7 +289,9 @@ StreamConverter::StreamConverter(text::TextSink sink)
 StreamConverter::~StreamConverter() = default;
 
 void StreamConverter::ConvertOne(std::string_view slice) {
-    sink_(converter_->Convert(slice));
+    // Feed has cut the text at its zero byte already.
+    std::size_t textSize = 0;
+    sink_(converter_->Convert(slice, textSize));
 }
 
 void StreamConverter::Feed(std::string_view piece) {

@@ -32,11 +32,9 @@ struct Avx512Isa : Avx2Isa {
         const __m512i v1 = Load(p + 1);
         const __m512i f1 = _mm512_or_si512(v1, fold);
         const __m512i f2 = _mm512_or_si512(Load(p + 2), fold);
-        const __m512i v3 = Load(p + 3);
         const std::uint64_t lt = Equal(v0, '<');
-        const std::uint64_t gt3 = Equal(v3, '>');
-        const std::uint64_t br = Equal(f1, 'b') & Equal(f2, 'r') & (gt3 | Equal(v3, '/'));
-        const std::uint64_t endP = Equal(v1, '/') & Equal(f2, 'p') & gt3;
+        const std::uint64_t br = Equal(f1, 'b') & Equal(f2, 'r');
+        const std::uint64_t endP = Equal(v1, '/') & Equal(f2, 'p');
         return {lt, Equal(v0, '>'), lt & (br | endP | Equal(v1, '>'))};
     }
 
