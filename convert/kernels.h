@@ -522,6 +522,8 @@ char* StripTagsIn(const char* const s, const std::size_t n, char* out, const cha
             // state kept as a mask too.
             out = CopyBytes(out, s + cursor, base - cursor, end);
             std::uint64_t inTagMask = inTag ? ~std::uint64_t{0} : std::uint64_t{0};
+            std::uint64_t openings = 0;  // the opening '<' of the last block with one
+            std::size_t openingsBase = 0;
             for (; base <= lastWholeBase; base += 64) {
                 // One line of the next text for each block of this one.
                 if (base < nextSize) __builtin_prefetch(next + base, 0, 2);
@@ -562,12 +564,17 @@ char* StripTagsIn(const char* const s, const std::size_t n, char* out, const cha
                 }
                 inTagMask =
                     static_cast<std::uint64_t>(static_cast<std::int64_t>(tags.inside) >> 63);
-                // Where the block ends inside a tag, its last opening '<'
-                // opened it.
-                const std::size_t lastOpening =
-                    base + 63 - static_cast<std::size_t>(__builtin_clzll(tags.opening | 1));
-                tagStart = tags.opening != 0 ? lastOpening : tagStart;
+                // The last block with an opening '<', kept without a branch
+                // (whether a block has one is hard to predict).
+                const std::uint64_t opens =
+                    std::uint64_t{0} - static_cast<std::uint64_t>(tags.opening != 0);
+                openings = (tags.opening & opens) | (openings & ~opens);
+                openingsBase = (base & opens) | (openingsBase & ~opens);
             }
+            // Where the text so far ends inside a tag, the last opening '<'
+            // opened it.
+            if (openings != 0)
+                tagStart = openingsBase + 63 - static_cast<std::size_t>(__builtin_clzll(openings));
             inTag = inTagMask != 0;
             cursor = base;
             masksKnown = base <= lastWholeBase;
