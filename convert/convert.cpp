@@ -97,11 +97,13 @@ std::size_t RemoveHeadBlocks(std::string_view in, std::vector<std::string_view>&
         // it. Those bytes and the 6 after the cut settle it, unless the
         // bytes before lie in more than one piece.
         const char* const after = close + 7;
-        if ((p != data && start - p < 6) ||
-            ScriptTagAcrossCut(
-                std::string_view(std::max(p, start - 6), start),
-                std::string_view(
-                    after, std::min<std::size_t>(6, static_cast<std::size_t>(end - after))))) {
+        const std::size_t beforeSize =
+            std::min<std::size_t>(6, static_cast<std::size_t>(start - p));
+        const std::size_t afterSize =
+            std::min<std::size_t>(6, static_cast<std::size_t>(end - after));
+        if ((p != data && beforeSize < 6) ||
+            ScriptTagAcrossCut(std::string_view(start - beforeSize, beforeSize),
+                               std::string_view(after, afterSize))) {
             mayStartScriptAt(start - std::min<std::size_t>(6, keptBefore));
         }
         removedBefore += static_cast<std::size_t>(close + 7 - start);
