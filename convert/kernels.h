@@ -366,6 +366,16 @@ const char* FindTagOrOtherIn(const char* p, const char* end, const char* lowerNe
     const char other1 = lowerOther[1];
     const char other2 = lowerOther[2];
     while (*firstOther == nullptr && end - p >= 64 + 2) {
+        // Two blocks at a time while neither holds anything, as nearly all
+        // do: one branch for both.
+        if (end - p >= 128 + 2 &&
+            (Isa::TagStartMask(p, needle1, needle2) | Isa::TagStartMask(p, other1, other2) |
+             Isa::TwoMasks(p, '\0', '\0').first | Isa::TagStartMask(p + 64, needle1, needle2) |
+             Isa::TagStartMask(p + 64, other1, other2) | Isa::TwoMasks(p + 64, '\0', '\0').first) ==
+                0) {
+            p += 128;
+            continue;
+        }
         const std::uint64_t needles = Isa::TagStartMask(p, needle1, needle2);
         const std::uint64_t others = Isa::TagStartMask(p, other1, other2);
         const std::uint64_t zeros = Isa::TwoMasks(p, '\0', '\0').first;
