@@ -545,7 +545,13 @@ char* StripTagsIn(const char* const s, const std::size_t n, char* out, const cha
                     out = Isa::Pack(out, s + base, ~(tags.inside | tags.closing));
                 } else {
                     LineBreakTags breaks{};
-                    if (!ClassifySpecials(s + base, masks.special, breaks)) break;
+                    bool settled;
+                    if constexpr (requires { Isa::ClassifySpecials(s, masks.special, breaks); }) {
+                        settled = Isa::ClassifySpecials(s + base, masks.special, breaks);
+                    } else {
+                        settled = ClassifySpecials(s + base, masks.special, breaks);
+                    }
+                    if (!settled) break;
                     // Rule 3 has made each "<br>" a line break before rule 5
                     // runs: its '<' and '>' are no tag's.
                     lt &= ~breaks.br;

@@ -38,6 +38,31 @@ struct Avx512Isa : Avx2Isa {
         return {lt, Equal(v0, '>'), lt & (br | endP | Equal(v1, '>'))};
     }
 
+    // ClassifySpecials (kernels.h) by compares of the whole block: no loop
+    // over the special '<', whose count is hard to predict.
+    static bool ClassifySpecials(const char* p, std::uint64_t special, LineBreakTags& tags) {
+        const __m512i fold = _mm512_set1_epi8(0x20);
+        const __m512i v1 = Load(p + 1);
+        const __m512i f1 = _mm512_or_si512(v1, fold);
+        const __m512i f2 = _mm512_or_si512(Load(p + 2), fold);
+        const __m512i v3 = Load(p + 3);
+        const std::uint64_t gt3 = Equal(v3, '>');
+        const std::uint64_t br = special & Equal(f1, 'b') & Equal(f2, 'r');
+        const std::uint64_t br4 = br & gt3;
+        const std::uint64_t br5 = br & Equal(v3, '/') & Equal(Load(p + 4), '>');
+        const std::uint64_t paragraphEnd = special & Equal(v1, '/') & Equal(f2, 'p') & gt3;
+        const std::uint64_t empty = special & Equal(v1, '>');
+        tags.br = br4 | br5;
+        // Every byte of each "<br>" (4) and "<br/>" (5).
+        tags.brBytes = br4 * 0xF | br5 * 0x1F;
+        tags.paragraphEnd = paragraphEnd;
+        // A tag must end in the block; after "</p>" the CR LF goes at byte
+        // i + 4, which must lie in it too.
+        constexpr std::uint64_t kAll = ~std::uint64_t{0};
+        return empty == 0 && (br4 & (kAll << 61)) == 0 &&
+               ((br5 | paragraphEnd) & (kAll << 60)) == 0;
+    }
+
     static BlockMasks TwoMasks(const char* p, char a, char b) {
         const __m512i v = Load(p);
         return {Equal(v, a), Equal(v, b)};
