@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "convert/kernels.h"
 #include "text/ansi_text.h"
@@ -30,54 +31,110 @@ const char* FindTagIgnoreCase(const char* p, const char* end, std::string_view l
     return Chosen().findTag(p, end, lowerNeedle.data(), lowerNeedle.size());
 }
 
+// Whether "<script" (any case) starts in `before` and ends in `after` once
+// they are joined.
+bool ScriptTagAcrossCut(std::string_view before, std::string_view after) {
+    char joined[12];
+    std::memcpy(joined, before.data(), before.size());
+    std::memcpy(joined + before.size(), after.data(), after.size());
+    const std::size_t size = before.size() + after.size();
+    constexpr std::string_view kTag = "<script";
+    for (std::size_t i = 0; i < before.size() && i + kTag.size() <= size; ++i) {
+        std::size_t k = 0;
+        while (k < kTag.size() &&
+               (static_cast<unsigned char>(joined[i + k]) | (k > 0 ? 0x20 : 0)) == kTag[k])
+            ++k;
+        if (k == kTag.size()) return true;
+    }
+    return false;
+}
+
 // Rules 1 and 2 remove whole blocks. For both, a failed match at one start
 // means every later start fails too (the later start's end marker would lie
 // after this one's), so the scan ends at the first failure: no rescanning of
 // the rest of the slice for each further start marker.
 //
-// Each returns the text after the rule: `in` itself when nothing matched,
-// otherwise a view of `buffer`.
+// RemoveHeadBlocks gives the text after rule 1 as the pieces of `in` that
+// it keeps, in order (one piece, the whole text, when nothing matched). The
+// text is `in` up to its first zero byte: the searches stop at one, and
+// the size of the text is returned.
 //
-// Rule 1's searches for "<head>" also look for "<script" in the text that
-// rule 1 keeps, so that rule 2 need not scan that text again. It sets
-// `scriptFrom` to a position in its result before which no "<script"
-// starts (npos when none can start at all): a "<script" there either lies
-// in kept text that was searched, or reaches across a place where a block
-// was cut out, or lies in kept text that was not searched.
-std::string_view RemoveHeadBlocks(std::string_view in, std::string& buffer,
-                                  std::size_t& scriptFrom) {
+// Its searches for "<head>" also look for "<script" in the text that rule 1
+// keeps, so that rule 2 need not scan that text again. It sets `scriptFrom`
+// to a position in its result before which no "<script" starts (npos when
+// none can start at all): a "<script" there either lies in kept text that
+// was searched, or reaches across a place where a block was cut out, or
+// lies in kept text that was not searched.
+std::size_t RemoveHeadBlocks(std::string_view in, std::vector<std::string_view>& pieces,
+                             std::size_t& scriptFrom) {
     const detail::Kernels& kernels = Chosen();
     const char* const data = in.data();
     const char* p = data;
-    const char* const end = p + in.size();
+    const char* end = p + in.size();
     std::size_t removedBefore = 0;  // bytes cut out before p
+    std::size_t keptBefore = 0;     // bytes kept before p
     const char* firstScript = nullptr;
     scriptFrom = text::npos;
+    pieces.clear();
     auto mayStartScriptAt = [&](const char* at) {
         scriptFrom = std::min(scriptFrom, static_cast<std::size_t>(at - data) - removedBefore);
     };
-    bool removed = false;
     for (;;) {
         const bool scriptKnown = firstScript != nullptr;
         const char* start = kernels.findTagOrOther(p, end, "<head>", 6, "<script", 7, &firstScript);
         if (!scriptKnown && firstScript != nullptr) mayStartScriptAt(firstScript);
+        if (start != end && *start == '\0') end = start;
         if (start == end) break;
         const char* close = FindTagIgnoreCase(start + 6, end, "</head>");
+        if (close != end && *close == '\0') end = close;
         if (close == end) {
             mayStartScriptAt(start);  // kept, and not searched for "<script"
             break;
         }
-        if (!removed) buffer.clear();
-        removed = true;
-        buffer.append(p, start);
-        // A "<script" joined across the cut starts at most 6 bytes before it.
-        mayStartScriptAt(start - std::min<std::size_t>(6, buffer.size()));
+        if (start > p) pieces.emplace_back(p, static_cast<std::size_t>(start - p));
+        keptBefore += static_cast<std::size_t>(start - p);
+        // A "<script" joined across the cut starts at most 6 bytes before
+        // it. Those bytes and the 6 after the cut settle it, unless the
+        // bytes before lie in more than one piece.
+        const char* const after = close + 7;
+        const std::size_t beforeSize =
+            std::min<std::size_t>(6, static_cast<std::size_t>(start - p));
+        const std::size_t afterSize =
+            std::min<std::size_t>(6, static_cast<std::size_t>(end - after));
+        if ((p != data && beforeSize < 6) ||
+            ScriptTagAcrossCut(std::string_view(start - beforeSize, beforeSize),
+                               std::string_view(after, afterSize))) {
+            mayStartScriptAt(start - std::min<std::size_t>(6, keptBefore));
+        }
         removedBefore += static_cast<std::size_t>(close + 7 - start);
         p = close + 7;
     }
-    if (!removed) return in;
-    buffer.append(p, end);
-    return buffer;
+    if (p < end || pieces.empty()) pieces.emplace_back(p, static_cast<std::size_t>(end - p));
+    return static_cast<std::size_t>(end - data);
+}
+
+// Whether rules 3 to 5 can be run on each of the pieces on its own, their
+// results joined: true when no tag is open at the end of any piece but the
+// last, so that nothing those rules match reaches across a cut (all their
+// matches start with '<', and a match that starts in a piece ends at the
+// first '>' after that '<'). After the last '<' of a piece, the first '>'
+// closes the tag that may be open, unless that '<' starts a "<br>" or
+// "<br/>" (whose '>' rule 3 takes): then a second '>' is needed. A piece
+// without '<' leaves things as they were at its start.
+bool PiecesStripApart(const std::vector<std::string_view>& pieces) {
+    for (std::size_t k = 0; k + 1 < pieces.size(); ++k) {
+        const std::string_view piece = pieces[k];
+        const std::size_t lt = piece.rfind('<');
+        if (lt == std::string_view::npos) continue;
+        std::size_t gt = piece.find('>', lt);
+        if (gt == std::string_view::npos) return false;
+        const char* at = piece.data() + lt;
+        if (detail::BreakTagLength(at, piece.data() + piece.size()) == gt - lt + 1) {
+            gt = piece.find('>', gt + 1);
+            if (gt == std::string_view::npos) return false;
+        }
+    }
+    return true;
 }
 
 std::string_view RemoveScriptBlocks(std::string_view in, std::string& buffer,
@@ -109,18 +166,42 @@ std::string_view RemoveScriptBlocks(std::string_view in, std::string& buffer,
 // Working buffers reused from one slice to the next.
 class SlicePasses {
   public:
-    // Converts one slice; the result stays valid until the next call.
-    // `next` is what the caller reads next (the next slice of a page, if
-    // any), brought into the cache while this slice is converted.
-    std::string_view Convert(std::string_view slice, std::string_view next = {}) {
+    // Converts one slice, up to its first zero byte; the result stays valid
+    // until the next call. `next` is what the caller reads next (the next
+    // slice of a page, if any), brought into the cache while this slice is
+    // converted. Sets `textSize` to the size of the text before the zero
+    // byte (the slice's size when there is none).
+    std::string_view Convert(std::string_view slice, std::size_t& textSize,
+                             std::string_view next = {}) {
         std::size_t scriptFrom = 0;
-        std::string_view text = RemoveHeadBlocks(slice, headless_, scriptFrom);
-        text = RemoveScriptBlocks(text, scriptless_, scriptFrom);
+        textSize = RemoveHeadBlocks(slice, pieces_, scriptFrom);
         const detail::Kernels& kernels = Chosen();
-        Reserve(stripped_, stripSize_, text.size());
-        const std::size_t strippedSize = static_cast<std::size_t>(
-            kernels.stripTags(text.data(), text.size(), stripped_.get(), next.data(), next.size()) -
-            stripped_.get());
+        Reserve(stripped_, stripSize_, slice.size());
+        char* stripped = stripped_.get();
+        if (scriptFrom == text::npos && PiecesStripApart(pieces_)) {
+            // The pieces around the head blocks straight from the slice,
+            // without joining them first. Each brings its share of the next
+            // text into the cache.
+            std::size_t done = 0;
+            for (const std::string_view piece : pieces_) {
+                const std::string_view share = next.substr(std::min(done, next.size()));
+                stripped = kernels.stripTags(piece.data(), piece.size(), stripped, share.data(),
+                                             share.size());
+                done += piece.size();
+            }
+        } else {
+            std::string_view text = pieces_[0];
+            if (pieces_.size() > 1) {
+                headless_.clear();
+                for (const std::string_view piece : pieces_)
+                    headless_.append(piece);
+                text = headless_;
+            }
+            text = RemoveScriptBlocks(text, scriptless_, scriptFrom);
+            stripped =
+                kernels.stripTags(text.data(), text.size(), stripped, next.data(), next.size());
+        }
+        const std::size_t strippedSize = static_cast<std::size_t>(stripped - stripped_.get());
         // Rule 7 can turn one line feed into four bytes.
         Reserve(result_, resultSize_, strippedSize * 4);
         const char* resultEnd =
@@ -137,6 +218,7 @@ class SlicePasses {
         size = wanted;
     }
 
+    std::vector<std::string_view> pieces_;
     std::string headless_;
     std::string scriptless_;
     std::unique_ptr<char[]> stripped_;
@@ -146,20 +228,19 @@ class SlicePasses {
 };
 
 // Slices of `html` up to its first zero byte. Each slice is searched for
-// the zero just before it is converted; one search over the whole page
-// first would read a large page from memory twice. The passes over a slice
-// bring the next one into the cache as they go, so that neither the search
-// nor the passes wait for memory.
+// the zero as it is converted, by the search for head blocks that reads it
+// first; one search over the whole page first would read a large page from
+// memory twice. The passes over a slice bring the next one into the cache
+// as they go, so that neither the search nor the passes wait for memory.
 void ConvertSlices(std::string_view html, const text::TextSink& sink) {
     SlicePasses passes;
     for (std::size_t offset = 0; offset < html.size(); offset += kSliceBytes) {
         const std::string_view slice = html.substr(offset, kSliceBytes);
-        const std::string_view text = text::UpToFirstZero(slice);
-        const std::string_view next = text.size() < slice.size()
-                                          ? std::string_view()
-                                          : html.substr(offset + slice.size(), kSliceBytes);
-        if (!text.empty()) sink(passes.Convert(text, next));
-        if (text.size() < slice.size()) return;
+        const std::string_view next = html.substr(offset + slice.size(), kSliceBytes);
+        std::size_t textSize = 0;
+        const std::string_view converted = passes.Convert(slice, textSize, next);
+        if (textSize != 0) sink(converted);
+        if (textSize < slice.size()) return;
     }
 }
 
@@ -177,7 +258,8 @@ bool detail::CanRunAvx2Kernels() {
 bool detail::CanRunAvx512Kernels() {
 #if defined(QORIL_CONVERT_AVX512)
     return CanRunAvx2Kernels() && __builtin_cpu_supports("avx512f") &&
-           __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2");
+           __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") &&
+           __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2");
 #else
     return false;
 #endif
@@ -209,7 +291,9 @@ StreamConverter::StreamConverter(text::TextSink sink)
 StreamConverter::~StreamConverter() = default;
 
 void StreamConverter::ConvertOne(std::string_view slice) {
-    sink_(converter_->Convert(slice));
+    // Feed has cut the text at its zero byte already.
+    std::size_t textSize = 0;
+    sink_(converter_->Convert(slice, textSize));
 }
 
 void StreamConverter::Feed(std::string_view piece) {

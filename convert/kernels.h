@@ -23,17 +23,19 @@ namespace qoril::convert::detail {
 
 // Output buffers keep this many spare bytes: short copies and the packing
 // of kept bytes write whole vectors past the end of what they keep.
-inline constexpr std::size_t kSlack = 64;
+inline constexpr std::size_t kSlack = 128;
 
 struct Kernels {
     // First occurrence in [p, end) of `lowerNeedle` (length `length` >= 3,
     // starting with '<', characters whose case folding is `| 0x20`), ASCII
-    // letters in any case; `end` when there is none.
+    // letters in any case, or of a zero byte if one comes first (where the
+    // text ends); `end` when there is neither.
     const char* (*findTag)(const char* p, const char* end, const char* lowerNeedle,
                            std::size_t length);
-    // The same search for `lowerNeedle`, also reporting in *firstOther the
-    // first occurrence of `lowerOther` (same form, different second byte)
-    // that starts before the one returned, when *firstOther is null.
+    // The same search for `lowerNeedle` (or a zero byte), also reporting in
+    // *firstOther the first occurrence of `lowerOther` (same form, different
+    // second byte) that starts before the one returned, when *firstOther is
+    // null.
     const char* (*findTagOrOther)(const char* p, const char* end, const char* lowerNeedle,
                                   std::size_t length, const char* lowerOther,
                                   std::size_t otherLength, const char** firstOther);
@@ -315,15 +317,21 @@ inline bool EqualsFolded(const char* p, const char* lower, std::size_t length) {
     return true;
 }
 
-// Kernels::findTag. The filter looks at the first three bytes for 64
-// positions at once, so ordinary tags ("<span", "<a") are passed over
-// without a look at each one.
-template <typename Isa>
+// Kernels::findTag (with kStopAtZero). The filter looks at the first three
+// bytes for 64 positions at once, so ordinary tags ("<span", "<a") are
+// passed over without a look at each one. With kStopAtZero, a zero byte
+// before the first occurrence is returned instead: the search then also
+// finds where the text ends, with no scan of its own.
+template <typename Isa, bool kStopAtZero>
 const char* FindTagIn(const char* p, const char* end, const char* lowerNeedle, std::size_t length) {
+    const char needle1 = lowerNeedle[1];
+    const char needle2 = lowerNeedle[2];
     while (end - p >= 64 + 2) {
-        std::uint64_t mask = Isa::TagStartMask(p, lowerNeedle[1], lowerNeedle[2]);
+        std::uint64_t mask = Isa::TagStartMask(p, needle1, needle2);
+        if constexpr (kStopAtZero) mask |= Isa::TwoMasks(p, '\0', '\0').first;
         while (mask != 0) {
             const char* candidate = p + __builtin_ctzll(mask);
+            if (kStopAtZero && *candidate == '\0') return candidate;
             if (static_cast<std::size_t>(end - candidate) >= length &&
                 EqualsFolded(candidate, lowerNeedle, length)) {
                 return candidate;
@@ -332,8 +340,11 @@ const char* FindTagIn(const char* p, const char* end, const char* lowerNeedle, s
         }
         p += 64;
     }
-    for (; static_cast<std::size_t>(end - p) >= length; ++p) {
-        if (*p == '<' && EqualsFolded(p, lowerNeedle, length)) return p;
+    for (; p < end; ++p) {
+        if (kStopAtZero && *p == '\0') return p;
+        if (*p == '<' && static_cast<std::size_t>(end - p) >= length &&
+            EqualsFolded(p, lowerNeedle, length))
+            return p;
     }
     return end;
 }
@@ -347,12 +358,31 @@ const char* FindTagOrOtherIn(const char* p, const char* end, const char* lowerNe
         return static_cast<std::size_t>(end - candidate) >= otherLength &&
                EqualsFolded(candidate, lowerOther, otherLength);
     };
+    // In locals: the store through firstOther could otherwise change them,
+    // for all the compiler knows, and they would be read again for every
+    // block.
+    const char needle1 = lowerNeedle[1];
+    const char needle2 = lowerNeedle[2];
+    const char other1 = lowerOther[1];
+    const char other2 = lowerOther[2];
     while (*firstOther == nullptr && end - p >= 64 + 2) {
-        const std::uint64_t needles = Isa::TagStartMask(p, lowerNeedle[1], lowerNeedle[2]);
-        const std::uint64_t others = Isa::TagStartMask(p, lowerOther[1], lowerOther[2]);
-        for (std::uint64_t mask = needles | others; mask != 0; mask &= mask - 1) {
+        // Two blocks at a time while neither holds anything, as nearly all
+        // do: one branch for both.
+        if (end - p >= 128 + 2 &&
+            (Isa::TagStartMask(p, needle1, needle2) | Isa::TagStartMask(p, other1, other2) |
+             Isa::TwoMasks(p, '\0', '\0').first | Isa::TagStartMask(p + 64, needle1, needle2) |
+             Isa::TagStartMask(p + 64, other1, other2) | Isa::TwoMasks(p + 64, '\0', '\0').first) ==
+                0) {
+            p += 128;
+            continue;
+        }
+        const std::uint64_t needles = Isa::TagStartMask(p, needle1, needle2);
+        const std::uint64_t others = Isa::TagStartMask(p, other1, other2);
+        const std::uint64_t zeros = Isa::TwoMasks(p, '\0', '\0').first;
+        for (std::uint64_t mask = needles | others | zeros; mask != 0; mask &= mask - 1) {
             const int at = __builtin_ctzll(mask);
             const char* candidate = p + at;
+            if (((zeros >> at) & 1) != 0) return candidate;
             if (((needles >> at) & 1) != 0) {
                 if (static_cast<std::size_t>(end - candidate) >= length &&
                     EqualsFolded(candidate, lowerNeedle, length)) {
@@ -364,8 +394,9 @@ const char* FindTagOrOtherIn(const char* p, const char* end, const char* lowerNe
         }
         p += 64;
     }
-    if (*firstOther != nullptr) return FindTagIn<Isa>(p, end, lowerNeedle, length);
+    if (*firstOther != nullptr) return FindTagIn<Isa, true>(p, end, lowerNeedle, length);
     for (; p < end; ++p) {
+        if (*p == '\0') return p;
         if (*p != '<') continue;
         if (static_cast<std::size_t>(end - p) >= length && EqualsFolded(p, lowerNeedle, length))
             return p;
@@ -379,7 +410,7 @@ const char* FindTagOrOtherIn(const char* p, const char* end, const char* lowerNe
 template <typename Isa>
 char* CopyWithBreaks(const char* p, const char* end, char* out) {
     for (;;) {
-        const char* next = FindTagIn<Isa>(p, end, "<br", 3);
+        const char* next = FindTagIn<Isa, false>(p, end, "<br", 3);
         out = CopyBytes(out, p, static_cast<std::size_t>(next - p), end);
         if (next == end) return out;
         p = next;
@@ -501,6 +532,8 @@ char* StripTagsIn(const char* const s, const std::size_t n, char* out, const cha
             // state kept as a mask too.
             out = CopyBytes(out, s + cursor, base - cursor, end);
             std::uint64_t inTagMask = inTag ? ~std::uint64_t{0} : std::uint64_t{0};
+            std::uint64_t openings = 0;  // the opening '<' of the last block with one
+            std::size_t openingsBase = 0;
             for (; base <= lastWholeBase; base += 64) {
                 // One line of the next text for each block of this one.
                 if (base < nextSize) __builtin_prefetch(next + base, 0, 2);
@@ -512,7 +545,13 @@ char* StripTagsIn(const char* const s, const std::size_t n, char* out, const cha
                     out = Isa::Pack(out, s + base, ~(tags.inside | tags.closing));
                 } else {
                     LineBreakTags breaks{};
-                    if (!ClassifySpecials(s + base, masks.special, breaks)) break;
+                    bool settled;
+                    if constexpr (requires { Isa::ClassifySpecials(s, masks.special, breaks); }) {
+                        settled = Isa::ClassifySpecials(s + base, masks.special, breaks);
+                    } else {
+                        settled = ClassifySpecials(s + base, masks.special, breaks);
+                    }
+                    if (!settled) break;
                     // Rule 3 has made each "<br>" a line break before rule 5
                     // runs: its '<' and '>' are no tag's.
                     lt &= ~breaks.br;
@@ -541,12 +580,17 @@ char* StripTagsIn(const char* const s, const std::size_t n, char* out, const cha
                 }
                 inTagMask =
                     static_cast<std::uint64_t>(static_cast<std::int64_t>(tags.inside) >> 63);
-                // Where the block ends inside a tag, its last opening '<'
-                // opened it.
-                const std::size_t lastOpening =
-                    base + 63 - static_cast<std::size_t>(__builtin_clzll(tags.opening | 1));
-                tagStart = tags.opening != 0 ? lastOpening : tagStart;
+                // The last block with an opening '<', kept without a branch
+                // (whether a block has one is hard to predict).
+                const std::uint64_t opens =
+                    std::uint64_t{0} - static_cast<std::uint64_t>(tags.opening != 0);
+                openings = (tags.opening & opens) | (openings & ~opens);
+                openingsBase = (base & opens) | (openingsBase & ~opens);
             }
+            // Where the text so far ends inside a tag, the last opening '<'
+            // opened it.
+            if (openings != 0)
+                tagStart = openingsBase + 63 - static_cast<std::size_t>(__builtin_clzll(openings));
             inTag = inTagMask != 0;
             cursor = base;
             masksKnown = base <= lastWholeBase;
@@ -916,7 +960,7 @@ char* DecodeEntitiesAndBreaksIn(const char* const s, const std::size_t n, char* 
 
 template <typename Isa>
 Kernels KernelsFor() {
-    return {FindTagIn<Isa>, FindTagOrOtherIn<Isa>, StripTagsIn<Isa>,
+    return {FindTagIn<Isa, true>, FindTagOrOtherIn<Isa>, StripTagsIn<Isa>,
             DecodeEntitiesAndBreaksIn<Isa>};
 }
 

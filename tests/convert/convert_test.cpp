@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -194,7 +195,7 @@ TEST(ConvertHtmlToTextTest, LineFeedRunsAtEveryOffsetOfABlock) {
     };
     // Blocks near the end of a text are read another way: the long tail
     // keeps the run away from it.
-    const std::string tails[] = {"z", "z" + std::string(140, 'y')};
+    const std::string tails[] = {"z", std::string("z") + std::string(140, 'y')};
     for (const std::string& run : runs) {
         for (std::size_t lead = 0; lead < 140; ++lead) {
             for (const std::string& before : {std::string(lead, 'a'), std::string(lead, ' ')}) {
@@ -206,6 +207,97 @@ TEST(ConvertHtmlToTextTest, LineFeedRunsAtEveryOffsetOfABlock) {
                 }
             }
         }
+    }
+}
+
+// Entities and white-space runs are also settled 64 bytes at a time, and
+// what reaches over a block edge is carried to the next block: the rest of
+// an entity (a space or not), a run whose line feed was seen, and a run
+// written out before a line feed takes it back. Each piece at every offset,
+// after text, after white space and after a line feed, with the text going
+// on, a long run going on, or ending right there.
+TEST(ConvertHtmlToTextTest, EntitiesAndRunsAtEveryOffsetOfABlock) {
+    const std::string pieces[] = {
+        "&amp;laquo;", "&#38;raquo;",
+        "&nbsp;",      "&#160;x",
+        "&lt;&gt;",    "&amp;&quot;",
+        "&&",          " &nbsp;\n ",
+        "\r\n",        "&nbsp;&nbsp;&nbsp;" + std::string(60, ' '),
+    };
+    const std::string tails[] = {"", std::string("z") + std::string(140, 'y'),
+                                 std::string(70, ' ') + "\nz"};
+    for (const std::string& piece : pieces) {
+        for (std::size_t lead = 0; lead < 140; ++lead) {
+            for (const std::string& before :
+                 {std::string(lead, 'a'), std::string(lead, ' '), "a\n" + std::string(lead, ' ')}) {
+                for (const std::string& tail : tails) {
+                    const std::string doc = before + piece + tail;
+                    ASSERT_EQ(Printable(ConvertHtmlToText(doc)),
+                              Printable(testing::ReferenceConvert(doc)))
+                        << "document: " << Printable(doc);
+                }
+            }
+        }
+    }
+}
+
+// Rules 3 to 5 run on the text left between head blocks piece by piece
+// when no tag is open at a cut; where one is, or a line-break tag or a tag
+// is made across the cut, the pieces are joined first.
+TEST(ConvertHtmlToTextTest, HeadBlocksCutOutNextToTags) {
+    const Case cases[] = {
+        {"text on both sides", "a<b>x</b><head>t</head>y<i>z", "axyz"},
+        {"tag open at the cut", "<a <head>t</head>b>x", "x"},
+        {"tag made across the cut", "x<b<head>t</head>>y", "xy"},
+        {"line break made across the cut", "x<b<head>t</head>r>y", "x\r\n\r\ny"},
+        {"end of paragraph made across the cut", "x</p<head>t</head>>y", "x\r\n\r\ny"},
+        {"line break in an open tag before the cut", "<a <br><head>t</head>b>x", "x"},
+        {"line break in an open tag, closed before the cut", "<a <br>b><head>t</head>x", "x"},
+        {"line break at the end of a piece", "x<br><head>t</head>y", "x\r\n\r\ny"},
+        {"piece without tags between two cuts", "<a <head>t</head>b<head>u</head>c>x", "x"},
+        {"bracket pair at the cut", "x<<head>t</head>>y", "x<>y"},
+        {"script tag made across the cut", "a<SCR<head>t</head>Ipt>s</script>b", "ab"},
+        {"script tag made across two cuts", "a<scr<head></head>i<head></head>pt>s</script>b", "ab"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Printable(ConvertHtmlToText(c.html)), Printable(c.want)) << c.name;
+        EXPECT_EQ(Printable(ConvertHtmlToText(c.html)),
+                  Printable(testing::ReferenceConvert(c.html)))
+            << c.name;
+    }
+}
+
+// The text ends at its first zero byte, which the search for head and
+// script blocks finds as it goes: a zero at every offset of a few blocks,
+// before, inside and after head and script blocks and their tags, and in
+// the next slice.
+std::string WithZeroAt(const std::string& text, std::size_t at) {
+    std::string out(text.size() + 1, '\0');
+    std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), out.begin());
+    std::copy(text.begin() + static_cast<std::ptrdiff_t>(at), text.end(),
+              out.begin() + static_cast<std::ptrdiff_t>(at) + 1);
+    return out;
+}
+
+TEST(ConvertHtmlToTextTest, ZeroByteAtEveryOffset) {
+    const std::string docs[] = {
+        std::string(70, 'a') + "<head><title>t</title></head>b<script>s</script>c" +
+            std::string(70, 'd') + "<HEAD>x</HEAD>e<br>f",
+        "<scr<head></head>ipt>x</script>y" + std::string(100, 'z') + "<head>w",
+    };
+    for (const std::string& doc : docs) {
+        for (std::size_t at = 0; at <= doc.size(); ++at) {
+            const std::string html =
+                doc.substr(0, at) + '\0' + doc.substr(at) + "<head></head>tail";
+            ASSERT_EQ(Printable(ConvertHtmlToText(html)),
+                      Printable(testing::ReferenceConvert(html)))
+                << "zero at " << at << " of " << Printable(doc);
+        }
+    }
+    const std::string big = std::string(kSliceBytes - 10, 'a') + "<head>x</head>b";
+    for (std::size_t at : {kSliceBytes - 11, kSliceBytes - 3, kSliceBytes + 2}) {
+        const std::string html = WithZeroAt(big, at);
+        EXPECT_TRUE(ConvertHtmlToText(html) == testing::ReferenceConvert(html)) << "zero at " << at;
     }
 }
 
@@ -289,6 +381,20 @@ TEST(ConvertKernelsTest, PortableAndVectorPassesAgree) {
             EXPECT_TRUE(script < 0 ? find(vector, doc, "<script") >= head
                                    : find(vector, doc, "<script") == script)
                 << name << ": " << Printable(doc);
+            // The searches stop at a zero byte, where the text ends.
+            const std::string cut = WithZeroAt(doc, static_cast<std::size_t>(round) % doc.size());
+            for (const char* needle : {"<head>", "<script"}) {
+                ASSERT_EQ(find(vector, cut, needle), find(portable, cut, needle))
+                    << needle << " in " << name << ": " << Printable(cut);
+            }
+            const char* script1 = nullptr;
+            const char* script2 = nullptr;
+            const char* const cutEnd = cut.data() + cut.size();
+            ASSERT_EQ(
+                vector.findTagOrOther(cut.data(), cutEnd, "<head>", 6, "<script", 7, &script1),
+                portable.findTagOrOther(cut.data(), cutEnd, "<head>", 6, "<script", 7, &script2))
+                << name << ": " << Printable(cut);
+            ASSERT_EQ(script1, script2) << name << ": " << Printable(cut);
         }
     }
 }
