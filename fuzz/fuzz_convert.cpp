@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto passes = [&](const Kernels& kernels) {
         std::string stripped(size + qoril::convert::detail::kSlack, '\0');
         stripped.resize(static_cast<std::size_t>(
-            kernels.stripTags(html.data(), size, stripped.data()) - stripped.data()));
+            kernels.stripTags(html.data(), size, stripped.data(), nullptr, 0) - stripped.data()));
         std::string text(4 * size + qoril::convert::detail::kSlack, '\0');
         text.resize(static_cast<std::size_t>(
             kernels.decodeEntitiesAndBreaks(html.data(), size, text.data()) - text.data()));
