@@ -214,7 +214,11 @@ int ConvertIntoFolder(const Options& options) {
     // One at a time is worked on this thread: no hand-over to a worker.
     run.pipeline.threads = jobs == 1 ? 0 : jobs;
     run.pipeline.maxWebAhead = jobs;
-    run.pipeline.maxLocalAhead = jobs;
+    // Local entries hold little once done (each text has streamed into its
+    // file, or into a part of at most 256 KiB in memory): the workers
+    // run well ahead of the run, which takes their results in list order,
+    // so that none waits for the other on small pages.
+    run.pipeline.maxLocalAhead = jobs * 8;
     run.pipeline.maxPerHost = 0;
     run.pipeline.timeoutSeconds = options.timeoutSeconds;
     run.pipeline.retries = options.retries;

@@ -109,8 +109,10 @@ class PartOutput : public EntryOutput {
     const Spool& Text() const { return spool_; }
 
   private:
-    // Each worker holds one part at most this large in memory.
-    static constexpr std::size_t kMemoryBytes = std::size_t{1} << 20;
+    // A part holds at most this much in memory, the rest in a file: a run
+    // keeps several parts ahead of the merged file, one for each entry
+    // converted and not yet appended.
+    static constexpr std::size_t kMemoryBytes = std::size_t{256} << 10;
     Spool spool_;
     SpoolOutput out_;
 };

@@ -76,7 +76,7 @@ Pipeline::~Pipeline() {
         queue_.clear();
     }
     wait_.Cancel();
-    changed_.notify_all();
+    workQueued_.notify_all();
     for (std::thread& worker : workers_)
         worker.join();
 }
@@ -84,7 +84,7 @@ Pipeline::~Pipeline() {
 void Pipeline::WorkerLoop() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        workQueued_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
         if (stopping_) return;
         Job* job = queue_.front();
         queue_.pop_front();
@@ -132,7 +132,7 @@ void Pipeline::Work(Job& job) {
     job.done.Signal();
     std::lock_guard<std::mutex> lock(mutex_);
     job.finished = true;
-    changed_.notify_all();
+    jobEnded_.notify_all();
 }
 
 void Pipeline::Stream(const Source& source, const FetchSettings& settings, int index,
@@ -169,7 +169,7 @@ void Pipeline::StartLocked(int index, bool urgent) {
     } else {
         queue_.push_back(raw);
     }
-    changed_.notify_all();
+    workQueued_.notify_one();
 }
 
 void Pipeline::DropFinishedLocked(int before) {
@@ -249,7 +249,7 @@ EntryResult Pipeline::Take(int index) {
     Job& job = *it->second;
     // Signalled means the result is in; the worker lets go of the job a
     // moment later.
-    changed_.wait(lock, [&] { return job.finished; });
+    jobEnded_.wait(lock, [&] { return job.finished; });
     EntryResult result = std::move(job.result);
     if (job.web) {
         --webHeld_;

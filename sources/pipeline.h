@@ -124,7 +124,8 @@ class Pipeline {
     const PipelineOptions options_;
     CancellableWait wait_;
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable workQueued_;        // a worker may take a job, or stop
+    std::condition_variable jobEnded_;          // a worker let go of a job
     std::map<int, std::unique_ptr<Job>> jobs_;  // started and not yet taken
     std::deque<Job*> queue_;                    // started, waiting for a worker
     std::map<std::string, int> perHost_;        // web jobs held, by host
