@@ -55,6 +55,8 @@ std::string ReasonText(const sources::SourceFault& fault) {
             return "too large: reading stopped at 512 MiB";
         case sources::SourceFault::kTextTooLarge:
             return "too large: its text passed 512 MiB";
+        case sources::SourceFault::kNoWriter:
+            return "no writer came";
         case sources::SourceFault::kOutOfMemory:
             return "out of memory";
         case sources::SourceFault::kNotFetched:

@@ -1,6 +1,7 @@
 #include "chain.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,7 +83,31 @@ struct OpenedSource {
     std::size_t size = 0;  // of a regular file, when opened
 };
 
-bool OpenLocalSource(const std::string& path, OpenedSource& opened, SourceFault* fault) {
+// Waits for a FIFO opened without blocking to get a writer, as a blocking
+// open would, but within the quiet time-out and only while the work is
+// wanted: a FIFO whose writer never comes fails (kNoWriter) instead of
+// reading as an empty page. A writer that opens and closes at once gives
+// an empty page, as it does to cat.
+SourceFault WaitForWriter(int fd, const FetchSettings& settings) {
+    const int seconds =
+        settings.timeoutSeconds > 0 ? settings.timeoutSeconds : web::kDefaultTimeoutSeconds;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        pollfd watch{fd, POLLIN, 0};
+        // Linux reports no hang-up on a FIFO that never had a writer: the
+        // poll wakes when one writes, or opens and closes.
+        const int ready = ::poll(&watch, 1, 100);
+        if (ready > 0) return {};
+        if (ready < 0 && errno != EINTR) return {SourceFault::kCannotRead, errno};
+        if (settings.pause && !settings.pause(std::chrono::milliseconds(0))) {
+            return {SourceFault::kNoWriter};  // the work was called off meanwhile
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return {SourceFault::kNoWriter};
+    }
+}
+
+bool OpenLocalSource(const std::string& path, const FetchSettings& settings, OpenedSource& opened,
+                     SourceFault* fault) {
     if (path.empty()) {
         SetFault(fault, {SourceFault::kCannotRead, ENOENT});
         return false;
@@ -106,6 +131,12 @@ bool OpenLocalSource(const std::string& path, OpenedSource& opened, SourceFault*
         SetFault(fault, {SourceFault::kCannotRead, EISDIR});
         return false;
     }
+    if (!standardInput && S_ISFIFO(info.st_mode)) {
+        if (const SourceFault waited = WaitForWriter(opened.file.Get(), settings)) {
+            SetFault(fault, waited);
+            return false;
+        }
+    }
     if (!standardInput) {
         const int flags = ::fcntl(opened.file.Get(), F_GETFL);
         if (flags >= 0) ::fcntl(opened.file.Get(), F_SETFL, flags & ~O_NONBLOCK);
@@ -117,11 +148,12 @@ bool OpenLocalSource(const std::string& path, OpenedSource& opened, SourceFault*
 
 }  // namespace
 
-text::ByteBlock ReadLocalFile(const std::string& path, SourceFault* fault) {
+text::ByteBlock ReadLocalFile(const std::string& path, SourceFault* fault,
+                              const FetchSettings& settings) {
     SetFault(fault, {});
     text::ByteBlock bytes;
     OpenedSource opened;
-    if (!OpenLocalSource(path, opened, fault)) return bytes;
+    if (!OpenLocalSource(path, settings, opened, fault)) return bytes;
     // A regular file is read whole, whatever its size; anything else (a
     // device, a FIFO) could be endless and stops at the cap.
     const std::size_t limit = opened.regular ? static_cast<std::size_t>(-1) / 2 : kMaxSourceBytes;
@@ -163,7 +195,7 @@ std::chrono::milliseconds RetryDelay(int retry, std::chrono::milliseconds base,
 text::ByteBlock SourceBytes(const Source& source, const FetchSettings& settings, SourceFault* fault,
                             std::string* contentType) {
     if (contentType != nullptr) contentType->clear();
-    if (!source.IsWeb()) return ReadLocalFile(source.location, fault);
+    if (!source.IsWeb()) return ReadLocalFile(source.location, fault, settings);
     web::Failure failure = web::Failure::kOther;
     text::ByteBlock bytes;
     if (settings.fetcher) {
@@ -293,11 +325,12 @@ class ChainReceiver : public web::BodyReceiver {
     std::unique_ptr<TextChain> chain_;
 };
 
-SourceFault StreamLocalFile(const std::string& path, std::uint64_t maxStreamBytes,
+SourceFault StreamLocalFile(const std::string& path, const FetchSettings& settings,
                             TextChain& chain) {
+    const std::uint64_t maxStreamBytes = settings.maxStreamBytes;
     SourceFault fault;
     OpenedSource opened;
-    if (!OpenLocalSource(path, opened, &fault)) return fault;
+    if (!OpenLocalSource(path, settings, opened, &fault)) return fault;
     const int fd = opened.file.Get();
     if (opened.regular) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     // A small file needs no more room than its size.
@@ -334,7 +367,7 @@ SourceFault StreamSourceText(const Source& source, const FetchSettings& settings
         SourceFault fault;
         if (!source.IsWeb()) {
             TextChain chain(encoding, convert, {}, settings.maxTextBytes, out);
-            fault = StreamLocalFile(source.location, settings.maxStreamBytes, chain);
+            fault = StreamLocalFile(source.location, settings, chain);
             if (!fault && chain.TooLarge()) fault = {SourceFault::kTextTooLarge};
             return fault;
         }

@@ -28,6 +28,7 @@ struct SourceFault {
         kTextTooLarge,  // the source's text went past kMaxTextBytes
         kNotFetched,    // a web page failed: `web` says how
         kOutOfMemory,   // the source's bytes or text did not fit in memory
+        kNoWriter,      // a FIFO got no writer within the time-out
     };
     Kind kind = kNone;
     int error = 0;
@@ -43,10 +44,6 @@ inline constexpr std::size_t kMaxSourceBytes = web::kMaxBodyBytes;
 // source past it fails (kTextTooLarge). A regular file is read to its end
 // whatever its size, as the text is made as it is read.
 inline constexpr std::uint64_t kMaxTextBytes = kMaxSourceBytes;
-
-// Reads a whole local file ("-" is standard input). On failure the bytes
-// are empty, or what was read before a stream went past kMaxSourceBytes.
-text::ByteBlock ReadLocalFile(const std::string& path, SourceFault* fault = nullptr);
 
 struct FetchSettings;
 
@@ -87,6 +84,8 @@ struct FetchSettings {
     WebFetcher fetcher = FetchWithWebLibrary;  // empty: web sources are not fetched (kOther)
     int retries = kDefaultRetries;             // 0: one attempt only
     std::chrono::milliseconds retryBase = kDefaultRetryBase;
+    // Also asked, with no delay, whether a wait for a FIFO's writer goes
+    // on: false calls it off.
     RetryPause pause = {};           // empty: the calling thread sleeps
     web::FetchInfo* info = nullptr;  // filled by the fetcher, when given
     // Set: the fetcher hands the body here as it arrives (web::FetchUrlInto)
@@ -97,6 +96,13 @@ struct FetchSettings {
     std::uint64_t maxStreamBytes = kMaxSourceBytes;
     std::uint64_t maxTextBytes = kMaxTextBytes;
 };
+
+// Reads a whole local file ("-" is standard input). On failure the bytes
+// are empty, or what was read before a stream went past kMaxSourceBytes.
+// A FIFO without a writer is waited for, as the settings' time-out and
+// pause allow.
+text::ByteBlock ReadLocalFile(const std::string& path, SourceFault* fault = nullptr,
+                              const FetchSettings& settings = {});
 
 // Whether a failed attempt may succeed when tried again.
 bool IsTransientFailure(web::Failure failure, int status);

@@ -36,14 +36,11 @@ std::set<FileId> LocalSourceIds(const SourceList& sources) {
     return ids;
 }
 
-bool IsOneOf(const std::set<FileId>& ids, const std::string& path) {
+// Whether `name` in `folder` is one of the files `ids` names.
+bool IsOneOf(const std::set<FileId>& ids, const OutputFolder& folder, const std::string& name) {
     struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && ids.count({info.st_dev, info.st_ino}) != 0;
-}
-
-std::string JoinPath(const std::string& folder, const std::string& name) {
-    if (!folder.empty() && folder.back() == '/') return folder + name;
-    return folder + "/" + name;
+    return ::fstatat(folder.Descriptor(), name.c_str(), &info, 0) == 0 &&
+           ids.count({info.st_dev, info.st_ino}) != 0;
 }
 
 // The name of an entry's text file, without ".txt".
@@ -53,22 +50,25 @@ std::string EntryBaseName(const Source& source, const std::string& itemText) {
 }
 
 // Writes a text file, never over one of the run's own sources.
-WriteFault WriteRunFile(const std::set<FileId>& ownSources, const std::string& path,
-                        std::string_view bytes) {
-    if (IsOneOf(ownSources, path)) return {WriteFault::kOwnSource};
-    return WriteFileBytes(path, bytes);
+WriteFault WriteRunFile(const std::set<FileId>& ownSources, const OutputFolder& folder,
+                        const std::string& name, std::string_view bytes) {
+    if (IsOneOf(ownSources, folder, name)) return {WriteFault::kOwnSource};
+    AtomicFile file;
+    if (WriteFault fault = file.Open(folder, name)) return fault;
+    if (WriteFault fault = file.Write(bytes)) return fault;
+    return file.Commit();
 }
 
 // An entry's text streamed into its file, written through an AtomicFile:
 // the file appears, whole, only when the source gave all its text.
 class FileOutput : public EntryOutput {
   public:
-    FileOutput(const std::set<FileId>& ownSources, std::string path)
-        : ownSources_(ownSources), path_(std::move(path)) {}
+    FileOutput(const std::set<FileId>& ownSources, const OutputFolder& folder, std::string name)
+        : ownSources_(ownSources), folder_(folder), name_(std::move(name)) {}
 
     WriteFault Opened() override {
-        if (IsOneOf(ownSources_, path_)) fault_ = {WriteFault::kOwnSource};
-        if (!fault_) fault_ = file_.Open(path_);
+        if (IsOneOf(ownSources_, folder_, name_)) fault_ = {WriteFault::kOwnSource};
+        if (!fault_) fault_ = file_.Open(folder_, name_);
         return fault_;
     }
     bool Write(std::string_view bytes) override {
@@ -89,7 +89,8 @@ class FileOutput : public EntryOutput {
 
   private:
     const std::set<FileId>& ownSources_;
-    std::string path_;
+    const OutputFolder& folder_;
+    std::string name_;
     AtomicFile file_;
     WriteFault fault_;
 };
@@ -98,7 +99,8 @@ class FileOutput : public EntryOutput {
 // the entry and appends it to the merged file.
 class PartOutput : public EntryOutput {
   public:
-    explicit PartOutput(const std::string& folder) : spool_(folder, kMemoryBytes), out_(spool_) {}
+    explicit PartOutput(const OutputFolder& folder)
+        : spool_(folder.Descriptor(), kMemoryBytes), out_(spool_) {}
 
     bool Write(std::string_view bytes) override { return out_.Write(bytes); }
     void Restart() override { out_.Restart(); }
@@ -259,6 +261,13 @@ class ConversionRun {
             dialogs_.ShowMessage("所选文件夹不可用！", "错误", MessageIcon::kError);
             return false;
         }
+        // Held open for the whole run: every file lands in this folder,
+        // whatever becomes of its path meanwhile.
+        if (outputFolder_.Open(folder)) {
+            dialogs_.ShowMessage("所选文件夹不可用！", "错误", MessageIcon::kError);
+            return false;
+        }
+        outputFolder_.RemoveStaleTemporaryFiles();
         report_.ran = true;
         report_.folder = folder;
         return true;
@@ -288,8 +297,9 @@ class ConversionRun {
     void PlanStreamedWrites(PipelineOptions& pipelineOptions) {
         pipelineOptions.encoding = options_.encoding;
         if (list_.MergeTicked()) {
-            const std::string folder = report_.folder;
-            pipelineOptions.output = [folder](int) { return std::make_unique<PartOutput>(folder); };
+            pipelineOptions.output = [this](int) {
+                return std::make_unique<PartOutput>(outputFolder_);
+            };
             return;
         }
         const int count = static_cast<int>(sources_.size());
@@ -298,9 +308,8 @@ class ConversionRun {
             if (Ticked(i)) plannedNames_[static_cast<std::size_t>(i)] = ClaimName(i);
         }
         pipelineOptions.output = [this](int index) {
-            return std::make_unique<FileOutput>(
-                ownSources_,
-                JoinPath(report_.folder, plannedNames_[static_cast<std::size_t>(index)]));
+            return std::make_unique<FileOutput>(ownSources_, outputFolder_,
+                                                plannedNames_[static_cast<std::size_t>(index)]);
         };
     }
 
@@ -376,7 +385,7 @@ class ConversionRun {
         }
         const WriteFault fault = result.finished
                                      ? result.written
-                                     : WriteRunFile(ownSources_, JoinPath(report_.folder, fileName),
+                                     : WriteRunFile(ownSources_, outputFolder_, fileName,
                                                     EncodeText(result.text, options_.encoding));
         if (fault) {
             ++report_.filesFailed;
@@ -397,11 +406,10 @@ class ConversionRun {
         mergedFault_ = kept;
         if (!mergedFault_ && !mergedFile_) {
             mergedFile_ = std::make_unique<AtomicFile>();
-            const std::string path = JoinPath(report_.folder, *mergedName_);
-            if (IsOneOf(ownSources_, path)) {
+            if (IsOneOf(ownSources_, outputFolder_, *mergedName_)) {
                 mergedFault_ = {WriteFault::kOwnSource};
             } else {
-                mergedFault_ = mergedFile_->Open(path);
+                mergedFault_ = mergedFile_->Open(outputFolder_, *mergedName_);
             }
         }
         if (!mergedFault_) mergedFault_ = part.CopyTo(*mergedFile_);
@@ -423,7 +431,7 @@ class ConversionRun {
                 return;
             }
             ++report_.filesWritten;
-            report_.mergedPath = JoinPath(report_.folder, *mergedName_);
+            report_.mergedPath = outputFolder_.PathOf(*mergedName_);
             return;
         }
         if (mergedParts_.empty()) {
@@ -438,15 +446,14 @@ class ConversionRun {
         merged.reserve(size);
         for (const auto& [index, part] : mergedParts_)
             merged += part;
-        const std::string path = JoinPath(report_.folder, *mergedName_);
-        const WriteFault fault = WriteRunFile(ownSources_, path, merged);
+        const WriteFault fault = WriteRunFile(ownSources_, outputFolder_, *mergedName_, merged);
         if (fault) {
             ++report_.filesFailed;
             report_.problems.push_back({RunProblem::kNotWritten, -1, *mergedName_, {}, fault});
             return;
         }
         ++report_.filesWritten;
-        report_.mergedPath = path;
+        report_.mergedPath = outputFolder_.PathOf(*mergedName_);
     }
 
     const SourceListView& list_;
@@ -454,6 +461,7 @@ class ConversionRun {
     Progress& progress_;
     const RunOptions& options_;
     RunReport report_;
+    OutputFolder outputFolder_;  // report_.folder, open for the whole run
     SourceList sources_;
     std::set<FileId> ownSources_;
     RunFileNames names_;

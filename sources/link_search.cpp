@@ -1,5 +1,7 @@
 #include "link_search.h"
 
+#include "text/ansi_text.h"
+
 #include <boost/regex.hpp>
 #include <locale>
 #include <stdexcept>
@@ -104,6 +106,66 @@ std::vector<LinkMatch> FindLinksPlainly(std::string_view page) {
     } catch (const std::runtime_error&) {
     }
     return links;
+}
+
+namespace {
+
+bool IsTagSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
+
+}  // namespace
+
+std::optional<std::string_view> FindBaseHref(std::string_view page) {
+    for (std::size_t at = page.find('<'); at != std::string_view::npos;
+         at = page.find('<', at + 1)) {
+        if (page.size() - at < 6 || !text::EqualsIgnoreAsciiCase(page.substr(at + 1, 4), "base") ||
+            !(IsTagSpace(page[at + 5]) || page[at + 5] == '/' || page[at + 5] == '>')) {
+            continue;
+        }
+        // The attributes, as the tokenizer reads them, up to the tag's '>'.
+        std::size_t pos = at + 5;
+        while (pos < page.size() && page[pos] != '>') {
+            if (IsTagSpace(page[pos]) || page[pos] == '/') {
+                ++pos;
+                continue;
+            }
+            const std::size_t nameStart = pos;
+            while (pos < page.size() && !IsTagSpace(page[pos]) && page[pos] != '/' &&
+                   page[pos] != '>' && (page[pos] != '=' || pos == nameStart)) {
+                ++pos;
+            }
+            const std::string_view name = page.substr(nameStart, pos - nameStart);
+            while (pos < page.size() && IsTagSpace(page[pos]))
+                ++pos;
+            std::string_view value;
+            bool hasValue = false;
+            if (pos < page.size() && page[pos] == '=') {
+                hasValue = true;
+                ++pos;
+                while (pos < page.size() && IsTagSpace(page[pos]))
+                    ++pos;
+                if (pos < page.size() && (page[pos] == '"' || page[pos] == '\'')) {
+                    const std::size_t close = page.find(page[pos], pos + 1);
+                    if (close == std::string_view::npos) return std::nullopt;  // never ends
+                    value = page.substr(pos + 1, close - pos - 1);
+                    pos = close + 1;
+                } else {
+                    const std::size_t start = pos;
+                    while (pos < page.size() && !IsTagSpace(page[pos]) && page[pos] != '>')
+                        ++pos;
+                    value = page.substr(start, pos - start);
+                }
+            }
+            if (text::EqualsIgnoreAsciiCase(name, "href")) {
+                if (hasValue) return value;
+                return std::string_view();
+            }
+        }
+        // A tag that never ends: no later one can end either.
+        if (pos >= page.size()) return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 }  // namespace qoril::sources

@@ -3,6 +3,7 @@
 // the same search done plainly as the reference.
 #pragma once
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -30,5 +31,11 @@ std::vector<LinkMatch> FindLinks(std::string_view page);
 // The same search done plainly, one regex_search after another; for tests
 // and benchmarks, as the reference.
 std::vector<LinkMatch> FindLinksPlainly(std::string_view page);
+
+// The href of the page's first <base> start tag that has one (tag and
+// attribute names in any case, the value in any quoting), as written:
+// character references are not decoded. Nothing when no such tag is
+// found.
+std::optional<std::string_view> FindBaseHref(std::string_view page);
 
 }  // namespace qoril::sources

@@ -39,7 +39,18 @@ std::vector<std::string> SplitAddresses(std::string_view typed, decode::TextForm
 }
 
 std::vector<ImportedEntry> PageEntries(std::string_view address, std::string_view page,
-                                       decode::TextForm form) {
+                                       decode::TextForm form, std::string_view finalAddress) {
+    std::string base(finalAddress.empty() ? address : finalAddress);
+    if (const std::optional<std::string_view> baseHref = FindBaseHref(page)) {
+        // A base that is no web address (javascript:, a broken one) is
+        // ignored, as browsers ignore it.
+        std::string resolved = LinkLocation(base, *baseHref, form);
+        const std::optional<std::string_view> scheme = web::SchemeOf(resolved);
+        if (scheme && (text::EqualsIgnoreAsciiCase(*scheme, "http") ||
+                       text::EqualsIgnoreAsciiCase(*scheme, "https"))) {
+            base = std::move(resolved);
+        }
+    }
     std::vector<ImportedEntry> entries;
     entries.push_back({SourceKind::kWebPage, std::string(address), std::string(address), true});
     // A table of contents often links a chapter twice (its title and a
@@ -47,7 +58,7 @@ std::vector<ImportedEntry> PageEntries(std::string_view address, std::string_vie
     std::set<std::string> listed;
     for (const LinkMatch& link : FindLinks(page)) {
         if (!link.href.empty() && (link.href[0] == '#' || link.href[0] == '?')) continue;
-        std::string location = LinkLocation(address, link.href, form);
+        std::string location = LinkLocation(base, link.href, form);
         if (!listed.insert(location).second) continue;
         entries.push_back({SourceKind::kWebLink, std::move(location),
                            convert::ConvertHtmlToText(link.inner), false});
@@ -95,7 +106,8 @@ WebLinks CollectWebLinks(const std::vector<std::string>& pieces, Progress& progr
         }
         const EntryResult page = pipeline.Take(i);
         if (page.fault) links.failures.push_back({address, page.fault});
-        std::vector<ImportedEntry> entries = PageEntries(address, page.text, options.pipeline.form);
+        std::vector<ImportedEntry> entries =
+            PageEntries(address, page.text, options.pipeline.form, page.finalAddress);
         progress.SetProgress(count, i + 1);
         std::move(entries.begin(), entries.end(), std::back_inserter(links.entries));
     }

@@ -43,9 +43,13 @@ std::vector<std::string> SplitAddresses(std::string_view typed,
 
 // The list of one page: the page entry (ticked) and its links (unticked),
 // each link once: a later link to a location listed already is left out.
-// `page` is the decoded page text, in `form`.
+// `page` is the decoded page text, in `form`. Links are resolved as a
+// browser resolves them: against the page's first <base href>, itself
+// resolved against the page's own address: `finalAddress` when redirects
+// led there from `address`, else `address`.
 std::vector<ImportedEntry> PageEntries(std::string_view address, std::string_view page,
-                                       decode::TextForm form = decode::TextForm::kGbk);
+                                       decode::TextForm form = decode::TextForm::kGbk,
+                                       std::string_view finalAddress = {});
 
 struct LinkImportOptions {
     PipelineOptions pipeline;  // the pages are fetched a few at once

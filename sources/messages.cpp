@@ -30,6 +30,8 @@ std::string DescribeSourceFault(const SourceFault& fault) {
             return "转换后的文本超过 512 MB";
         case SourceFault::kOutOfMemory:
             return "内存不足";
+        case SourceFault::kNoWriter:
+            return "没有写入方";
         case SourceFault::kNotFetched:
             switch (fault.web) {
                 case web::Failure::kBadAddress:

@@ -99,6 +99,8 @@ void Pipeline::Work(Job& job) {
     settings.retries = options_.retries;
     settings.retryBase = options_.retryBase;
     settings.pause = [this](std::chrono::milliseconds delay) { return wait_.Pause(delay); };
+    web::FetchInfo info;
+    settings.info = &info;
     EntryResult result;
     const Source& source = sources_[static_cast<std::size_t>(job.index)];
     // Memory that runs out for one entry fails that entry; the run, and the
@@ -125,6 +127,7 @@ void Pipeline::Work(Job& job) {
     } catch (const std::bad_alloc&) {
         outOfMemory();
     }
+    result.finalAddress = std::move(info.finalUrl);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         job.result = std::move(result);

@@ -79,6 +79,9 @@ struct PipelineOptions {
 struct EntryResult {
     text::AnsiText text;  // the converted text (or the decoded page)
     SourceFault fault;
+    // A web page's address after the redirects that led to it; empty when
+    // the address asked for answered itself.
+    std::string finalAddress;
     // Set when the text was taken further on the worker (streamed into its
     // output): what came of that is then in `written`, and `text` is empty.
     bool finished = false;

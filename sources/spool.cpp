@@ -4,13 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
 namespace qoril::sources {
 
 Spool::Spool(std::string folder, std::size_t memoryBytes)
-    : folder_(std::move(folder)), memoryBytes_(memoryBytes) {}
+    : folder_(std::move(folder)), folderFd_(AT_FDCWD), memoryBytes_(memoryBytes) {}
+
+Spool::Spool(int folderFd, std::size_t memoryBytes)
+    : folder_("."), folderFd_(folderFd), memoryBytes_(memoryBytes) {}
 
 Spool::~Spool() {
     if (fd_ >= 0) ::close(fd_);
@@ -19,9 +23,11 @@ Spool::~Spool() {
 WriteFault Spool::OpenFile() {
     // A file without a name where the system has them, else one whose name
     // goes at once.
-    fd_ = ::open(folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    fd_ = ::openat(folderFd_, folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd_ >= 0) return {};
-    std::string pattern = folder_;
+    // mkostemp takes a path: a folder held open is reached through /proc.
+    std::string pattern =
+        folderFd_ == AT_FDCWD ? folder_ : "/proc/self/fd/" + std::to_string(folderFd_);
     if (pattern.empty() || pattern.back() != '/') pattern += '/';
     pattern += ".qoril-spool-XXXXXX";
     fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
@@ -32,9 +38,12 @@ WriteFault Spool::OpenFile() {
 
 WriteFault Spool::Write(std::string_view bytes) {
     if (fd_ < 0 && memory_.size() + bytes.size() <= memoryBytes_) {
-        // Room for all it may hold at once: never copied as it grows, and
-        // pages never written cost nothing.
-        if (memory_.capacity() < memoryBytes_) memory_.reserve(memoryBytes_);
+        // The memory grows with the text, doubling up to the limit: a short
+        // text costs little, a long one is copied a few times at most.
+        const std::size_t wanted = memory_.size() + bytes.size();
+        if (wanted > memory_.capacity()) {
+            memory_.reserve(std::min(memoryBytes_, std::max(wanted, memory_.capacity() * 2)));
+        }
         memory_.append(bytes);
         return {};
     }
@@ -48,13 +57,11 @@ WriteFault Spool::Write(std::string_view bytes) {
 
 void Spool::Clear() {
     memory_.clear();
-    if (fd_ >= 0 && fileBytes_ > 0) {
-        // A file that cannot be emptied is dropped; the next one is new.
-        if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
+    // The file goes whole, with whatever a failed write left in it past
+    // fileBytes_: its space is free at once, and the next text that needs
+    // a file gets a new one.
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
     fileBytes_ = 0;
 }
 

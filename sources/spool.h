@@ -15,16 +15,22 @@ namespace qoril::sources {
 
 class Spool {
   public:
-    // Keeps up to `memoryBytes` in memory; the file, when one is needed, is
-    // made in `folder` (where the text will go, so that copying it costs
-    // little).
+    // Keeps up to `memoryBytes` in memory, taking it as the text grows; the
+    // file, when one is needed, is made in `folder` (where the text will go,
+    // so that copying it costs little).
     Spool(std::string folder, std::size_t memoryBytes);
+    // The same in a folder held open (OutputFolder::Descriptor), which
+    // must stay open as long as the spool.
+    Spool(int folderFd, std::size_t memoryBytes);
     ~Spool();
     Spool(const Spool&) = delete;
     Spool& operator=(const Spool&) = delete;
 
+    // Adds bytes. After a fault the spool holds an unknown part of them:
+    // Clear it before it is used again.
     WriteFault Write(std::string_view bytes);
-    // Forgets everything written.
+    // Forgets everything written, and gives back the file: the next text
+    // starts empty, whatever became of the last one.
     void Clear();
     std::uint64_t Size() const { return memory_.size() + fileBytes_; }
 
@@ -37,6 +43,7 @@ class Spool {
     WriteFault OpenFile();
 
     std::string folder_;
+    int folderFd_;
     std::size_t memoryBytes_;
     std::string memory_;
     int fd_ = -1;

@@ -1,6 +1,8 @@
 #include "write_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,21 +18,20 @@ namespace qoril::sources {
 
 namespace {
 
-// The temporary files being written, for RemoveUnfinishedFiles. A slot is
-// free (0), being filled (1), holds the path of a file being created (2),
+// The temporary files that have a name, for RemoveUnfinishedFiles: the
+// named files of file systems without unnamed ones, and every file in the
+// moment between getting its hidden name and its final one. A slot is
+// free (0), being filled (1), holds the name of a file being created (2),
 // or of a file that exists (3); a signal handler reads only slots that hold
-// a path. A write that finds no free slot goes on without one: it is then
+// a name. A write that finds no free slot goes on without one: it is then
 // only left behind if the process is killed during it.
 enum SlotState { kFree = 0, kFilling = 1, kCreating = 2, kCreated = 3 };
 constexpr int kSlots = 512;
-#ifdef PATH_MAX
-constexpr std::size_t kSlotPathBytes = PATH_MAX;
-#else
-constexpr std::size_t kSlotPathBytes = 4096;
-#endif
+constexpr std::size_t kSlotNameBytes = 64;
 struct Slot {
     std::atomic<int> state{0};
-    char path[kSlotPathBytes]{};
+    int folderFd = -1;
+    char name[kSlotNameBytes]{};
 };
 // Zero bytes from the program's image, never touched before a file is
 // written: a program that writes nothing pays nothing for the table.
@@ -38,16 +39,13 @@ constinit Slot gSlots[kSlots];
 // Set once the files are being removed: no new temporary file is kept.
 std::atomic<bool> gRemoving{false};
 
-// Every temporary file's name starts so; it is hidden, and the signal
-// handler removes nothing else.
-constexpr char kTempPrefix[] = ".qoril-tmp-";
-
-int TakeSlot(const std::string& path) {
-    if (path.size() >= kSlotPathBytes) return -1;
+int TakeSlot(int folderFd, const std::string& name) {
+    if (name.size() >= kSlotNameBytes) return -1;
     for (int i = 0; i < kSlots; ++i) {
         int expected = 0;
         if (gSlots[i].state.compare_exchange_strong(expected, kFilling)) {
-            std::memcpy(gSlots[i].path, path.c_str(), path.size() + 1);
+            gSlots[i].folderFd = folderFd;
+            std::memcpy(gSlots[i].name, name.c_str(), name.size() + 1);
             gSlots[i].state.store(kCreating);
             return i;
         }
@@ -59,18 +57,81 @@ void FreeSlot(int slot) {
     if (slot >= 0) gSlots[slot].state.store(kFree);
 }
 
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
 WriteFault SystemFault(int error) {
     return {WriteFault::kSystem, error};
 }
 
+// A hidden name no other file of this process has: the prefix, the
+// process and a counter.
+std::string TemporaryName() {
+    static std::atomic<unsigned long> counter{0};
+    return std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-" +
+           std::to_string(counter.fetch_add(1));
+}
+
+// The process a temporary name was made by; 0 when the name is not one.
+pid_t OwnerOf(std::string_view name) {
+    const std::string_view prefix = kTemporaryPrefix;
+    if (name.substr(0, prefix.size()) != prefix) return 0;
+    name.remove_prefix(prefix.size());
+    const std::size_t dash = name.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash > 9 || dash + 1 == name.size()) {
+        return 0;
+    }
+    const auto digits = [](std::string_view part) {
+        return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (!digits(name.substr(0, dash)) || !digits(name.substr(dash + 1))) return 0;
+    pid_t pid = 0;
+    for (const char c : name.substr(0, dash))
+        pid = pid * 10 + (c - '0');
+    return pid;
+}
+
 }  // namespace
+
+OutputFolder::~OutputFolder() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+WriteFault OutputFolder::Open(const std::string& path) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) return SystemFault(errno);
+    path_ = path;
+    return {};
+}
+
+std::string OutputFolder::PathOf(const std::string& name) const {
+    if (path_.empty()) return name;
+    return path_.back() == '/' ? path_ + name : path_ + "/" + name;
+}
+
+void OutputFolder::RemoveStaleTemporaryFiles() const {
+    if (fd_ < 0) return;
+    const int listFd = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0) return;
+    DIR* listing = ::fdopendir(listFd);
+    if (listing == nullptr) {
+        ::close(listFd);
+        return;
+    }
+    const pid_t self = ::getpid();
+    while (const dirent* entry = ::readdir(listing)) {
+        const pid_t owner = OwnerOf(entry->d_name);
+        if (owner <= 0 || owner == self) continue;
+        // Only a process that is gone: kill with no signal fails with
+        // ESRCH. One that runs, or that this user may not signal, keeps
+        // its files.
+        if (::kill(owner, 0) == 0 || errno != ESRCH) continue;
+        struct stat info {};
+        if (::fstatat(fd_, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode)) {
+            ::unlinkat(fd_, entry->d_name, 0);
+        }
+    }
+    ::closedir(listing);
+}
 
 AtomicFile::~AtomicFile() {
     Abandon();
@@ -78,14 +139,26 @@ AtomicFile::~AtomicFile() {
 
 WriteFault AtomicFile::Open(const std::string& path) {
     Abandon();
-    const NameFault nameFault = CheckFileName(FileNameOf(path));
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : path.substr(0, slash);
+    if (WriteFault fault = ownFolder_.Open(folder)) return fault;
+    return Open(ownFolder_, std::string(FileNameOf(path)));
+}
+
+WriteFault AtomicFile::Open(const OutputFolder& folder, const std::string& name) {
+    Abandon();
+    const NameFault nameFault = CheckFileName(name);
     if (nameFault != NameFault::kNone) return {WriteFault::kBadName, 0, nameFault};
+    if (!folder.IsOpen()) return SystemFault(EBADF);
+    const int folderFd = folder.Descriptor();
 
     // What stands under the final name now decides whether it may be
     // replaced, and the mode the new file keeps. The name is never opened.
     struct stat info {};
     bool replaces = false;
-    if (::lstat(path.c_str(), &info) == 0) {
+    if (::fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISLNK(info.st_mode)) return {WriteFault::kLink};
         if (S_ISDIR(info.st_mode)) return {WriteFault::kFolder};
         if (!S_ISREG(info.st_mode)) return {WriteFault::kNotRegular};
@@ -94,46 +167,55 @@ WriteFault AtomicFile::Open(const std::string& path) {
         return SystemFault(errno);
     }
 
-    static std::atomic<unsigned long> counter{0};
-    const std::string folder = FolderOf(path);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string temp = folder;
-        if (temp.back() != '/') temp += '/';
-        temp += kTempPrefix;
-        temp += std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
-        // Registered before it exists, so that no moment passes in which a
-        // signal would leave it behind.
-        const int slot = TakeSlot(temp);
-        const int fd =
-            ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            const int error = errno;
-            FreeSlot(slot);
-            if (error == EEXIST) continue;
-            return SystemFault(error);
+    // A file without a name first: a process killed before Commit leaves
+    // nothing at all.
+    int fd = ::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    std::string temp;
+    int slot = -1;
+    if (fd < 0) {
+        // Only a file system without unnamed files (or an old kernel) gets
+        // a hidden named file instead; any other error is the folder's.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) {
+            return SystemFault(errno);
         }
+        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+            temp = TemporaryName();
+            // Registered before it exists, so that no moment passes in
+            // which a signal would leave it behind.
+            slot = TakeSlot(folderFd, temp);
+            fd = ::openat(folderFd, temp.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd < 0) {
+                const int error = errno;
+                FreeSlot(slot);
+                slot = -1;
+                if (error != EEXIST) return SystemFault(error);
+            }
+        }
+        if (fd < 0) return SystemFault(EEXIST);
         // A file created while a signal handler removes the others would
         // outlive the process: it goes at once.
         if (gRemoving.load()) {
             ::close(fd);
-            ::unlink(temp.c_str());
+            ::unlinkat(folderFd, temp.c_str(), 0);
             FreeSlot(slot);
             return SystemFault(EINTR);
         }
         if (slot >= 0) gSlots[slot].state.store(kCreated);
-        path_ = path;
-        replaces_ = replaces;
-        tempPath_ = std::move(temp);
-        fd_ = fd;
-        slot_ = slot;
-        if (replaces && ::fchmod(fd_, info.st_mode & 07777) != 0) {
-            const int error = errno;
-            Abandon();
-            return SystemFault(error);
-        }
-        return {};
     }
-    return SystemFault(EEXIST);
+    folderFd_ = folderFd;
+    name_ = name;
+    tempName_ = std::move(temp);
+    unnamed_ = tempName_.empty();
+    replaces_ = replaces;
+    fd_ = fd;
+    slot_ = slot;
+    if (replaces && ::fchmod(fd_, info.st_mode & 07777) != 0) {
+        const int error = errno;
+        Abandon();
+        return SystemFault(error);
+    }
+    return {};
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -229,6 +311,39 @@ WriteFault AtomicFile::Commit() {
         Abandon();
         return SystemFault(error);
     }
+    if (unnamed_) {
+        // The whole text gets a hidden name, then the final one: a rename
+        // is what replaces an earlier file in one step.
+        for (int attempt = 0; attempt < 100 && tempName_.empty(); ++attempt) {
+            std::string temp = TemporaryName();
+            slot_ = TakeSlot(folderFd_, temp);
+            if (slot_ >= 0) gSlots[slot_].state.store(kCreated);
+            // Linking a descriptor by itself needs a privilege; its name in
+            // /proc does not.
+            int linked = ::linkat(fd_, "", folderFd_, temp.c_str(), AT_EMPTY_PATH);
+            if (linked != 0 && errno != EEXIST) {
+                const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+                linked =
+                    ::linkat(AT_FDCWD, self.c_str(), folderFd_, temp.c_str(), AT_SYMLINK_FOLLOW);
+            }
+            if (linked == 0) {
+                tempName_ = std::move(temp);
+            } else {
+                const int error = errno;
+                FreeSlot(slot_);
+                slot_ = -1;
+                if (error != EEXIST) {
+                    Abandon();
+                    return SystemFault(error);
+                }
+            }
+        }
+        if (tempName_.empty()) {
+            Abandon();
+            return SystemFault(EEXIST);
+        }
+        unnamed_ = false;
+    }
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) {
@@ -236,7 +351,7 @@ WriteFault AtomicFile::Commit() {
         Abandon();
         return SystemFault(error);
     }
-    if (::rename(tempPath_.c_str(), path_.c_str()) != 0) {
+    if (::renameat(folderFd_, tempName_.c_str(), folderFd_, name_.c_str()) != 0) {
         const int error = errno;
         Abandon();
         // A folder that appeared under the name since Open.
@@ -245,15 +360,20 @@ WriteFault AtomicFile::Commit() {
     }
     FreeSlot(slot_);
     slot_ = -1;
-    tempPath_.clear();
+    tempName_.clear();
     return {};
+}
+
+void AtomicFile::RemoveTemporaryName() {
+    if (!tempName_.empty() && folderFd_ >= 0) ::unlinkat(folderFd_, tempName_.c_str(), 0);
+    tempName_.clear();
 }
 
 void AtomicFile::Abandon() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
-    tempPath_.clear();
+    RemoveTemporaryName();
+    unnamed_ = false;
     FreeSlot(slot_);
     slot_ = -1;
 }
@@ -270,9 +390,9 @@ namespace {
 // Removes the file of a slot: only ever a temporary file of this program,
 // even if the slot is being reused while it is read.
 void RemoveSlotFile(const Slot& slot) {
-    const char* name = std::strrchr(slot.path, '/');
-    name = name != nullptr ? name + 1 : slot.path;
-    if (std::strncmp(name, kTempPrefix, sizeof kTempPrefix - 1) == 0) ::unlink(slot.path);
+    if (std::strncmp(slot.name, kTemporaryPrefix, sizeof kTemporaryPrefix - 1) == 0) {
+        ::unlinkat(slot.folderFd, slot.name, 0);
+    }
 }
 
 }  // namespace

@@ -36,10 +36,42 @@ struct WriteFault {
     explicit operator bool() const { return kind != kNone; }
 };
 
-// A file being written: Open creates the hidden temporary file, Write adds
-// bytes, Commit flushes it and renames it onto the final name. Anything
-// short of a successful Commit (a failure, the object's end) removes the
-// temporary file and leaves the earlier file as it was.
+// A folder held open for a whole run: every file of the run is created,
+// renamed and removed relative to it, so that all of them land in the
+// folder the run began with even if its path is re-pointed meanwhile (a
+// symbolic link changed, a folder renamed).
+class OutputFolder {
+  public:
+    OutputFolder() = default;
+    ~OutputFolder();
+    OutputFolder(const OutputFolder&) = delete;
+    OutputFolder& operator=(const OutputFolder&) = delete;
+
+    // Opens `path`, following a symbolic link once, here and only here.
+    // errno-style fault when it is no folder or cannot be opened.
+    WriteFault Open(const std::string& path);
+    bool IsOpen() const { return fd_ >= 0; }
+    int Descriptor() const { return fd_; }
+    const std::string& Path() const { return path_; }
+    // The path of `name` in the folder, for messages.
+    std::string PathOf(const std::string& name) const;
+
+    // Removes the hidden temporary files that processes which no longer
+    // run left here (a process killed where the file system could not give
+    // it unnamed files). Files of running processes are left alone.
+    void RemoveStaleTemporaryFiles() const;
+
+  private:
+    int fd_ = -1;
+    std::string path_;
+};
+
+// A file being written: Open creates an unnamed file in the folder (a
+// hidden named one where the file system has no unnamed files), Write adds
+// bytes, Commit flushes it, gives it a hidden name and renames that onto
+// the final name. Anything short of a successful Commit (a failure, the
+// object's end, a killed process) leaves no file behind and the earlier
+// file as it was.
 class AtomicFile {
   public:
     AtomicFile() = default;
@@ -47,9 +79,12 @@ class AtomicFile {
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
-    // Checks the final name and creates the temporary file beside it, with
-    // mode 0666 less the umask, or the earlier file's mode when it replaces
-    // one.
+    // Checks the final name `name` in `folder` (which must stay open until
+    // the file is committed or abandoned) and creates the file that will
+    // become it, with mode 0666 less the umask, or the earlier file's mode
+    // when it replaces one.
+    WriteFault Open(const OutputFolder& folder, const std::string& name);
+    // The same for a path: its folder is opened for this file alone.
     WriteFault Open(const std::string& path);
     WriteFault Write(std::string_view bytes);
     // Appends the first `size` bytes of the file open as `fd`.
@@ -61,8 +96,14 @@ class AtomicFile {
     void Abandon();
 
   private:
-    std::string path_;
-    std::string tempPath_;
+    // Removes the named temporary file, if there is one.
+    void RemoveTemporaryName();
+
+    int folderFd_ = -1;
+    OutputFolder ownFolder_;  // for Open(path)
+    std::string name_;
+    std::string tempName_;   // the hidden name, while the file has one
+    bool unnamed_ = false;   // the file has no name until Commit
     bool replaces_ = false;  // an earlier file stands under the final name
     int fd_ = -1;
     int slot_ = -1;  // in the table of files to remove on a signal
@@ -79,6 +120,9 @@ bool WriteAll(int fd, std::string_view bytes);
 
 // Writes `bytes` as the whole content of `path` through an AtomicFile.
 WriteFault WriteFileBytes(const std::string& path, std::string_view bytes);
+
+// The hidden names temporary files are given start so.
+inline constexpr char kTemporaryPrefix[] = ".qoril-tmp-";
 
 // Removes every temporary file still being written. Async-signal-safe: the
 // command line calls it from its SIGINT and SIGTERM handlers, so an

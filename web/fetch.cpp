@@ -188,9 +188,16 @@ class ReceiverStream : public BodyStream {
     }
 
     // After the exchange: why the stream stopped it, or what the end of
-    // the body shows (a coded body cut short).
-    Failure Finish(bool complete) {
-        if (stopped_ != Failure::kNone || !decoder_ || !complete) return stopped_;
+    // the body shows (a coded body cut short). A final response that
+    // succeeded without a body (204, Content-Length: 0) still begins a
+    // text, an empty one: it must replace what an earlier attempt at the
+    // page gave the receiver.
+    Failure Finish(bool complete, std::string_view headers) {
+        if (stopped_ != Failure::kNone || !complete) return stopped_;
+        if (!decoder_) {
+            if (headers.empty() || StatusOf(headers) >= 400) return Failure::kNone;
+            return receiver_.Begin(ContentTypeOf(headers)) ? Failure::kNone : Failure::kOther;
+        }
         decoder_->Finish();
         return decoder_->Bad() ? Failure::kBadGzip : Failure::kNone;
     }
@@ -264,29 +271,33 @@ Failure FetchUrlInto(std::string_view url, const FetchOptions& options, BodyRece
     FetchOptions streaming = options;
     streaming.stream = &stream;
     std::string headers;
+    std::string finalUrl;
     Failure why = Failure::kNone;
     try {
-        HttpRequest(url, streaming, &headers, &why);
+        HttpRequest(url, streaming, &headers, &why, &finalUrl);
     } catch (const std::bad_alloc&) {
         why = Failure::kOutOfMemory;
     }
     const int status = StatusOf(headers);
     // The stream's own reason first (it stopped the exchange), then the
     // transfer's, then the status, then the end of the coded body.
-    const Failure stopped = stream.Finish(why == Failure::kNone);
+    const Failure stopped = stream.Finish(why == Failure::kNone, headers);
     if (stopped != Failure::kNone && (why == Failure::kNone || why == Failure::kOther)) {
         why = stopped;
     }
     if (why == Failure::kNone && status >= 400) why = Failure::kHttpError;
-    if (info != nullptr) *info = {status, RetryAfterSeconds(headers, std::time(nullptr))};
+    if (info != nullptr) {
+        *info = {status, RetryAfterSeconds(headers, std::time(nullptr)), std::move(finalUrl)};
+    }
     return why;
 }
 
 text::ByteBlock FetchUrl(std::string_view url, const FetchOptions& options, Failure* failure,
                          int* httpStatus, std::string* contentType, FetchInfo* info) {
     std::string headers;
+    std::string finalUrl;
     Failure why = Failure::kNone;
-    text::ByteBlock body = HttpRequest(url, options, &headers, &why);
+    text::ByteBlock body = HttpRequest(url, options, &headers, &why, &finalUrl);
     const int status = StatusOf(headers);
     // The first fault found names the failure: the transfer's own, then the
     // status, then the decoding. The bytes stay whatever came.
@@ -301,7 +312,9 @@ text::ByteBlock FetchUrl(std::string_view url, const FetchOptions& options, Fail
     if (failure != nullptr) *failure = why;
     if (httpStatus != nullptr) *httpStatus = status;
     if (contentType != nullptr) *contentType = ContentTypeOf(headers);
-    if (info != nullptr) *info = {status, RetryAfterSeconds(headers, std::time(nullptr))};
+    if (info != nullptr) {
+        *info = {status, RetryAfterSeconds(headers, std::time(nullptr)), std::move(finalUrl)};
+    }
     return body;
 }
 

@@ -35,6 +35,9 @@ using FetchOptions = HttpRequestOptions;
 struct FetchInfo {
     int status = 0;              // the final response's status code; 0: no response
     int retryAfterSeconds = -1;  // its Retry-After, from now; -1: none or unreadable
+    // The address of the final response when redirects led there; empty
+    // when the address asked for answered itself.
+    std::string finalUrl = {};
 };
 text::ByteBlock FetchUrl(std::string_view url, const FetchOptions& options,
                          Failure* failure = nullptr, int* httpStatus = nullptr,
@@ -46,8 +49,9 @@ class BodyReceiver {
   public:
     virtual ~BodyReceiver() = default;
     // The body of a response that succeeded begins (again, for each
-    // response that brings one); `contentType` is its Content-Type value.
-    // False: not wanted, the fetch stops.
+    // response; also for one without a body, which then gives no Take);
+    // `contentType` is its Content-Type value. False: not wanted, the fetch
+    // stops.
     virtual bool Begin(std::string_view contentType) = 0;
     // The next bytes, content codings undone. False: the fetch stops.
     virtual bool Take(std::string_view bytes) = 0;

@@ -31,6 +31,7 @@ struct Reply {
     std::string headers;  // the final response's status and header lines
     text::ByteBlock body;
     Failure failure = Failure::kNone;
+    std::string finalUrl = {};  // the address that answered, when a redirect led there
 };
 
 // The exchange shared by the caller and its worker.
@@ -199,11 +200,20 @@ void PerformExchange(Exchange& exchange) {
     ConfigureHandle(handleOwner.get(), RequestTarget(url), requestLines.get(), exchange.request,
                     transfer);
     const CURLcode code = curl_easy_perform(handleOwner.get());
+    // After redirects, the address that gave the final response: the base
+    // of the page's relative links.
+    std::string finalUrl;
+    char* effective = nullptr;
+    if (transfer.requests > 1 &&
+        curl_easy_getinfo(handleOwner.get(), CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK &&
+        effective != nullptr) {
+        finalUrl = effective;
+    }
     handleOwner.reset();
     transfer.handle = nullptr;
 
     const Failure failure = FailureOf(code, transfer);
-    HandOver(exchange, {transfer.headers, std::move(transfer.body), failure});
+    HandOver(exchange, {transfer.headers, std::move(transfer.body), failure, std::move(finalUrl)});
     transfer.body = std::string();
     // The tool stores the final response's cookies once more itself, under
     // the host that sent that response (libcurl's engine has stored every
@@ -225,7 +235,7 @@ void RunWorker(Exchange& exchange) {
 }  // namespace
 
 text::ByteBlock HttpRequest(std::string_view url, const HttpRequestOptions& options,
-                            std::string* responseHeaders, Failure* failure) {
+                            std::string* responseHeaders, Failure* failure, std::string* finalUrl) {
     // The address and the proxy are texts: each ends at its first zero byte.
     auto exchange = std::make_shared<Exchange>(
         Request{std::string(text::UpToFirstZero(url)), options.maxBodyBytes,
@@ -271,6 +281,7 @@ text::ByteBlock HttpRequest(std::string_view url, const HttpRequestOptions& opti
     }
     if (responseHeaders != nullptr) *responseHeaders = std::move(reply.headers);
     if (failure != nullptr) *failure = reply.failure;
+    if (finalUrl != nullptr) *finalUrl = std::move(reply.finalUrl);
     return std::move(reply.body);
 }
 

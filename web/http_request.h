@@ -77,8 +77,10 @@ struct HttpRequestOptions {
 // like any other). `responseHeaders`, when given, receives the status line
 // and header lines of the final response, each ending in CR LF, however
 // long; empty when no reply came. `failure`, when given, says why the body
-// is empty or cut.
+// is empty or cut. `finalUrl`, when given, receives the address of the
+// final response when redirects led to it, and is empty otherwise.
 text::ByteBlock HttpRequest(std::string_view url, const HttpRequestOptions& options,
-                            std::string* responseHeaders = nullptr, Failure* failure = nullptr);
+                            std::string* responseHeaders = nullptr, Failure* failure = nullptr,
+                            std::string* finalUrl = nullptr);
 
 }  // namespace qoril::web

@@ -3,11 +3,13 @@
 // failed entries, the preview's failure and ticking by address. Web pages
 // come from a real server on 127.0.0.1.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <random>
@@ -94,7 +96,9 @@ class TestFront : public qoril::sources::SourceListEditor,
 
     // Progress
     void SetProgress(int, int) override {}
-    void ProcessPendingEvents() override {}
+    void ProcessPendingEvents() override {
+        if (onEvents) onEvents();
+    }
     qoril::web::WorkerWait& FetchWait() override { return wait_; }
     bool Closing() const override { return false; }
     bool Busy() const override { return busy_; }
@@ -114,6 +118,7 @@ class TestFront : public qoril::sources::SourceListEditor,
 
     std::string folder;
     bool merge = false;
+    std::function<void()> onEvents;  // called where the front would handle its events
     std::optional<std::string> typed;
     int retryAnswers = 0;  // how many offers to retry are taken
     int stopAtStatus = 0;  // the status text at which the user stops; 0: never
@@ -550,6 +555,154 @@ TEST(TickByAddressTest, TicksWhatHoldsTheNeedleAndUnticksNothing) {
             ticked.push_back(front.ItemTicked(i));
         EXPECT_EQ(ticked, c.ticked);
     }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> FolderNames(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Both ways a run writes: texts collected and written by the run (the
+// window), and texts streamed into their files by the workers (a fixed
+// list, the command line).
+const bool kFixedList[] = {false, true};
+
+// The first attempt at a page breaks off after part of its body; the
+// retry answers with no body (an empty 200, a 204). The text written is
+// the retry's, empty, never the broken attempt's.
+TEST(NothingLostTest, ARetryWithAnEmptyAnswerReplacesTheBrokenAttempt) {
+    for (const bool fixedList : kFixedList) {
+        for (const bool merge : {false, true}) {
+            for (const std::string retry : {"HTTP/1.1 204 No Content\r\n\r\n",
+                                            "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"}) {
+                SCOPED_TRACE(std::to_string(fixedList) + std::to_string(merge) + retry);
+                std::atomic<int> asked{0};
+                RawServer server([&](const RawRequest&) {
+                    RawReply reply;
+                    if (asked++ == 0) {
+                        reply.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 4000\r\n\r\n<p>" +
+                                      std::string(1497, 'C');
+                        reply.close = true;
+                    } else {
+                        reply.bytes = retry;
+                    }
+                    return reply;
+                });
+                TempDir out;
+                TestFront front;
+                front.SetList({{SourceKind::kWebPage, server.Url("/page")}});
+                front.folder = out.Path().string();
+                front.merge = merge;
+                front.typed = "all";
+                qoril::sources::RunOptions options;
+                options.fixedList = fixedList;
+                const RunReport report = RunOver(front, options);
+                EXPECT_EQ(report.sourcesFailed, 0);
+                EXPECT_EQ(asked.load(), 2);
+                const std::vector<std::string> names = FolderNames(out.Path());
+                ASSERT_EQ(names.size(), 1u);
+                EXPECT_EQ(qoril::testing::ReadFile(out.Path() / names[0]), merge ? "\r\n" : "");
+            }
+        }
+    }
+}
+
+// A FIFO whose writer comes a moment after the run reaches it is read
+// whole; one whose writer never comes fails with its reason.
+TEST(NothingLostTest, ARunWaitsForAFifosWriter) {
+    for (const bool fixedList : kFixedList) {
+        SCOPED_TRACE(fixedList);
+        TempDir in;
+        TempDir out;
+        const fs::path late = in.Path() / "late.html";
+        const fs::path never = in.Path() / "never.html";
+        ASSERT_EQ(::mkfifo(late.c_str(), 0600), 0);
+        ASSERT_EQ(::mkfifo(never.c_str(), 0600), 0);
+        std::thread writer([&] {
+            std::this_thread::sleep_for(500ms);
+            qoril::testing::WriteFile(late, "<p>late</p>");
+        });
+        TestFront front;
+        front.SetList(
+            {{SourceKind::kLocalFile, late.string()}, {SourceKind::kLocalFile, never.string()}});
+        front.folder = out.Path().string();
+        qoril::sources::RunOptions options;
+        options.fixedList = fixedList;
+        options.pipeline.timeoutSeconds = 2;
+        const RunReport report = RunOver(front, options);
+        writer.join();
+        EXPECT_EQ(qoril::testing::ReadFile(out.Path() / "late.txt"), "late\r\n\r\n");
+        EXPECT_EQ(FolderNames(out.Path()), std::vector<std::string>{"late.txt"});
+        ASSERT_EQ(report.problems.size(), 1u);
+        EXPECT_EQ(report.problems[0].source.kind, SourceFault::kNoWriter);
+        EXPECT_EQ(qoril::sources::DescribeSourceFault(report.problems[0].source), "没有写入方");
+    }
+}
+
+// The folder given is a symbolic link that is re-pointed after the first
+// entry: every text of the run still lands in the folder the run began
+// with, and no hidden file is left in either.
+TEST(NothingLostTest, EveryTextLandsInTheFolderTheRunBeganWith) {
+    for (const bool fixedList : kFixedList) {
+        SCOPED_TRACE(fixedList);
+        TempDir dir;
+        fs::create_directories(dir.Path() / "first");
+        fs::create_directories(dir.Path() / "second");
+        const fs::path link = dir.Path() / "link";
+        fs::create_directory_symlink("first", link);
+        SourceList sources;
+        for (const char* name : {"a", "b", "c"}) {
+            const fs::path page = dir.Path() / (std::string(name) + ".html");
+            qoril::testing::WriteFile(page, std::string("<p>") + name + "</p>");
+            sources.push_back({SourceKind::kLocalFile, page.string()});
+        }
+        TestFront front;
+        front.SetList(sources);
+        front.folder = link.string();
+        front.onEvents = [&] {
+            if (fs::read_symlink(link) == "second") return;
+            fs::remove(link);
+            fs::create_directory_symlink("second", link);
+        };
+        qoril::sources::RunOptions options;
+        options.fixedList = fixedList;
+        options.pipeline.threads = 0;  // the entries one after another
+        const RunReport report = RunOver(front, options);
+        EXPECT_EQ(report.filesWritten, 3);
+        EXPECT_EQ(FolderNames(dir.Path() / "first"),
+                  (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+        EXPECT_EQ(FolderNames(dir.Path() / "second"), std::vector<std::string>{});
+    }
+}
+
+// The link import resolves links against the address a redirect led to,
+// and against the page's <base href>.
+TEST(NothingLostTest, ImportedLinksFollowRedirectsAndTheBase) {
+    RawServer server([](const RawRequest& request) {
+        RawReply reply;
+        if (request.Target() == "/docs") {
+            reply.bytes = HttpReply(301, {"Location: /docs/"}, "");
+        } else if (request.Target() == "/docs/") {
+            reply.bytes = HttpReply(200, {}, "<a href=\"intro.html\">Intro</a>");
+        } else {
+            reply.bytes = HttpReply(200, {}, "<base href=\"/lib/x/\"><a href=\"../y.html\">Y</a>");
+        }
+        return reply;
+    });
+    TestFront front;
+    front.typed = server.Url("/docs") + ";" + server.Url("/based/page.html");
+    qoril::sources::ImportWebLinks(front, front, front, front);
+    EXPECT_EQ(front.Sources(), (SourceList{{SourceKind::kWebPage, server.Url("/docs")},
+                                           {SourceKind::kWebLink, server.Url("/docs/intro.html")},
+                                           {SourceKind::kWebPage, server.Url("/based/page.html")},
+                                           {SourceKind::kWebLink, server.Url("/lib/y.html")}}));
 }
 
 }  // namespace

@@ -153,7 +153,8 @@ TEST_F(WriteFileTest, FailedWriteKeepsTheEarlierTextWhole) {
 }
 
 // A write abandoned half way (the object's end) or stopped by a signal
-// whose handler removes the unfinished files leaves only the earlier text.
+// whose handler removes the unfinished files leaves only the earlier text;
+// while it is written, the text has no name at all.
 TEST_F(WriteFileTest, UnfinishedWritesLeaveNothingBehind) {
     const fs::path target = dir_ / "page.txt";
     WriteAll(target, "earlier");
@@ -161,7 +162,7 @@ TEST_F(WriteFileTest, UnfinishedWritesLeaveNothingBehind) {
         qoril::sources::AtomicFile file;
         ASSERT_FALSE(file.Open(target.string()));
         ASSERT_FALSE(file.Write("half of the new"));
-        EXPECT_EQ(Names().size(), 2u);  // the hidden temporary file beside it
+        EXPECT_EQ(Names(), std::vector<std::string>{"page.txt"});
     }
     EXPECT_EQ(Names(), std::vector<std::string>{"page.txt"});
 

@@ -1,0 +1,315 @@
+// The command line as a real process where a text could be lost or wrong:
+// a retry whose answer has no body, a full temporary folder, a FIFO whose
+// writer comes late or never, redirects and <base> under --links, a kill
+// in the middle of a run and a tight address-space limit. Pages come from
+// a server on 127.0.0.1, files from real temporary folders.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/files.h"
+#include "support/raw_server.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using qoril::testing::Has;
+using qoril::testing::HttpReply;
+using qoril::testing::RawReply;
+using qoril::testing::RawRequest;
+using qoril::testing::RawServer;
+using qoril::testing::ReadFile;
+using qoril::testing::WriteFile;
+using Result = qoril::testing::ProcessResult;
+
+class CliNothingLostTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("qoril-cli-lost-" + std::to_string(std::random_device{}()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Runs `command`, in which PROGRAM stands for the command line, in the
+    // test's folder; the locale is C.
+    Result Run(const std::string& command) {
+        std::string line = command;
+        const std::string program =
+            "env LC_ALL=C XDG_DATA_HOME=\"" + dir_.string() + "/data\" \"" QORIL_CLI "\"";
+        line.replace(line.find("PROGRAM"), 7, program);
+        const std::string full = "cd \"" + dir_.string() + "\" && " + line + " </dev/null >\"" +
+                                 (dir_ / "stdout").string() + "\" 2>\"" +
+                                 (dir_ / "stderr").string() + "\"";
+        const int raw = std::system(full.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(dir_ / "stdout"),
+                ReadFile(dir_ / "stderr")};
+    }
+
+    std::vector<std::string> Names(const fs::path& folder) const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path dir_;
+};
+
+// The first attempt at a page announces 4000 bytes and breaks off after
+// 1500; the second answers with no body at all. The page's text is that of
+// the second answer (empty), never the first one's cut text.
+class EmptyRetryServer {
+  public:
+    EmptyRetryServer()
+        : server_([this](const RawRequest& request) {
+              int attempt = 0;
+              {
+                  std::lock_guard<std::mutex> lock(mutex_);
+                  attempt = ++asked_[request.Target()];
+              }
+              RawReply reply;
+              if (request.Target() == "/other") {
+                  reply.bytes = HttpReply(200, {}, "<p>other</p>");
+              } else if (attempt == 1) {
+                  reply.bytes =
+                      "HTTP/1.1 200 OK\r\nContent-Length: 4000\r\n\r\n<p>" + std::string(1497, 'C');
+                  reply.close = true;
+              } else if (request.Target() == "/no-content") {
+                  reply.bytes = "HTTP/1.1 204 No Content\r\n\r\n";
+              } else {
+                  reply.bytes = HttpReply(200, {}, "");
+              }
+              return reply;
+          }) {}
+    std::string Url(const std::string& path) const { return server_.Url(path); }
+
+  private:
+    std::mutex mutex_;
+    std::map<std::string, int> asked_;
+    RawServer server_;
+};
+
+TEST_F(CliNothingLostTest, ARetryWithAnEmptyAnswerReplacesTheBrokenAttempt) {
+    const struct {
+        const char* path;
+        const char* how;  // "stdout", "folder" or "merge"
+    } cases[] = {
+        {"/empty", "stdout"},      {"/empty", "folder"},      {"/empty", "merge"},
+        {"/no-content", "stdout"}, {"/no-content", "folder"}, {"/no-content", "merge"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + c.how);
+        EmptyRetryServer server;  // a new one each time: the first attempt breaks again
+        const std::string page = server.Url(c.path);
+        const std::string other = server.Url("/other");
+        fs::remove_all(dir_ / "out");
+        const std::string how = c.how;
+        const std::string options = how == "stdout"   ? ""
+                                    : how == "folder" ? "-o out "
+                                                      : "-o out --merge all ";
+        const Result r = Run("PROGRAM --retries 1 " + options + page + " " + other);
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::string all = r.out;
+        if (how != "stdout") {
+            for (const std::string& name : Names(dir_ / "out"))
+                all += ReadFile(dir_ / "out" / name);
+        }
+        EXPECT_FALSE(Has(all, "CCC")) << "the broken attempt's text was kept";
+        if (how == "stdout") {
+            EXPECT_EQ(r.out, "\r\nother\r\n\r\n\r\n");
+        } else if (how == "merge") {
+            EXPECT_EQ(ReadFile(dir_ / "out" / "all.txt"), "\r\nother\r\n\r\n\r\n");
+        }
+    }
+}
+
+// A page whose text outgrows a full temporary folder fails alone: the
+// pages after it are printed whole and exactly, with nothing of it.
+TEST_F(CliNothingLostTest, AFullTemporaryFolderFailsOnlyThePageThatFilledIt) {
+    // A small tmpfs in a mount namespace of the run's own.
+    if (std::system("unshare -rm sh -c 'mount -t tmpfs -o size=1m tmpfs /mnt' 2>/dev/null") != 0) {
+        GTEST_SKIP() << "this machine cannot mount a small tmpfs in a namespace of its own";
+    }
+    const std::size_t bigBytes = (std::size_t{34} << 20);  // past the 32 MiB kept in memory
+    RawServer server([&](const RawRequest& request) {
+        RawReply reply;
+        if (request.Target() == "/big") {
+            reply.bytes =
+                "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(bigBytes) + "\r\n\r\n";
+            reply.endlessBytes = bigBytes;
+            reply.filler = "abcdefghijklmnopqrstuvwxyz";
+        } else {
+            reply.bytes = HttpReply(200, {}, "<p>small " + request.Target() + "</p>");
+        }
+        return reply;
+    });
+    fs::create_directories(dir_ / "tmp");
+    const Result r =
+        Run("unshare -rm sh -c 'mount -t tmpfs -o size=1m tmpfs \"$0\" && "
+            "TMPDIR=\"$0\" exec \"$@\"' \"" +
+            (dir_ / "tmp").string() + "\" PROGRAM " + server.Url("/big") + " " + server.Url("/a") +
+            " " + server.Url("/b"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Has(r.err, server.Url("/big") + ": cannot keep its text")) << r.err;
+    EXPECT_TRUE(Has(r.err, "No space left on device")) << r.err;
+    EXPECT_FALSE(Has(r.err, server.Url("/a"))) << r.err;
+    EXPECT_EQ(r.out, "small /a\r\n\r\n\r\nsmall /b\r\n\r\n\r\n");
+}
+
+// A FIFO is waited for as cat waits for it: a writer that comes a moment
+// later gives the whole page, one that never comes fails the source after
+// the time-out, with a reason.
+TEST_F(CliNothingLostTest, AFifoWaitsForItsWriterWithinTheTimeOut) {
+    const struct {
+        const char* name;
+        bool writer;
+        bool folder;
+    } cases[] = {
+        {"late-stdout", true, false},
+        {"late-folder", true, true},
+        {"none-stdout", false, false},
+        {"none-folder", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path fifo = dir_ / (std::string(c.name) + ".html");
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        std::thread writer;
+        if (c.writer) {
+            writer = std::thread([fifo] {
+                std::this_thread::sleep_for(1s);
+                WriteFile(fifo, "<p>from a late writer</p>");
+            });
+        }
+        fs::remove_all(dir_ / "out");
+        const Result r = Run(std::string("PROGRAM --timeout ") + (c.writer ? "5 " : "1 ") +
+                             (c.folder ? "-o out " : "") + fifo.filename().string());
+        if (writer.joinable()) writer.join();
+        const std::string text =
+            c.folder ? ReadFile(dir_ / "out" / (std::string(c.name) + ".txt")) : r.out;
+        if (c.writer) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(text, "from a late writer\r\n\r\n");
+        } else {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_TRUE(Has(r.err, fifo.filename().string() + ": no writer came")) << r.err;
+            EXPECT_EQ(text, "");
+        }
+    }
+}
+
+// Links are resolved against the address a redirect led to, and against
+// the page's <base href>.
+TEST_F(CliNothingLostTest, LinksAreResolvedAgainstTheFinalAddressAndTheBase) {
+    RawServer server([](const RawRequest& request) {
+        RawReply reply;
+        const std::string target = request.Target();
+        if (target == "/docs") {
+            reply.bytes = HttpReply(301, {"Location: /docs/"}, "");
+        } else if (target == "/docs/") {
+            reply.bytes = HttpReply(200, {}, "<a href=\"intro.html\">Intro</a>");
+        } else if (target == "/based") {
+            reply.bytes = HttpReply(301, {"Location: /deep/page"}, "");
+        } else {
+            reply.bytes = HttpReply(200, {},
+                                    "<head><BASE target=_top><base HREF='../other/'></head>"
+                                    "<a href=\"x.html\">X</a><a href=\"/abs\">A</a>");
+        }
+        return reply;
+    });
+    const Result r = Run("PROGRAM --links " + server.Url("/docs") + " " + server.Url("/based"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, "link\t0\t" + server.Url("/docs/intro.html") + "\tIntro\n")) << r.out;
+    EXPECT_TRUE(Has(r.out, "link\t0\t" + server.Url("/other/x.html") + "\tX\n")) << r.out;
+    EXPECT_TRUE(Has(r.out, "link\t0\t" + server.Url("/abs") + "\tA\n")) << r.out;
+}
+
+// A process killed with SIGKILL in the middle of writing a text leaves no
+// file behind, and the earlier text under the name whole. A later run
+// removes the hidden files of processes that are gone, not of live ones.
+TEST_F(CliNothingLostTest, AKilledRunLeavesNoTemporaryFile) {
+    fs::create_directories(dir_ / "out");
+    WriteFile(dir_ / "out" / "page.txt", "earlier");
+    const fs::path fifo = dir_ / "page.html";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+    const std::string program = QORIL_CLI;
+    const std::string out = (dir_ / "out").string();
+    const std::string source = fifo.string();
+    char* argv[] = {const_cast<char*>(program.c_str()),
+                    const_cast<char*>("-q"),
+                    const_cast<char*>("-o"),
+                    const_cast<char*>(out.c_str()),
+                    const_cast<char*>(source.c_str()),
+                    nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    // The output is open before the source is: once the writer's open
+    // returns, the text is being written.
+    const int writer = ::open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    const std::string half = "<p>" + std::string(100000, 'h');
+    ASSERT_EQ(::write(writer, half.data(), half.size()), static_cast<ssize_t>(half.size()));
+    std::this_thread::sleep_for(300ms);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(writer);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(Names(dir_ / "out"), std::vector<std::string>{"page.txt"});
+    EXPECT_EQ(ReadFile(dir_ / "out" / "page.txt"), "earlier");
+
+    // Hidden files as a file system without unnamed files leaves them: one
+    // of a process that is gone, one of this live test.
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string stale = ".qoril-tmp-" + std::to_string(gone) + "-0";
+    const std::string live = ".qoril-tmp-" + std::to_string(::getpid()) + "-0";
+    WriteFile(dir_ / "out" / stale, "stale");
+    WriteFile(dir_ / "out" / live, "live");
+    WriteFile(dir_ / "a.html", "<p>a</p>");
+    const Result r = Run("PROGRAM -o out a.html");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Names(dir_ / "out"), (std::vector<std::string>{live, "a.txt", "page.txt"}));
+}
+
+// A tiny page goes to standard output under an address-space limit that
+// a file run stays within: the memory kept for a text grows with it.
+TEST_F(CliNothingLostTest, ATinyPageNeedsLittleMemoryOnStandardOutput) {
+#ifdef QORIL_TEST_SANITIZED
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
+#endif
+    RawServer server([](const RawRequest&) {
+        RawReply reply;
+        reply.bytes = HttpReply(200, {}, "<p>twenty-seven bytes!</p>");
+        return reply;
+    });
+    const std::string url = server.Url("/tiny");
+    const Result toStdout = Run("ulimit -v 100000 && PROGRAM " + url);
+    EXPECT_EQ(toStdout.status, 0) << toStdout.err;
+    EXPECT_EQ(toStdout.out, "twenty-seven bytes!\r\n\r\n");
+    const Result toFolder = Run("ulimit -v 100000 && PROGRAM -o out " + url);
+    EXPECT_EQ(toFolder.status, 0) << toFolder.err;
+}
+
+}  // namespace
