@@ -163,8 +163,11 @@ TEST_F(CliNothingLostTest, AFullTemporaryFolderFailsOnlyThePageThatFilledIt) {
         return reply;
     });
     fs::create_directories(dir_ / "tmp");
+    // The folder is full but for 24 KiB (6 pages of 256) when the run
+    // starts: the big page's first write into it fails part way.
     const Result r =
         Run("unshare -rm sh -c 'mount -t tmpfs -o size=1m tmpfs \"$0\" && "
+            "head -c 1024000 /dev/zero >\"$0/fill\" && "
             "TMPDIR=\"$0\" exec \"$@\"' \"" +
             (dir_ / "tmp").string() + "\" PROGRAM " + server.Url("/big") + " " + server.Url("/a") +
             " " + server.Url("/b"));
