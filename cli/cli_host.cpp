@@ -23,21 +23,12 @@ std::string Shortened(const std::string& name, std::size_t limit) {
 
 }  // namespace
 
-CliHost::CliHost(sources::SourceList sources, std::string folder,
-                 std::optional<std::string> mergeName, std::FILE* progress)
-    : sources_(std::move(sources)),
-      folder_(std::move(folder)),
-      mergeName_(std::move(mergeName)),
-      progress_(progress) {}
+CliHost::CliHost(std::vector<std::string> names, std::FILE* progress)
+    : names_(std::move(names)), progress_(progress) {}
 
 std::string CliHost::ItemTextOf(const sources::Source& source) {
     if (source.IsWeb()) return source.location;
     return std::string(sources::FileNameOf(source.location));
-}
-
-std::string CliHost::ItemText(int index) const {
-    if (index < 0 || index >= ItemCount()) return {};
-    return ItemTextOf(sources_[static_cast<std::size_t>(index)]);
 }
 
 void CliHost::SetProgress(int maximum, int position) {
@@ -54,7 +45,11 @@ void CliHost::SetProgress(int maximum, int position) {
     lastShown_ = now;
     lineShown_ = true;
     std::fprintf(progress_, "\r\033[K[%d/%d] %s", position, maximum,
-                 Shortened(ItemText(position - 1), 60).c_str());
+                 Shortened(position <= static_cast<int>(names_.size())
+                               ? names_[static_cast<std::size_t>(position - 1)]
+                               : std::string(),
+                           60)
+                     .c_str());
     std::fflush(progress_);
 }
 

@@ -89,7 +89,7 @@ int ListWebLinks(const LinksRequest& request) {
     sources::LinkImportOptions options;
     options.pipeline.timeoutSeconds = request.timeoutSeconds;
     options.pipeline.retries = request.retries;
-    options.pipeline.form = form;
+    options.form = form;
     const sources::WebLinks links = sources::CollectWebLinks(pieces, progress, options);
     const std::vector<sources::PageFailure>& failures = links.failures;
     std::string out;

@@ -27,6 +27,7 @@
 #include "options.h"
 #include "sources/chain.h"
 #include "sources/commands.h"
+#include "sources/conversion_run.h"
 #include "sources/source.h"
 #include "sources/spool.h"
 #include "sources/write_file.h"
@@ -200,13 +201,23 @@ int ConvertIntoFolder(const Options& options) {
         ReportError(options.outputDir, "cannot create the folder: " + error.message());
         return 1;
     }
+    // The plan: every source, in the order given, each with its file name,
+    // or all merged into one file.
     sources::SourceList list;
-    for (const std::string& argument : options.sources)
+    std::vector<std::string> texts;
+    for (const std::string& argument : options.sources) {
         list.push_back(SourceFromArgument(argument, options));
-    const bool showProgress = !options.quiet && ::isatty(STDERR_FILENO) == 1;
-    CliHost host(list, options.outputDir, options.mergeName, showProgress ? stderr : nullptr);
-
-    sources::RunOptions run{.pipeline = {.fetcher = FetchThroughWebModule}};
+        texts.push_back(CliHost::ItemTextOf(list.back()));
+    }
+    // Every fetcher is named here, never left to the default: the program
+    // fetches through the web module and links no network code.
+    sources::RunPlan plan{.pipeline = {.fetcher = FetchThroughWebModule}};
+    plan.folder = options.outputDir;
+    plan.entries = sources::PlanEntries(list, texts, std::vector<bool>(list.size(), true));
+    if (options.mergeName) {
+        plan.mergedName = sources::MergedFileName(*options.mergeName, texts.front() + "__合并");
+    }
+    plan.encoding = options.encoding.value_or(sources::TextEncoding::kGbk);
     // No more workers than sources: a thread costs more to start than a
     // small page costs to convert.
     const int wanted = options.jobs > 0
@@ -214,19 +225,22 @@ int ConvertIntoFolder(const Options& options) {
                            : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
     const int jobs = std::min(wanted, static_cast<int>(list.size()));
     // One at a time is worked on this thread: no hand-over to a worker.
-    run.pipeline.threads = jobs == 1 ? 0 : jobs;
-    run.pipeline.maxWebAhead = jobs;
+    plan.pipeline.threads = jobs == 1 ? 0 : jobs;
+    plan.pipeline.maxWebAhead = jobs;
     // Local entries hold little once done (each text has streamed into its
-    // file, or into a part of at most 256 KiB in memory): the workers
-    // run well ahead of the run, which takes their results in list order,
-    // so that none waits for the other on small pages.
-    run.pipeline.maxLocalAhead = jobs * 8;
-    run.pipeline.maxPerHost = 0;
-    run.pipeline.timeoutSeconds = options.timeoutSeconds;
-    run.pipeline.retries = options.retries;
-    run.encoding = options.encoding.value_or(sources::TextEncoding::kGbk);
-    run.fixedList = true;
-    const sources::RunReport report = sources::RunConversion(host, host, host, run);
+    // unnamed file, or into a part of at most 256 KiB in memory): the
+    // workers run well ahead of the run, which takes their results in list
+    // order, so that none waits for the other on small pages.
+    plan.pipeline.maxLocalAhead = jobs * 8;
+    plan.pipeline.maxPerHost = 0;
+    plan.pipeline.timeoutSeconds = options.timeoutSeconds;
+    plan.pipeline.retries = options.retries;
+
+    const bool showProgress = !options.quiet && ::isatty(STDERR_FILENO) == 1;
+    CliHost host(texts, showProgress ? stderr : nullptr);
+    sources::ConversionRun run(std::move(plan), host);
+    const sources::RunReport report = run.Run();
+    host.SetProgress(0, 0);
 
     if (!report.ran) {
         ReportError(options.outputDir, "not a folder this program can write into");

@@ -82,8 +82,18 @@ WebLinks CollectWebLinks(const std::vector<std::string>& pieces, Progress& progr
     for (const std::string& piece : pieces) {
         if (!text::IsBlankText(piece)) pages.push_back({SourceKind::kWebPage, piece});
     }
+    // Each page is searched whole, once it is in: it is collected, decoded,
+    // in the import's text form.
+    std::vector<std::unique_ptr<CollectedOutput>> collected(pages.size());
     PipelineOptions pipelineOptions = options.pipeline;
-    pipelineOptions.convert = false;
+    pipelineOptions.chain.encoding =
+        options.form == decode::TextForm::kGbk ? TextEncoding::kGbk : TextEncoding::kUtf8;
+    pipelineOptions.chain.convert = false;
+    pipelineOptions.chain.keepFailedPages = true;
+    pipelineOptions.output = [&collected](int index) -> EntryOutput* {
+        collected[static_cast<std::size_t>(index)] = std::make_unique<CollectedOutput>();
+        return collected[static_cast<std::size_t>(index)].get();
+    };
     Pipeline pipeline(pages, pipelineOptions);
     const int count = static_cast<int>(pages.size());
     // No amount of work is known until the first page is in: a moving bar.
@@ -96,7 +106,7 @@ WebLinks CollectWebLinks(const std::vector<std::string>& pieces, Progress& progr
             break;
         }
         progress.SetStatus("正在下载 " + std::to_string(i + 1) + "/" + std::to_string(count) +
-                           "：" + StatusText(address, options.pipeline.form));
+                           "：" + StatusText(address, options.form));
         pipeline.Prefetch(i, [](int) { return true; });
         if (!WaitForWorker(progress, pipeline.Start(i))) {
             links.complete = false;
@@ -106,8 +116,11 @@ WebLinks CollectWebLinks(const std::vector<std::string>& pieces, Progress& progr
         }
         const EntryResult page = pipeline.Take(i);
         if (page.fault) links.failures.push_back({address, page.fault});
+        std::unique_ptr<CollectedOutput> text = std::move(collected[static_cast<std::size_t>(i)]);
+        // A page that failed is listed with the links its text held.
         std::vector<ImportedEntry> entries =
-            PageEntries(address, page.text, options.pipeline.form, page.finalAddress);
+            PageEntries(address, text ? std::string_view(text->text) : std::string_view(),
+                        options.form, page.finalAddress);
         progress.SetProgress(count, i + 1);
         std::move(entries.begin(), entries.end(), std::back_inserter(links.entries));
     }
@@ -135,7 +148,7 @@ void ImportWebLinks(SourceListEditor& list, Dialogs& dialogs, PreviewBoxes& boxe
     // front shows the old entries, locked.
     ClearPreview(boxes);
     LinkImportOptions options;
-    options.pipeline.form = form;
+    options.form = form;
     const WebLinks links = CollectWebLinks(SplitAddresses(addresses, form), progress, options);
     // A stopped import lists what it gathered so far.
     if ((!links.complete && !links.stopped) || progress.Closing()) return;

@@ -52,7 +52,8 @@ std::vector<ImportedEntry> PageEntries(std::string_view address, std::string_vie
                                        std::string_view finalAddress = {});
 
 struct LinkImportOptions {
-    PipelineOptions pipeline;  // the pages are fetched a few at once
+    PipelineOptions pipeline;                        // the pages are fetched a few at once
+    decode::TextForm form = decode::TextForm::kGbk;  // of the addresses, pages and labels
 };
 
 // What a link import found: for each non-blank address piece in order, the

@@ -103,29 +103,25 @@ void Pipeline::Work(Job& job) {
     settings.info = &info;
     EntryResult result;
     const Source& source = sources_[static_cast<std::size_t>(job.index)];
-    // Memory that runs out for one entry fails that entry; the run, and the
-    // other workers, go on.
-    const auto outOfMemory = [&] {
-        result.text = text::AnsiText();
-        result.finished = false;
-        result.written = {};
-        result.output.reset();
+    EntryOutput* output = nullptr;
+    try {
+        output = options_.output(job.index);
+        result.written = output->Opened();
+        if (!result.written) {
+            result.fault = StreamSourceText(source, settings, *output, options_.chain);
+            result.written = output->Finished(!result.fault);
+        } else {
+            output->Finished(false);
+        }
+    } catch (const std::bad_alloc&) {
+        // Memory that runs out for one entry fails that entry; the run, and
+        // the other workers, go on.
+        if (output != nullptr) output->Finished(false);
         if (source.IsWeb()) {
             result.fault = {SourceFault::kNotFetched, 0, web::Failure::kOutOfMemory};
         } else {
             result.fault = {SourceFault::kOutOfMemory};
         }
-    };
-    try {
-        if (options_.output) {
-            Stream(source, settings, job.index, result);
-        } else {
-            result.text = options_.convert
-                              ? SourceText(source, settings, &result.fault, options_.form)
-                              : SourcePage(source, settings, &result.fault, options_.form);
-        }
-    } catch (const std::bad_alloc&) {
-        outOfMemory();
     }
     result.finalAddress = std::move(info.finalUrl);
     {
@@ -136,21 +132,6 @@ void Pipeline::Work(Job& job) {
     std::lock_guard<std::mutex> lock(mutex_);
     job.finished = true;
     jobEnded_.notify_all();
-}
-
-void Pipeline::Stream(const Source& source, const FetchSettings& settings, int index,
-                      EntryResult& result) {
-    std::unique_ptr<EntryOutput> output = options_.output(index);
-    result.finished = true;
-    result.written = output->Opened();
-    if (!result.written) {
-        result.fault =
-            StreamSourceText(source, settings, *output, options_.encoding, options_.convert);
-        result.written = output->Close(!result.fault);
-    } else {
-        output->Close(false);
-    }
-    result.output = std::move(output);
 }
 
 void Pipeline::StartLocked(int index, bool urgent) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "chain.h"
+#include "entry_outputs.h"
 #include "source.h"
 #include "web/http_request.h"
 #include "write_file.h"
@@ -40,21 +41,9 @@ class CancellableWait : public web::WorkerWait {
     bool cancelled_ = false;
 };
 
-// Where the text of an entry goes as it is made, when a pipeline streams
-// (PipelineOptions::output): a file being written, a part kept aside.
-class EntryOutput : public TextOutput {
-  public:
-    // Before the source is read: a fault here (the file cannot be made)
-    // leaves the source unread.
-    virtual WriteFault Opened() { return {}; }
-    // After it: `whole` when the source gave all its text. Keeps the text
-    // (writes the file) or drops it, and says what went wrong with the
-    // output.
-    virtual WriteFault Close(bool whole) = 0;
-};
-
-// Makes the output of entry `index`, on the worker that reads it.
-using EntryOutputMaker = std::function<std::unique_ptr<EntryOutput>(int index)>;
+// Gives the output of entry `index`, on the worker that reads it. The
+// caller owns it and keeps it until it has taken the entry.
+using EntryOutputMaker = std::function<EntryOutput*(int index)>;
 
 struct PipelineOptions {
     int threads = 4;         // worker threads; 0: none, Start works on the caller's thread
@@ -67,27 +56,19 @@ struct PipelineOptions {
     // and the waits end when the pipeline does.
     int retries = kDefaultRetries;
     std::chrono::milliseconds retryBase = kDefaultRetryBase;
-    bool convert = true;  // false: the result is the decoded page, not its text
-    decode::TextForm form = decode::TextForm::kGbk;  // of the results
-    WebFetcher fetcher = FetchWithWebLibrary;        // how web entries are fetched
-    // Set: each text streams into the entry's output as it is made, in
-    // `encoding`, and is never held whole (EntryResult::text stays empty).
+    WebFetcher fetcher = FetchWithWebLibrary;  // how web entries are fetched
+    // Each text streams into the entry's output as it is made.
     EntryOutputMaker output = {};
-    TextEncoding encoding = TextEncoding::kGbk;
+    ChainOptions chain = {};
 };
 
 struct EntryResult {
-    text::AnsiText text;  // the converted text (or the decoded page)
     SourceFault fault;
+    // What came of the output (EntryOutput::Opened and Finished).
+    WriteFault written;
     // A web page's address after the redirects that led to it; empty when
     // the address asked for answered itself.
     std::string finalAddress;
-    // Set when the text was taken further on the worker (streamed into its
-    // output): what came of that is then in `written`, and `text` is empty.
-    bool finished = false;
-    WriteFault written;
-    // The output of a streamed entry, closed, for the run to take further.
-    std::unique_ptr<EntryOutput> output;
 };
 
 class Pipeline {
@@ -119,8 +100,6 @@ class Pipeline {
     void StartLocked(int index, bool urgent);
     void WorkerLoop();
     void Work(Job& job);
-    void Stream(const Source& source, const FetchSettings& settings, int index,
-                EntryResult& result);
     void DropFinishedLocked(int before);
 
     const SourceList sources_;

@@ -1,7 +1,8 @@
-// The preview of one entry: its decoded page and its text in the boxes.
+// The preview of one entry: its decoded page and its text in the boxes,
+// made by the one chain, each box holding at most kPreviewBytes.
 #include "commands.h"
-#include "convert/convert.h"
 #include "decode/decode.h"
+#include "entry_outputs.h"
 
 namespace qoril::sources {
 
@@ -14,9 +15,24 @@ void PreviewSource(int index, const SourceListView& list, PreviewBoxes& boxes, P
     settings.wait = &progress.FetchWait();
     // A preview is asked for again at a click; it does not wait to retry.
     settings.retries = 0;
-    std::string contentType;
-    SourceFault fault;
-    text::ByteBlock bytes = SourceBytes(source, settings, &fault, &contentType);
+    // A FIFO waited for keeps the window answering, and a stop or a newer
+    // preview ends the wait.
+    settings.pause = [&](std::chrono::milliseconds) {
+        progress.ProcessPendingEvents();
+        return !progress.Closing() && !progress.StopRequested() && boxes.PreviewCurrent(number);
+    };
+    // The boxes show what the chosen encoding keeps: a GBK text with its
+    // "?", as its file will hold it. GB18030 keeps every character, as
+    // UTF-8 does.
+    const TextEncoding shown =
+        encoding == TextEncoding::kGbk ? TextEncoding::kGbk : TextEncoding::kUtf8;
+    const decode::TextForm form = FormOf(shown);
+    // The page is kept up to the limit and the rest passes by; the text
+    // stops the source once it has filled its box.
+    BoundedOutput page(kPreviewBytes, form, false);
+    BoundedOutput text(kPreviewBytes, form, true);
+    const SourceFault fault =
+        StreamSourceText(source, settings, text, ChainOptions{shown, true, &page});
     if (progress.Closing() || !boxes.PreviewCurrent(number)) return;
     if (fault) {
         // What came of a failed source (an error page, a cut body) would
@@ -26,20 +42,18 @@ void PreviewSource(int index, const SourceListView& list, PreviewBoxes& boxes, P
         boxes.ShowPreviewFailure("无法预览：" + DescribeSourceFault(fault));
         return;
     }
-    // The boxes show what the chosen encoding keeps: a GBK text with its
-    // "?", as its file will hold it.
-    const decode::TextForm form = FormOf(encoding);
-    const text::AnsiText page =
-        decode::DecodeHtmlBytes(bytes, decode::DecodeOptions{form, contentType});
-    const text::AnsiText text = convert::ConvertHtmlToText(page);
-    auto utf8 = [form](const std::string& text) {
-        return form == decode::TextForm::kGbk ? decode::AnsiToUtf8(text) : text;
+    auto utf8 = [form](std::string text, bool cut) {
+        if (form == decode::TextForm::kGbk) text = decode::AnsiToUtf8(text);
+        if (cut) text += "\r\n……预览只显示前 16 MB";
+        return text;
     };
+    const bool pageCut = page.cut;
+    const bool textCut = text.cut;
     // A large page fills the boxes a piece at a time, letting events
     // through: a newer preview, an import or closing may come meanwhile.
-    boxes.SetHtmlBoxText(utf8(page));
+    boxes.SetHtmlBoxText(utf8(page.Take(), pageCut));
     if (progress.Closing() || !boxes.PreviewCurrent(number)) return;
-    boxes.SetTextBoxText(utf8(text));
+    boxes.SetTextBoxText(utf8(text.Take(), textCut));
 }
 
 }  // namespace qoril::sources

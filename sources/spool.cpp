@@ -65,18 +65,57 @@ void Spool::Clear() {
     fileBytes_ = 0;
 }
 
+WriteFault Spool::Append(const Spool& other) {
+    if (WriteFault fault = Write(other.memory_)) return fault;
+    if (other.fileBytes_ == 0) return {};
+    if (fd_ < 0 && memory_.size() + other.fileBytes_ > memoryBytes_) {
+        if (WriteFault fault = OpenFile()) return fault;
+    }
+    if (fd_ < 0) {
+        // Small enough for the memory: read back.
+        const std::size_t at = memory_.size();
+        memory_.resize(at + other.fileBytes_);
+        std::uint64_t done = 0;
+        while (done < other.fileBytes_) {
+            const ssize_t got = ::pread(other.fd_, memory_.data() + at + done,
+                                        other.fileBytes_ - done, static_cast<off_t>(done));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) {
+                const int error = got == 0 ? EIO : errno;
+                memory_.resize(at);
+                return {WriteFault::kSystem, error};
+            }
+            done += static_cast<std::uint64_t>(got);
+        }
+        return {};
+    }
+    if (!CopyFileBytes(other.fd_, 0, other.fileBytes_, fd_)) return {WriteFault::kSystem, errno};
+    fileBytes_ += other.fileBytes_;
+    return {};
+}
+
 WriteFault Spool::CopyTo(int fd) const {
     if (!WriteAll(fd, memory_)) return {WriteFault::kSystem, errno};
-    if (fileBytes_ > 0 && !CopyFileBytes(fd_, fileBytes_, fd)) {
+    if (fileBytes_ > 0 && !CopyFileBytes(fd_, 0, fileBytes_, fd)) {
         return {WriteFault::kSystem, errno};
     }
     return {};
 }
 
-WriteFault Spool::CopyTo(AtomicFile& file) const {
-    if (WriteFault fault = file.Write(memory_)) return fault;
-    if (fileBytes_ > 0) return file.Append(fd_, fileBytes_);
-    return {};
+WriteFault Spool::CopyRangeTo(AtomicFile& file, std::uint64_t offset, std::uint64_t size) const {
+    // The text is the memory, then the file.
+    const std::uint64_t inMemory = memory_.size();
+    if (offset < inMemory) {
+        const std::uint64_t length = std::min(size, inMemory - offset);
+        if (WriteFault fault = file.Write(std::string_view(memory_).substr(
+                static_cast<std::size_t>(offset), static_cast<std::size_t>(length)))) {
+            return fault;
+        }
+        offset += length;
+        size -= length;
+    }
+    if (size == 0) return {};
+    return file.Append(fd_, offset - inMemory, size);
 }
 
 std::string TemporaryFolder() {

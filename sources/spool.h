@@ -34,10 +34,13 @@ class Spool {
     void Clear();
     std::uint64_t Size() const { return memory_.size() + fileBytes_; }
 
+    // Adds the text of `other`.
+    WriteFault Append(const Spool& other);
+
     // Writes the text to the file descriptor `fd`, at its position.
     WriteFault CopyTo(int fd) const;
-    // Appends the text to `file`.
-    WriteFault CopyTo(AtomicFile& file) const;
+    // Appends bytes `offset` to `offset + size` of the text to `file`.
+    WriteFault CopyRangeTo(AtomicFile& file, std::uint64_t offset, std::uint64_t size) const;
 
   private:
     WriteFault OpenFile();

@@ -1,6 +1,6 @@
 // The library's fetcher, web::FetchUrl, alone in its object file: a program
-// that passes its own fetcher everywhere never needs it (see chain.h).
-#include "chain.h"
+// that passes its own fetcher everywhere never needs it (see fetch_settings.h).
+#include "fetch_settings.h"
 #include "web/fetch.h"
 
 namespace qoril::sources {

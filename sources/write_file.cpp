@@ -230,14 +230,15 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
-bool CopyFileBytes(int from, std::uint64_t size, int to) {
-    off_t offset = 0;
+bool CopyFileBytes(int from, std::uint64_t start, std::uint64_t size, int to) {
+    off_t offset = static_cast<off_t>(start);
+    const std::uint64_t end = start + size;
     const auto left = [&] {
-        return static_cast<std::size_t>(size - static_cast<std::uint64_t>(offset));
+        return static_cast<std::size_t>(end - static_cast<std::uint64_t>(offset));
     };
     // Inside the kernel between two files (on one file system, often
     // without copying at all)...
-    while (static_cast<std::uint64_t>(offset) < size) {
+    while (static_cast<std::uint64_t>(offset) < end) {
         const ssize_t copied = ::copy_file_range(from, &offset, to, nullptr, left(), 0);
         if (copied > 0) continue;
         if (copied < 0 && errno == EINTR) continue;
@@ -248,7 +249,7 @@ bool CopyFileBytes(int from, std::uint64_t size, int to) {
         return false;
     }
     // ...from a file to anything (a pipe, a terminal)...
-    while (static_cast<std::uint64_t>(offset) < size) {
+    while (static_cast<std::uint64_t>(offset) < end) {
         const ssize_t sent = ::sendfile(to, from, &offset, left());
         if (sent > 0) continue;
         if (sent < 0 && errno == EINTR) continue;
@@ -257,7 +258,7 @@ bool CopyFileBytes(int from, std::uint64_t size, int to) {
     }
     // ...and by hand where neither can.
     char buffer[1 << 16];
-    while (static_cast<std::uint64_t>(offset) < size) {
+    while (static_cast<std::uint64_t>(offset) < end) {
         const ssize_t got = ::pread(from, buffer, std::min(sizeof buffer, left()), offset);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {
@@ -280,9 +281,9 @@ WriteFault AtomicFile::Write(std::string_view bytes) {
     return {};
 }
 
-WriteFault AtomicFile::Append(int fd, std::uint64_t size) {
+WriteFault AtomicFile::Append(int fd, std::uint64_t offset, std::uint64_t size) {
     if (fd_ < 0) return SystemFault(EBADF);
-    if (!CopyFileBytes(fd, size, fd_)) {
+    if (!CopyFileBytes(fd, offset, size, fd_)) {
         const int error = errno;
         Abandon();
         return SystemFault(error);

@@ -87,8 +87,8 @@ class AtomicFile {
     // The same for a path: its folder is opened for this file alone.
     WriteFault Open(const std::string& path);
     WriteFault Write(std::string_view bytes);
-    // Appends the first `size` bytes of the file open as `fd`.
-    WriteFault Append(int fd, std::uint64_t size);
+    // Appends `size` bytes of the file open as `fd`, from `offset` on.
+    WriteFault Append(int fd, std::uint64_t offset, std::uint64_t size);
     // Forgets what was written so far (a new attempt at the text begins).
     WriteFault Restart();
     WriteFault Commit();
@@ -109,11 +109,11 @@ class AtomicFile {
     int slot_ = -1;  // in the table of files to remove on a signal
 };
 
-// Writes the first `size` bytes of the file open as `from` to `to` at its
-// position, in large steps: copied inside the kernel where it can
-// (copy_file_range, sendfile), read and written otherwise. errno on
+// Writes `size` bytes of the file open as `from`, from `offset` on, to
+// `to` at its position, in large steps: copied inside the kernel where it
+// can (copy_file_range, sendfile), read and written otherwise. errno on
 // failure.
-bool CopyFileBytes(int from, std::uint64_t size, int to);
+bool CopyFileBytes(int from, std::uint64_t offset, std::uint64_t size, int to);
 
 // Writes all of `bytes` to `fd`; errno on failure.
 bool WriteAll(int fd, std::string_view bytes);

@@ -160,8 +160,9 @@ class ReceiverStream : public BodyStream {
         : receiver_(receiver), maxBytes_(maxBytes) {}
 
     Start Begin(std::string_view headers) override {
-        // An error page is no text: the exchange ends at its header.
-        if (StatusOf(headers) >= 400) {
+        // An error page is no text: the exchange ends at its header, unless
+        // the receiver wants what it holds.
+        if (StatusOf(headers) >= 400 && !receiver_.TakesErrorPages()) {
             stopped_ = Failure::kHttpError;
             return Start::kStop;
         }

@@ -55,10 +55,15 @@ class BodyReceiver {
     virtual bool Begin(std::string_view contentType) = 0;
     // The next bytes, content codings undone. False: the fetch stops.
     virtual bool Take(std::string_view bytes) = 0;
+    // True: the body of an error page (status 400 or more) is handed over
+    // too, although the fetch fails all the same (the link import lists
+    // the links an error page holds).
+    virtual bool TakesErrorPages() const { return false; }
 };
 
 // FetchUrl handing the body to `receiver` as it comes, so that a page of
-// any size costs little memory. An error page is not received (kHttpError);
+// any size costs little memory. An error page fails (kHttpError) and is
+// received only by a receiver that takes error pages;
 // a coding that cannot be undone stops the fetch at once. When the receiver
 // stops it, the result is kOther.
 Failure FetchUrlInto(std::string_view url, const FetchOptions& options, BodyReceiver& receiver,

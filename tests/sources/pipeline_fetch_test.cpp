@@ -16,6 +16,7 @@
 
 #include "sources/pipeline.h"
 #include "sources/source.h"
+#include "support/collected.h"
 #include "support/raw_server.h"
 
 namespace {
@@ -44,7 +45,9 @@ TEST(PipelineFetchTest, APageStillArrivingIsNotCutByTheTimeOut) {
     options.threads = 2;
     options.timeoutSeconds = 1;
     options.retries = 0;  // a time-out would be tried again
-    options.convert = false;
+    options.chain.convert = false;
+    qoril::testing::CollectedTexts texts(2);
+    options.output = texts.Maker();
     Pipeline pipeline(
         {{SourceKind::kWebPage, server.Url("/drip")}, {SourceKind::kWebPage, server.Url("/stops")}},
         options);
@@ -52,10 +55,10 @@ TEST(PipelineFetchTest, APageStillArrivingIsNotCutByTheTimeOut) {
     ASSERT_TRUE(pipeline.Start(0).WaitFor(std::chrono::seconds(20)));
     ASSERT_TRUE(pipeline.Start(1).WaitFor(std::chrono::seconds(20)));
     const qoril::sources::EntryResult whole = pipeline.Take(0);
-    EXPECT_EQ(whole.text, "xxxxxx");
+    EXPECT_EQ(texts.Text(0), "xxxxxx");
     EXPECT_FALSE(whole.fault) << qoril::web::DescribeFailure(whole.fault.web);
     const qoril::sources::EntryResult stopped = pipeline.Take(1);
-    EXPECT_EQ(stopped.text, "");
+    EXPECT_EQ(texts.Text(1), "");
     EXPECT_EQ(stopped.fault.kind, SourceFault::kNotFetched);
     EXPECT_EQ(stopped.fault.web, qoril::web::Failure::kTimedOut);
 }
@@ -109,7 +112,7 @@ struct CollectedText : qoril::sources::EntryOutput {
         return true;
     }
     void Restart() override { text.clear(); }
-    qoril::sources::WriteFault Close(bool) override { return {}; }
+    qoril::sources::WriteFault Finished(bool) override { return {}; }
     bool outOfMemory;
     std::string text;
 };
@@ -137,7 +140,11 @@ TEST(PipelineFetchTest, RunningOutOfMemoryFailsOneEntry) {
         SCOPED_TRACE(threads);
         PipelineOptions options;
         options.threads = threads;
-        options.output = [](int index) { return std::make_unique<CollectedText>(index < 2); };
+        std::vector<std::unique_ptr<CollectedText>> outputs(list.size());
+        options.output = [&outputs](int index) -> qoril::sources::EntryOutput* {
+            outputs[static_cast<std::size_t>(index)] = std::make_unique<CollectedText>(index < 2);
+            return outputs[static_cast<std::size_t>(index)].get();
+        };
         Pipeline pipeline(list, options);
         pipeline.Prefetch(0, [](int) { return true; });
         std::vector<qoril::sources::EntryResult> results;
@@ -149,8 +156,7 @@ TEST(PipelineFetchTest, RunningOutOfMemoryFailsOneEntry) {
         EXPECT_EQ(results[0].fault.web, qoril::web::Failure::kOutOfMemory);
         EXPECT_EQ(results[1].fault.kind, SourceFault::kOutOfMemory);
         EXPECT_FALSE(results[2].fault);
-        ASSERT_NE(results[2].output, nullptr);
-        EXPECT_EQ(static_cast<const CollectedText&>(*results[2].output).text, "page");
+        EXPECT_EQ(outputs[2]->text, "page");
     }
     std::remove(local.c_str());
     ::rmdir(folder.c_str());

@@ -18,6 +18,8 @@
 
 #include "sources/commands.h"
 #include "sources/links.h"
+#include "sources/retry.h"
+#include "support/collected.h"
 #include "support/files.h"
 #include "support/raw_server.h"
 
@@ -215,9 +217,9 @@ TEST(RetryPolicyTest, WaitsDoubleUnlessRetryAfterAsksForAMinuteOrLess) {
     }
 }
 
-// SourceBytes through a fetcher that fails as the case says a number of
+// FetchWithRetries through a fetcher that fails as the case says a number of
 // times: which attempts are made and how long each wait asks for.
-TEST(SourceBytesRetryTest, AttemptsFollowTheFailure) {
+TEST(FetchRetryTest, AttemptsFollowTheFailure) {
     struct Case {
         const char* name;
         Failure failure;
@@ -261,7 +263,7 @@ TEST(SourceBytesRetryTest, AttemptsFollowTheFailure) {
         };
         SourceFault fault;
         const std::string bytes =
-            qoril::sources::SourceBytes({SourceKind::kWebPage, "http://a.test/"}, settings, &fault);
+            qoril::sources::FetchWithRetries("http://a.test/", settings, &fault);
         EXPECT_EQ(attempts, c.attempts);
         EXPECT_EQ(waits, c.waits);
         EXPECT_EQ(!fault, c.fetched);
@@ -280,19 +282,21 @@ TEST(SourceBytesRetryTest, AttemptsFollowTheFailure) {
         return {};
     };
     SourceFault fault;
-    qoril::sources::SourceBytes({SourceKind::kWebPage, "http://a.test/"}, settings, &fault);
+    qoril::sources::FetchWithRetries("http://a.test/", settings, &fault);
     EXPECT_EQ(attempts, 1);
     EXPECT_EQ(fault.web, Failure::kCannotConnect);
 }
 
 // A pipeline's retry waits end when the pipeline does, long before the
 // back-off would.
-TEST(SourceBytesRetryTest, APipelineEndingCutsItsWaitsShort) {
+TEST(FetchRetryTest, APipelineEndingCutsItsWaitsShort) {
     CountingServer server({{"/b", 100}});
     const auto start = std::chrono::steady_clock::now();
     {
+        qoril::testing::CollectedTexts texts(1);
         qoril::sources::PipelineOptions options;
         options.retryBase = std::chrono::minutes(1);
+        options.output = texts.Maker();
         qoril::sources::Pipeline pipeline({{SourceKind::kWebPage, server.Url("/b")}}, options);
         pipeline.Prefetch(0, [](int) { return true; });
         while (server.Asked("/b") == 0)
@@ -569,20 +573,19 @@ std::vector<std::string> FolderNames(const fs::path& folder) {
     return names;
 }
 
-// Both ways a run writes: texts collected and written by the run (the
-// window), and texts streamed into their files by the workers (a fixed
-// list, the command line).
-const bool kFixedList[] = {false, true};
+// Entries worked one at a time on the run's thread, and ahead of it on
+// workers.
+const bool kAhead[] = {false, true};
 
 // The first attempt at a page breaks off after part of its body; the
 // retry answers with no body (an empty 200, a 204). The text written is
 // the retry's, empty, never the broken attempt's.
 TEST(NothingLostTest, ARetryWithAnEmptyAnswerReplacesTheBrokenAttempt) {
-    for (const bool fixedList : kFixedList) {
+    for (const bool ahead : kAhead) {
         for (const bool merge : {false, true}) {
             for (const std::string retry : {"HTTP/1.1 204 No Content\r\n\r\n",
                                             "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"}) {
-                SCOPED_TRACE(std::to_string(fixedList) + std::to_string(merge) + retry);
+                SCOPED_TRACE(std::to_string(ahead) + std::to_string(merge) + retry);
                 std::atomic<int> asked{0};
                 RawServer server([&](const RawRequest&) {
                     RawReply reply;
@@ -602,7 +605,7 @@ TEST(NothingLostTest, ARetryWithAnEmptyAnswerReplacesTheBrokenAttempt) {
                 front.merge = merge;
                 front.typed = "all";
                 qoril::sources::RunOptions options;
-                options.fixedList = fixedList;
+                options.pipeline.threads = ahead ? 4 : 0;
                 const RunReport report = RunOver(front, options);
                 EXPECT_EQ(report.sourcesFailed, 0);
                 EXPECT_EQ(asked.load(), 2);
@@ -617,8 +620,8 @@ TEST(NothingLostTest, ARetryWithAnEmptyAnswerReplacesTheBrokenAttempt) {
 // A FIFO whose writer comes a moment after the run reaches it is read
 // whole; one whose writer never comes fails with its reason.
 TEST(NothingLostTest, ARunWaitsForAFifosWriter) {
-    for (const bool fixedList : kFixedList) {
-        SCOPED_TRACE(fixedList);
+    for (const bool ahead : kAhead) {
+        SCOPED_TRACE(ahead);
         TempDir in;
         TempDir out;
         const fs::path late = in.Path() / "late.html";
@@ -634,7 +637,7 @@ TEST(NothingLostTest, ARunWaitsForAFifosWriter) {
             {{SourceKind::kLocalFile, late.string()}, {SourceKind::kLocalFile, never.string()}});
         front.folder = out.Path().string();
         qoril::sources::RunOptions options;
-        options.fixedList = fixedList;
+        options.pipeline.threads = ahead ? 4 : 0;
         options.pipeline.timeoutSeconds = 2;
         const RunReport report = RunOver(front, options);
         writer.join();
@@ -650,8 +653,8 @@ TEST(NothingLostTest, ARunWaitsForAFifosWriter) {
 // entry: every text of the run still lands in the folder the run began
 // with, and no hidden file is left in either.
 TEST(NothingLostTest, EveryTextLandsInTheFolderTheRunBeganWith) {
-    for (const bool fixedList : kFixedList) {
-        SCOPED_TRACE(fixedList);
+    for (const bool ahead : kAhead) {
+        SCOPED_TRACE(ahead);
         TempDir dir;
         fs::create_directories(dir.Path() / "first");
         fs::create_directories(dir.Path() / "second");
@@ -672,8 +675,7 @@ TEST(NothingLostTest, EveryTextLandsInTheFolderTheRunBeganWith) {
             fs::create_directory_symlink("second", link);
         };
         qoril::sources::RunOptions options;
-        options.fixedList = fixedList;
-        options.pipeline.threads = 0;  // the entries one after another
+        options.pipeline.threads = ahead ? 4 : 0;
         const RunReport report = RunOver(front, options);
         EXPECT_EQ(report.filesWritten, 3);
         EXPECT_EQ(FolderNames(dir.Path() / "first"),

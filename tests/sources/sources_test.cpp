@@ -16,8 +16,11 @@
 
 #include "sources/chain.h"
 #include "sources/commands.h"
+#include "sources/local_reading.h"
 #include "sources/pipeline.h"
+#include "sources/retry.h"
 #include "sources/source.h"
+#include "support/collected.h"
 #include "support/files.h"
 #include "support/raw_server.h"
 
@@ -93,19 +96,29 @@ TEST(SortPathsTest, OrdersByCodePageBytes) {
     }
 }
 
+// A local source read whole through ReadLocalSource.
+std::string ReadLocalFile(const std::string& path, qoril::sources::SourceFault* fault) {
+    std::string bytes;
+    *fault = qoril::sources::ReadLocalSource(path, {}, [&](std::string_view block) {
+        bytes.append(block);
+        return qoril::sources::TakeNext::kMore;
+    });
+    return bytes;
+}
+
 TEST(ReadLocalFileTest, ReadsFilesAndNamesWhatFails) {
     TempDir dir;
     using Fault = qoril::sources::SourceFault;
     Fault fault;
-    EXPECT_EQ(qoril::sources::ReadLocalFile(dir.File("a.html", std::string("x\0y", 3)), &fault),
+    EXPECT_EQ(ReadLocalFile(dir.File("a.html", std::string("x\0y", 3)), &fault),
               std::string("x\0y", 3));
     EXPECT_FALSE(fault);
-    EXPECT_EQ(qoril::sources::ReadLocalFile((dir.Path() / "missing").string(), &fault), "");
+    EXPECT_EQ(ReadLocalFile((dir.Path() / "missing").string(), &fault), "");
     EXPECT_EQ(fault.kind, Fault::kCannotRead);
     EXPECT_EQ(fault.error, ENOENT);
-    EXPECT_EQ(qoril::sources::ReadLocalFile(dir.Path().string(), &fault), "");
+    EXPECT_EQ(ReadLocalFile(dir.Path().string(), &fault), "");
     EXPECT_EQ(fault.error, EISDIR);
-    EXPECT_EQ(qoril::sources::ReadLocalFile("", &fault), "");
+    EXPECT_EQ(ReadLocalFile("", &fault), "");
     EXPECT_EQ(fault.kind, Fault::kCannotRead);
 }
 
@@ -123,7 +136,7 @@ TEST(ReadLocalFileTest, FifoIsReadToItsEnd) {
     qoril::sources::SourceFault fault;
     std::string got;
     for (int attempt = 0; attempt < 100 && got.empty(); ++attempt) {
-        got = qoril::sources::ReadLocalFile(fifo, &fault);
+        got = ReadLocalFile(fifo, &fault);
         if (got.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     writer.join();
@@ -153,17 +166,28 @@ TEST(UsableFolderTest, OnlyWritableFolders) {
     EXPECT_FALSE(qoril::sources::IsUsableFolder(""));
 }
 
+struct Taken {
+    std::string text;
+    qoril::sources::SourceFault fault;
+};
+
 // Takes every entry in order, as a run does, with the given ticks.
-std::vector<qoril::sources::EntryResult> TakeAll(qoril::sources::Pipeline& pipeline, int count,
-                                                 const std::vector<bool>& ticks) {
-    std::vector<qoril::sources::EntryResult> results(static_cast<std::size_t>(count));
+std::vector<Taken> TakeAll(const qoril::sources::SourceList& list,
+                           qoril::sources::PipelineOptions options,
+                           const std::vector<bool>& ticks) {
+    const int count = static_cast<int>(list.size());
+    qoril::testing::CollectedTexts texts(list.size());
+    options.output = texts.Maker();
+    qoril::sources::Pipeline pipeline(list, options);
+    std::vector<Taken> results(list.size());
     auto ticked = [&](int i) { return ticks[static_cast<std::size_t>(i)]; };
     for (int i = 0; i < count; ++i) {
         pipeline.Prefetch(i, ticked);
         if (!ticked(i)) continue;
         qoril::web::WorkerDone& done = pipeline.Start(i);
         done.WaitFor(std::chrono::seconds(30));
-        results[static_cast<std::size_t>(i)] = pipeline.Take(i);
+        results[static_cast<std::size_t>(i)].fault = pipeline.Take(i).fault;
+        results[static_cast<std::size_t>(i)].text = texts.Text(i);
     }
     return results;
 }
@@ -194,10 +218,8 @@ TEST(PipelineTest, ResultsMatchOneAtATime) {
     const int count = static_cast<int>(list.size());
     qoril::sources::PipelineOptions one;
     one.threads = one.maxWebAhead = one.maxLocalAhead = 1;
-    qoril::sources::Pipeline sequential(list, one);
-    qoril::sources::Pipeline ahead(list, {});
-    const auto wanted = TakeAll(sequential, count, ticks);
-    const auto got = TakeAll(ahead, count, ticks);
+    const auto wanted = TakeAll(list, one, ticks);
+    const auto got = TakeAll(list, {}, ticks);
     for (int i = 0; i < count; ++i) {
         const auto& w = wanted[static_cast<std::size_t>(i)];
         const auto& g = got[static_cast<std::size_t>(i)];
@@ -209,7 +231,7 @@ TEST(PipelineTest, ResultsMatchOneAtATime) {
     EXPECT_EQ(wanted.back().fault.kind, qoril::sources::SourceFault::kCannotRead);
 }
 
-TEST(SourceBytesTest, WebSourcesGoThroughTheGivenFetcher) {
+TEST(FetchWithRetriesTest, WebSourcesGoThroughTheGivenFetcher) {
     using qoril::sources::FetchSettings;
     using qoril::sources::SourceFault;
     using qoril::web::Failure;
@@ -243,7 +265,7 @@ TEST(SourceBytesTest, WebSourcesGoThroughTheGivenFetcher) {
             };
         }
         SourceFault fault;
-        EXPECT_EQ(SourceBytes({SourceKind::kWebPage, "http://a.test/"}, settings, &fault), c.bytes);
+        EXPECT_EQ(qoril::sources::FetchWithRetries("http://a.test/", settings, &fault), c.bytes);
         EXPECT_EQ(fault.kind, c.kind);
         EXPECT_EQ(fault.web, c.web);
         EXPECT_EQ(asked, c.hasFetcher ? std::vector<std::string>{"http://a.test/"}
@@ -260,10 +282,12 @@ TEST(PipelineTest, WebEntriesGoThroughItsFetcherWithItsWait) {
         seen = given.wait;
         return "<b>" + url + "</b>";
     };
+    qoril::testing::CollectedTexts texts(1);
+    options.output = texts.Maker();
     qoril::sources::Pipeline pipeline({{SourceKind::kWebPage, "http://b.test/x"}}, options);
     EXPECT_TRUE(pipeline.Start(0).IsSignalled());
     const qoril::sources::EntryResult result = pipeline.Take(0);
-    EXPECT_EQ(result.text, "http://b.test/x");
+    EXPECT_EQ(texts.Text(0), "http://b.test/x");
     EXPECT_FALSE(result.fault);
     EXPECT_NE(seen, nullptr);  // the pipeline's own, which its end cancels
 }
@@ -276,9 +300,12 @@ TEST(PipelineTest, EndingWhileAFetchHangsReturnsPromptly) {
     });
     const auto start = std::chrono::steady_clock::now();
     {
+        qoril::testing::CollectedTexts texts(2);
+        qoril::sources::PipelineOptions options;
+        options.output = texts.Maker();
         qoril::sources::Pipeline pipeline(
             {{SourceKind::kWebPage, server.Url("/a")}, {SourceKind::kWebPage, server.Url("/b")}},
-            {});
+            options);
         pipeline.Prefetch(0, [](int) { return true; });
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }

@@ -1,0 +1,112 @@
+// The conversion run: a plan carried out. Every entry's text streams from
+// the worker that reads it into an unnamed file in the run's folder (or a
+// part kept aside for the merged file); the run's thread takes the entries
+// in list order, names each file, or appends each part, and reports.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host.h"
+#include "run_plan.h"
+#include "spool.h"
+#include "write_file.h"
+
+namespace qoril::sources {
+
+// What went wrong with one source or one file of a run.
+struct RunProblem {
+    enum Kind { kNotRead, kNotWritten };
+    Kind kind = kNotRead;
+    int index = -1;      // the entry's place in the list; -1 for the merged file
+    std::string name;    // UTF-8: the item text of a source, the name of a file
+    SourceFault source;  // kNotRead
+    WriteFault write;    // kNotWritten
+};
+
+// What one pass of a run did. After a second attempt at failed sources, the
+// report is that of the last pass: what it fetched, wrote and could not.
+struct RunReport {
+    bool ran = false;        // got past the folder choice and check
+    bool cancelled = false;  // the merged file's name was not given
+    bool stopped = false;    // the user stopped it: what was done stays
+    std::string folder;
+    int filesWritten = 0;
+    int sourcesFailed = 0;             // could not be read or fetched
+    int filesFailed = 0;               // could not be written
+    std::vector<RunProblem> problems;  // in the order they happened
+    // An entry whose name an earlier entry of the run had taken, and the
+    // file it was written to instead ("NAME (2).txt").
+    struct Renamed {
+        int index = -1;
+        std::string itemText;  // UTF-8
+        std::string fileName;
+    };
+    std::vector<Renamed> renamed;
+    std::string mergedName;      // the merged file's name, when merging
+    bool mergedSkipped = false;  // merging, but no text came: nothing written
+    std::string mergedPath;      // the merged file written, if any
+};
+
+// Asked before an entry is started and again when the run reaches it: an
+// entry no longer wanted (unticked meanwhile in the window) is dropped
+// unwritten. Takes the entry's place in the list.
+using EntryWanted = std::function<bool(int index)>;
+
+class ConversionRun {
+  public:
+    // Reports through `progress`: the bar, the status ("正在转换 3/120：第二
+    // 章"), and the stop, at which it ends at its next step, keeping what it
+    // did. An empty `wanted` wants every entry.
+    ConversionRun(RunPlan plan, Progress& progress, EntryWanted wanted = {});
+    ~ConversionRun();
+    ConversionRun(const ConversionRun&) = delete;
+    ConversionRun& operator=(const ConversionRun&) = delete;
+
+    // Opens the folder, held for the whole run, and converts every entry.
+    // Not `ran` when the folder cannot be opened. The merged file, when
+    // planned, is written at the end with the texts that came, in list
+    // order (not at all when none came).
+    RunReport Run();
+
+    // The entries that could not be read in the last pass, once more,
+    // under the names the first pass gave them; a merged file is written
+    // again with every text that came in any pass, in list order.
+    RunReport RetryFailed();
+
+    // The front went away during the last pass: the report is not whole
+    // and nothing more may touch the front.
+    bool FrontGone() const { return frontGone_; }
+
+  private:
+    bool Pass(const std::vector<int>& positions);
+    void ShowStatus(int position);
+    // A source that failed is recorded; true when it did.
+    bool Failed(int position, const EntryResult& result);
+    void KeepPart(int position, const EntryResult& result, const PartOutput& part);
+    void FinishFile(int position, const EntryResult& result, FileOutput& file);
+    void WriteMergedFile();
+
+    RunPlan plan_;
+    Progress& progress_;
+    EntryWanted wanted_;
+    RunReport report_;
+    OutputFolder folder_;
+    OwnFiles ownFiles_;
+    // The texts of a merged run, one after another in the order they came,
+    // and where each entry's text lies in it, so that the merged file can
+    // be written again in list order after a retry.
+    std::unique_ptr<Spool> kept_;
+    struct Range {
+        std::uint64_t offset = 0;
+        std::uint64_t size = 0;
+    };
+    std::vector<std::optional<Range>> keptRanges_;
+    WriteFault keptFault_;
+    bool frontGone_ = false;
+};
+
+}  // namespace qoril::sources

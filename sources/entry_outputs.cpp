@@ -1,0 +1,114 @@
+#include "entry_outputs.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+namespace qoril::sources {
+
+OwnFiles::OwnFiles(const SourceList& sources) {
+    for (const Source& source : sources) {
+        struct stat info {};
+        if (!source.IsWeb() && ::stat(source.location.c_str(), &info) == 0) {
+            ids_.insert({info.st_dev, info.st_ino});
+        }
+    }
+}
+
+bool OwnFiles::Holds(const OutputFolder& folder, const std::string& name) const {
+    struct stat info {};
+    return !ids_.empty() && ::fstatat(folder.Descriptor(), name.c_str(), &info, 0) == 0 &&
+           ids_.count({info.st_dev, info.st_ino}) != 0;
+}
+
+WriteFault FileOutput::Opened() {
+    if (own_.Holds(folder_, name_)) fault_ = {WriteFault::kOwnSource};
+    if (!fault_) fault_ = file_.Open(folder_, name_);
+    return fault_;
+}
+
+bool FileOutput::Write(std::string_view bytes) {
+    if (!fault_) fault_ = file_.Write(bytes);
+    return !fault_;
+}
+
+void FileOutput::Restart() {
+    if (!fault_) fault_ = file_.Restart();
+}
+
+WriteFault FileOutput::Finished(bool whole) {
+    if (!whole) file_.Abandon();
+    return fault_;
+}
+
+WriteFault FileOutput::Commit() {
+    if (!fault_) fault_ = file_.Commit();
+    return fault_;
+}
+
+namespace {
+
+// A part holds at most this much in memory, the rest in a file: a run
+// keeps several parts ahead of the merged file, one for each entry
+// converted and not yet appended.
+constexpr std::size_t kPartMemoryBytes = std::size_t{256} << 10;
+
+}  // namespace
+
+PartOutput::PartOutput(const OutputFolder& folder)
+    : spool_(folder.Descriptor(), kPartMemoryBytes), out_(spool_) {}
+
+WriteFault PartOutput::Finished(bool whole) {
+    if (!whole) spool_.Clear();
+    return out_.fault;
+}
+
+bool CollectedOutput::Write(std::string_view bytes) {
+    text.append(bytes);
+    return true;
+}
+
+WriteFault CollectedOutput::Finished(bool) {
+    return {};
+}
+
+bool BoundedOutput::Write(std::string_view bytes) {
+    if (text_.size() < limit_) {
+        const std::size_t room = limit_ - text_.size();
+        text_.append(bytes.substr(0, room));
+        if (bytes.size() <= room) return true;
+    }
+    cut = true;
+    return !stopWhenFull_;
+}
+
+void BoundedOutput::Restart() {
+    text_.clear();
+    cut = false;
+}
+
+std::string BoundedOutput::Take() {
+    if (cut) {
+        // Back to the start of the last character, which may be cut short.
+        std::size_t end = text_.size();
+        if (form_ == decode::TextForm::kUtf8) {
+            while (end > 0 && (static_cast<unsigned char>(text_[end - 1]) & 0xC0) == 0x80)
+                --end;
+            if (end > 0 && static_cast<unsigned char>(text_[end - 1]) >= 0xC0) --end;
+        } else {
+            // In code page 936 a lead byte cannot be told from a trail byte
+            // backwards: the text is walked from its start.
+            std::size_t pos = 0;
+            while (pos < text_.size()) {
+                const std::size_t length = text::CharLengthAt(text_, pos);
+                if (pos + length > text_.size()) break;
+                pos += length;
+            }
+            end = pos;
+        }
+        text_.resize(end);
+    }
+    return std::move(text_);
+}
+
+}  // namespace qoril::sources

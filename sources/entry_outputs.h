@@ -1,0 +1,108 @@
+// Where the text of an entry goes as a worker makes it: its own file, a
+// part kept aside for the merged file, or (the link import) the page
+// collected in memory. The run's thread then takes each in list order.
+#pragma once
+
+#include <sys/types.h>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "chain.h"
+#include "spool.h"
+#include "write_file.h"
+
+namespace qoril::sources {
+
+class EntryOutput : public TextOutput {
+  public:
+    // Before the source is read: a fault here (the file cannot be made)
+    // leaves the source unread.
+    virtual WriteFault Opened() { return {}; }
+    // After it: `whole` when the source gave all its text; a text that is
+    // not whole is dropped here. Says what went wrong with the output.
+    virtual WriteFault Finished(bool whole) = 0;
+};
+
+// The files a run reads (its local sources), so that none is written over
+// under another name.
+class OwnFiles {
+  public:
+    explicit OwnFiles(const SourceList& sources);
+    // Whether `name` in `folder` is one of them.
+    bool Holds(const OutputFolder& folder, const std::string& name) const;
+
+  private:
+    std::set<std::pair<dev_t, ino_t>> ids_;
+};
+
+// An entry's text streamed into its file, made without a name in the
+// run's folder; Commit, on the run's thread, gives it its name.
+class FileOutput : public EntryOutput {
+  public:
+    FileOutput(const OutputFolder& folder, std::string name, const OwnFiles& own)
+        : folder_(folder), name_(std::move(name)), own_(own) {}
+
+    WriteFault Opened() override;
+    bool Write(std::string_view bytes) override;
+    void Restart() override;
+    WriteFault Finished(bool whole) override;
+    // Names the whole text; what it says is the file's fault.
+    WriteFault Commit();
+
+  private:
+    const OutputFolder& folder_;
+    std::string name_;
+    const OwnFiles& own_;
+    AtomicFile file_;
+    WriteFault fault_;
+};
+
+// An entry's text kept aside (in memory, the rest in an unnamed file in
+// the run's folder) until the run appends it to the merged file.
+class PartOutput : public EntryOutput {
+  public:
+    explicit PartOutput(const OutputFolder& folder);
+    bool Write(std::string_view bytes) override { return out_.Write(bytes); }
+    void Restart() override { out_.Restart(); }
+    WriteFault Finished(bool whole) override;
+    const Spool& Text() const { return spool_; }
+
+  private:
+    Spool spool_;
+    SpoolOutput out_;
+};
+
+// A text collected whole in memory, for what needs all of it at once (the
+// link import searches a whole page). The chain's text limit bounds it.
+// What came is kept whether the source gave all of it or not.
+class CollectedOutput : public EntryOutput {
+  public:
+    bool Write(std::string_view bytes) override;
+    void Restart() override { text.clear(); }
+    WriteFault Finished(bool whole) override;
+
+    std::string text;
+};
+
+// Text kept up to `limit` bytes and no more: the rest is not wanted, but
+// the source goes on (the preview's boxes). `cut` tells whether something
+// was left out; the kept text never ends inside a character of `form`.
+class BoundedOutput : public TextOutput {
+  public:
+    BoundedOutput(std::size_t limit, decode::TextForm form, bool stopWhenFull)
+        : limit_(limit), form_(form), stopWhenFull_(stopWhenFull) {}
+    bool Write(std::string_view bytes) override;
+    void Restart() override;
+    // The text, cut after its last whole character when it was cut.
+    std::string Take();
+    bool cut = false;
+
+  private:
+    std::size_t limit_;
+    decode::TextForm form_;
+    bool stopWhenFull_;
+    std::string text_;
+};
+
+}  // namespace qoril::sources

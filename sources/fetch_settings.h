@@ -1,0 +1,94 @@
+// What a source may give and how its bytes are got: the faults a source
+// can end with, the limits, and the settings of a fetch (the fetcher, the
+// wait, the retries). Every way a source is read takes these.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "text/ansi_text.h"
+#include "web/failure.h"
+#include "web/fetch.h"
+#include "web/http_request.h"
+
+namespace qoril::sources {
+
+// Why a source gave no text, or not all of it. The fronts word it.
+struct SourceFault {
+    enum Kind {
+        kNone,
+        kCannotRead,    // a local file could not be opened or read: `error` is errno
+        kTooLarge,      // a local stream went past its limit
+        kTextTooLarge,  // the source's text went past its limit
+        kNotFetched,    // a web page failed: `web` says how
+        kOutOfMemory,   // the source's bytes or text did not fit in memory
+        kNoWriter,      // a FIFO got no writer within the time-out
+    };
+    Kind kind = kNone;
+    int error = 0;
+    web::Failure web = web::Failure::kNone;
+
+    explicit operator bool() const { return kind != kNone; }
+};
+
+// A file that is not a regular file (a FIFO, a device) is read up to this
+// many bytes, as a web body is.
+inline constexpr std::size_t kMaxSourceBytes = web::kMaxBodyBytes;
+// The most text one source may give, in the bytes of its encoding: a
+// source past it fails (kTextTooLarge). A regular file is read to its end
+// whatever its size, as the text is made as it is read.
+inline constexpr std::uint64_t kMaxTextBytes = kMaxSourceBytes;
+
+struct FetchSettings;
+
+// How one attempt at a web page is fetched. `settings.wait` is never null
+// when it is called. A front passes its own to load the network code its
+// own way (the command line's web module). When `settings.body` is set the
+// body goes there as it arrives and nothing is returned; otherwise the
+// body is returned whole. `contentType`, when given, receives the
+// response's Content-Type. A fetcher fills `settings.info`, when given,
+// with the final status, Retry-After and address; one that does not leaves
+// error statuses unretried.
+using WebFetcher =
+    std::function<text::ByteBlock(const std::string& url, const FetchSettings& settings,
+                                  web::Failure* failure, std::string* contentType)>;
+
+// The library's fetcher: web::FetchUrl (or FetchUrlInto) with the
+// settings' time-out and wait. Alone in its object file (web_fetch.cpp); a
+// program that passes its own fetcher everywhere links without it and
+// without the network code (see CMakeLists.txt).
+text::ByteBlock FetchWithWebLibrary(const std::string& url, const FetchSettings& settings,
+                                    web::Failure* failure, std::string* contentType);
+
+// Waits `delay` between two attempts at a page; false when the wait was
+// cut short (the work was cancelled or stopped): no further attempt is made.
+using RetryPause = std::function<bool(std::chrono::milliseconds delay)>;
+
+// Attempts at one page after the first, when it failed in a way that may
+// pass (see retry.h).
+inline constexpr int kDefaultRetries = 3;
+// The wait before the first retry; each later one waits twice as long.
+inline constexpr std::chrono::milliseconds kDefaultRetryBase{1000};
+
+struct FetchSettings {
+    int timeoutSeconds = 0;                    // 0: web::kDefaultTimeoutSeconds
+    web::WorkerWait* wait = nullptr;           // null: a BlockingWait of the fetch's own
+    WebFetcher fetcher = FetchWithWebLibrary;  // empty: web sources are not fetched (kOther)
+    int retries = kDefaultRetries;             // 0: one attempt only
+    std::chrono::milliseconds retryBase = kDefaultRetryBase;
+    // Also asked, with no delay, whether a wait for a FIFO's writer goes
+    // on: false calls it off.
+    RetryPause pause = {};           // empty: the calling thread sleeps
+    web::FetchInfo* info = nullptr;  // filled by the fetcher, when given
+    // Set: the fetcher hands the body here as it arrives (web::FetchUrlInto)
+    // and returns nothing. A fetcher that cannot returns the body as usual.
+    web::BodyReceiver* body = nullptr;
+    // What one source may give: the bytes of a local stream, and the text
+    // of any source.
+    std::uint64_t maxStreamBytes = kMaxSourceBytes;
+    std::uint64_t maxTextBytes = kMaxTextBytes;
+};
+
+}  // namespace qoril::sources

@@ -1,0 +1,59 @@
+// A conversion run as a front plans it, before anything is read: which
+// entries, the file each text goes to, the folder, the merged file, the
+// output encoding and how pages are fetched. The window fills it from its
+// list and its dialogs, the command line from its options; ConversionRun
+// carries it out.
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "pipeline.h"
+#include "source.h"
+#include "text_encoding.h"
+
+namespace qoril::sources {
+
+struct PlannedEntry {
+    int index = -1;  // the entry's place in the front's list
+    Source source;
+    std::string itemText;  // UTF-8: the list's text, for messages
+    // "NAME.txt", unique within the run: the file the text goes to (unless
+    // the run is merged).
+    std::string fileName;
+};
+
+struct RunPlan {
+    std::vector<PlannedEntry> entries = {};  // in list order
+    std::string folder = {};                 // native path
+    // Set: every text goes, in list order, into this one file ("NAME.txt")
+    // instead of a file of its own.
+    std::optional<std::string> mergedName = {};
+    TextEncoding encoding = TextEncoding::kGbk;
+    // The workers, their look-ahead, the time-out, the retries and the
+    // fetcher; its output and chain are the run's own.
+    PipelineOptions pipeline;
+};
+
+// The file name of an entry, without ".txt": a local file's name without
+// its extension, another entry's item text, cleaned.
+std::string EntryBaseName(const Source& source, const std::string& itemText);
+
+// The planned entries of `sources` whose `ticked` says so, in list order,
+// each with its file name. The first entry of a name gets "NAME.txt", a
+// later one "NAME (2).txt", "NAME (3).txt" and so on, so that no text of
+// the run replaces another; files of earlier runs are replaced.
+std::vector<PlannedEntry> PlanEntries(const SourceList& sources,
+                                      const std::vector<std::string>& itemTexts,
+                                      const std::vector<bool>& ticked);
+
+// The merged file's name as a typed name gives it: cleaned as every output
+// name is, `offered` (cleaned) when it cleans to nothing, and ".txt".
+std::string MergedFileName(const std::string& typed, const std::string& offered);
+
+// The folder is one a run can write into.
+bool IsUsableFolder(const std::string& folder);
+
+}  // namespace qoril::sources
