@@ -1,0 +1,109 @@
+// Finding the next byte that matters in a run of text, 16 bytes at a time.
+// The readable converter spends most of its time skipping text and
+// attribute values to the next "<", "&", quote or white space; SSE2 is
+// always there on x86-64, and other processors take the plain loops, which
+// give the same answers.
+#pragma once
+
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace qoril::convert {
+
+namespace scan_detail {
+
+template <typename Match>
+inline const char* FindScalar(const char* p, const char* end, Match match) {
+    while (p < end && !match(static_cast<unsigned char>(*p)))
+        ++p;
+    return p;
+}
+
+#if defined(__SSE2__)
+inline const char* FirstSetBit(const char* base, unsigned mask) {
+    return base + __builtin_ctz(mask);
+}
+#endif
+
+}  // namespace scan_detail
+
+// The first of `a`, `b`, `c` in [p, end), or `end`.
+inline const char* FindAnyOf3(const char* p, const char* end, char a, char b, char c) {
+#if defined(__SSE2__)
+    const __m128i va = _mm_set1_epi8(a);
+    const __m128i vb = _mm_set1_epi8(b);
+    const __m128i vc = _mm_set1_epi8(c);
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)),
+                                         _mm_cmpeq_epi8(v, vc));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+        if (mask != 0) return scan_detail::FirstSetBit(p, mask);
+        p += 16;
+    }
+#endif
+    return scan_detail::FindScalar(p, end, [=](unsigned char x) {
+        return x == static_cast<unsigned char>(a) || x == static_cast<unsigned char>(b) ||
+               x == static_cast<unsigned char>(c);
+    });
+}
+
+// The first of `a`, `b`, `c`, `d` in [p, end), or `end`.
+inline const char* FindAnyOf4(const char* p, const char* end, char a, char b, char c, char d) {
+#if defined(__SSE2__)
+    const __m128i va = _mm_set1_epi8(a);
+    const __m128i vb = _mm_set1_epi8(b);
+    const __m128i vc = _mm_set1_epi8(c);
+    const __m128i vd = _mm_set1_epi8(d);
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hit =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, vc), _mm_cmpeq_epi8(v, vd)));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+        if (mask != 0) return scan_detail::FirstSetBit(p, mask);
+        p += 16;
+    }
+#endif
+    return scan_detail::FindScalar(p, end, [=](unsigned char x) {
+        return x == static_cast<unsigned char>(a) || x == static_cast<unsigned char>(b) ||
+               x == static_cast<unsigned char>(c) || x == static_cast<unsigned char>(d);
+    });
+}
+
+// The first byte in [p, end) that is not printable ASCII other than the
+// space: a control character, the space, or a byte of a non-ASCII
+// character. Runs between such bytes are words the layout copies as they
+// are.
+inline const char* FindSpaceOrNonAscii(const char* p, const char* end) {
+#if defined(__SSE2__)
+    // As signed bytes, everything from 0x80 up is negative, so one compare
+    // catches both the controls with the space and the non-ASCII bytes.
+    const __m128i limit = _mm_set1_epi8(0x21);
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, limit)));
+        if (mask != 0) return scan_detail::FirstSetBit(p, mask);
+        p += 16;
+    }
+#endif
+    return scan_detail::FindScalar(p, end, [](unsigned char x) { return x <= 0x20 || x >= 0x80; });
+}
+
+// The first byte in [p, end) that is ASCII (below 0x80), or `end`.
+inline const char* FindAscii(const char* p, const char* end) {
+#if defined(__SSE2__)
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(v)) ^ 0xFFFFu;
+        if (mask != 0) return scan_detail::FirstSetBit(p, mask);
+        p += 16;
+    }
+#endif
+    return scan_detail::FindScalar(p, end, [](unsigned char x) { return x < 0x80; });
+}
+
+}  // namespace qoril::convert

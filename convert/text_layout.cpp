@@ -1,0 +1,472 @@
+#include "convert/text_layout.h"
+
+#include <algorithm>
+
+#include "convert/byte_scan.h"
+
+namespace qoril::convert {
+
+namespace {
+
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+constexpr std::string_view kRule = "----------------------------------------";
+constexpr std::size_t kMarkerWidth = 2;
+
+enum class Utf8 : std::uint8_t { kCharacter, kInvalid, kIncomplete };
+
+struct Decoded {
+    Utf8 kind;
+    std::uint8_t length;
+    char32_t codePoint;
+};
+
+// Decodes the character at `p` (a byte of 0x80 or more), checking it as
+// UTF-8 must be: no overlong forms, no surrogates, nothing past U+10FFFF.
+// kIncomplete when the bytes up to `end` are a correct start of one.
+Decoded DecodeUtf8(const unsigned char* p, const unsigned char* end) {
+    const unsigned char lead = p[0];
+    int length;
+    char32_t c;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        c = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        c = lead & 0x0F;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        c = lead & 0x07;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return {Utf8::kInvalid, 1, 0};
+    }
+    for (int i = 1; i < length; ++i) {
+        if (p + i == end) return {Utf8::kIncomplete, static_cast<std::uint8_t>(i), 0};
+        const unsigned char b = p[i];
+        if (b < low || b > high) return {Utf8::kInvalid, 1, 0};
+        low = 0x80;
+        high = 0xBF;
+        c = (c << 6) | (b & 0x3F);
+    }
+    return {Utf8::kCharacter, static_cast<std::uint8_t>(length), c};
+}
+
+// Characters of East Asian width F, W or H, Hangul left out: between two
+// of them a line break in the source is no space (CSS Text, segment break
+// transformation).
+bool IsWideEastAsian(char32_t c) {
+    if (c < 0x2E80) return false;
+    if (c <= 0xA4CF) return !(c >= 0x3130 && c <= 0x318F) && c != 0x303F;
+    if (c >= 0xAC00 && c <= 0xD7FF) return false;  // Hangul syllables and jamo
+    if (c >= 0xF900 && c <= 0xFAFF) return true;
+    if (c >= 0xFE10 && c <= 0xFE19) return true;
+    if (c >= 0xFE30 && c <= 0xFE6F) return true;
+    if (c >= 0xFF00 && c <= 0xFF9F) return true;  // full-width forms, half-width Kana
+    if (c >= 0xFFE0 && c <= 0xFFE6) return true;
+    if (c >= 0x1B000 && c <= 0x1B2FF) return true;  // Kana supplements
+    return c >= 0x20000 && c <= 0x3FFFD;
+}
+
+void AppendSpaces(std::string& out, std::size_t count, char c = ' ') {
+    out.append(count, c);
+}
+
+std::string Alphabetic(std::int64_t n, char first) {
+    std::string letters;
+    while (n > 0) {
+        --n;
+        letters.insert(letters.begin(), static_cast<char>(first + n % 26));
+        n /= 26;
+    }
+    return letters;
+}
+
+std::string Roman(std::int64_t n, bool upper) {
+    static constexpr struct {
+        int value;
+        const char* lower;
+        const char* upper;
+    } kDigits[] = {{1000, "m", "M"}, {900, "cm", "CM"}, {500, "d", "D"}, {400, "cd", "CD"},
+                   {100, "c", "C"},  {90, "xc", "XC"},  {50, "l", "L"},  {40, "xl", "XL"},
+                   {10, "x", "X"},   {9, "ix", "IX"},   {5, "v", "V"},   {4, "iv", "IV"},
+                   {1, "i", "I"}};
+    std::string out;
+    for (const auto& digit : kDigits) {
+        while (n >= digit.value) {
+            out += upper ? digit.upper : digit.lower;
+            n -= digit.value;
+        }
+    }
+    return out;
+}
+
+// The item number as the list's numbering writes it; letters need a
+// number from 1 up and Roman numerals one from 1 to 3999, other numbers are
+// written in decimal.
+std::string FormatNumber(std::int64_t n, ListNumbering numbering) {
+    switch (numbering) {
+        case ListNumbering::kLowerAlpha:
+        case ListNumbering::kUpperAlpha:
+            if (n >= 1) return Alphabetic(n, numbering == ListNumbering::kLowerAlpha ? 'a' : 'A');
+            break;
+        case ListNumbering::kLowerRoman:
+        case ListNumbering::kUpperRoman:
+            if (n >= 1 && n <= 3999) return Roman(n, numbering == ListNumbering::kUpperRoman);
+            break;
+        default:
+            break;
+    }
+    return std::to_string(n);
+}
+
+}  // namespace
+
+ListNumbering NumberingFromType(std::string_view type, ListNumbering fallback) {
+    if (type == "1") return ListNumbering::kDecimal;
+    if (type == "a") return ListNumbering::kLowerAlpha;
+    if (type == "A") return ListNumbering::kUpperAlpha;
+    if (type == "i") return ListNumbering::kLowerRoman;
+    if (type == "I") return ListNumbering::kUpperRoman;
+    return fallback;
+}
+
+TextLayout::TextLayout(text::TextSink sink) : sink_(std::move(sink)) {
+    out_.reserve(kOutputPiece + 4096);
+}
+
+void TextLayout::Text(std::string_view utf8) {
+    const char* p = utf8.data();
+    const char* end = p + utf8.size();
+    if (partialLength_ > 0) {
+        // Complete the character the last call cut.
+        char joined[8];
+        std::copy_n(partial_, partialLength_, joined);
+        std::size_t have = partialLength_;
+        while (have < 4 && p < end)
+            joined[have++] = *p++;
+        const auto* u = reinterpret_cast<const unsigned char*>(joined);
+        const Decoded d = DecodeUtf8(u, u + have);
+        if (d.kind == Utf8::kIncomplete) {
+            std::copy_n(joined, have, partial_);
+            partialLength_ = have;
+            return;
+        }
+        // Bytes taken beyond the character go back to the text.
+        const std::size_t used = d.kind == Utf8::kCharacter ? d.length : partialLength_;
+        p -= have - std::max(used, partialLength_);
+        partialLength_ = 0;
+        if (d.kind == Utf8::kCharacter) {
+            if (preformatted_ > 0) {
+                PreformattedText(joined, joined + used);
+            } else {
+                FlowingText(joined, joined + used);
+            }
+        } else {
+            Content(kReplacementCharacter);
+        }
+    }
+    if (preformatted_ > 0) {
+        PreformattedText(p, end);
+    } else {
+        FlowingText(p, end);
+    }
+    FlushIfFull();
+}
+
+void TextLayout::FlowingText(const char* p, const char* end) {
+    while (p < end) {
+        const char* stop = FindSpaceOrNonAscii(p, end);
+        if (stop != p) {
+            Content(p, stop, false);
+            p = stop;
+            if (p == end) return;
+        }
+        const unsigned char b = static_cast<unsigned char>(*p);
+        if (b == ' ' || b == '\n' || b == '\t' || b == '\r' || b == '\f') {
+            WhiteSpace(b == '\n' || b == '\r');
+            ++p;
+            continue;
+        }
+        if (b < 0x80) {  // other control characters are kept as they are
+            Content(p, p + 1, false);
+            ++p;
+            continue;
+        }
+        const auto* u = reinterpret_cast<const unsigned char*>(p);
+        const auto* uend = reinterpret_cast<const unsigned char*>(end);
+        Decoded d = DecodeUtf8(u, uend);
+        if (d.kind == Utf8::kIncomplete) {
+            partialLength_ = static_cast<std::size_t>(end - p);
+            std::copy(p, end, partial_);
+            return;
+        }
+        if (d.kind == Utf8::kInvalid) {
+            Content(kReplacementCharacter);
+            ++p;
+            continue;
+        }
+        if (d.codePoint == 0xA0) {
+            Nbsp();
+            p += 2;
+            continue;
+        }
+        const bool wide = needPrefix_ && spaceBetweenWide_ && IsWideEastAsian(d.codePoint);
+        // Copy the run of whole non-ASCII characters at once.
+        const char* q = p + d.length;
+        while (q < end && static_cast<unsigned char>(*q) >= 0x80) {
+            d = DecodeUtf8(reinterpret_cast<const unsigned char*>(q), uend);
+            if (d.kind != Utf8::kCharacter || d.codePoint == 0xA0) break;
+            q += d.length;
+        }
+        Content(p, q, wide);
+        p = q;
+    }
+}
+
+void TextLayout::PreformattedText(const char* p, const char* end) {
+    while (p < end) {
+        if (skipLineFeed_) {
+            skipLineFeed_ = false;
+            if (*p == '\n') {
+                ++p;
+                continue;
+            }
+        }
+        const char* stop = p;
+        while (stop < end && *stop != '\n' && *stop != '\r' &&
+               static_cast<unsigned char>(*stop) < 0x80)
+            ++stop;
+        if (stop != p) {
+            Content(p, stop, false);
+            p = stop;
+            if (p == end) return;
+        }
+        if (*p == '\n' || *p == '\r') {
+            skipLineFeed_ = *p == '\r';
+            ++p;
+            LineBreak();
+            continue;
+        }
+        const auto* u = reinterpret_cast<const unsigned char*>(p);
+        const Decoded d = DecodeUtf8(u, reinterpret_cast<const unsigned char*>(end));
+        if (d.kind == Utf8::kIncomplete) {
+            partialLength_ = static_cast<std::size_t>(end - p);
+            std::copy(p, end, partial_);
+            return;
+        }
+        if (d.kind == Utf8::kInvalid) {
+            Content(kReplacementCharacter);
+            ++p;
+        } else if (d.codePoint == 0xA0) {
+            Content(" ");
+            p += 2;
+        } else {
+            Content(p, p + d.length, false);
+            p += d.length;
+        }
+    }
+}
+
+void TextLayout::WhiteSpace(bool isLineBreak) {
+    if (pendingBreaks_ > 0 || !lineHasContent_) return;  // nothing before it on the line
+    if (!pendingSpace_) {
+        pendingSpace_ = true;
+        spaceBetweenWide_ = false;
+        needPrefix_ = true;
+        if (isLineBreak && pendingNbsp_ == 0) spaceBetweenWide_ = LastWrittenIsWide();
+    } else if (isLineBreak && !spaceBetweenWide_ && pendingNbsp_ == 0) {
+        spaceBetweenWide_ = LastWrittenIsWide();
+    }
+}
+
+void TextLayout::Nbsp() {
+    if (pendingSpace_ && pendingBreaks_ == 0 && lineHasContent_) ++pendingNbsp_;
+    pendingSpace_ = false;
+    spaceBetweenWide_ = false;
+    ++pendingNbsp_;
+    needPrefix_ = true;
+}
+
+void TextLayout::WritePrefix(bool nextIsWide) {
+    if (pendingBreaks_ > 0) {
+        if (wroteAnything_) {
+            for (int i = 0; i < pendingBreaks_; ++i)
+                out_ += "\r\n";
+        }
+        pendingBreaks_ = 0;
+        lineHasContent_ = false;
+    }
+    if (!lineHasContent_) {
+        if (!marker_.empty()) {
+            AppendSpaces(out_, markerIndent_);
+            out_ += marker_;
+            marker_.clear();
+        } else {
+            AppendSpaces(out_, indent_);
+        }
+        pendingSpace_ = false;
+    }
+    if (pendingTabs_ > 0) {
+        AppendSpaces(out_, pendingTabs_, '\t');
+        pendingTabs_ = 0;
+        pendingSpace_ = false;
+    }
+    if (pendingSpace_ && !(spaceBetweenWide_ && nextIsWide)) out_ += ' ';
+    AppendSpaces(out_, pendingNbsp_);
+    pendingSpace_ = false;
+    spaceBetweenWide_ = false;
+    pendingNbsp_ = 0;
+    needPrefix_ = false;
+    lineHasContent_ = true;
+    wroteAnything_ = true;
+}
+
+void TextLayout::RequestBreaks(int count) {
+    DropPartialCharacter();
+    pendingSpace_ = false;
+    spaceBetweenWide_ = false;
+    pendingNbsp_ = 0;
+    pendingTabs_ = 0;
+    if (!wroteAnything_) return;  // no empty lines at the start
+    pendingBreaks_ = std::min(2, count);
+    needPrefix_ = true;
+}
+
+void TextLayout::Block(bool setApart) {
+    RequestBreaks(std::max(pendingBreaks_, (setApart ? 2 : (lineHasContent_ ? 1 : 0))));
+}
+
+void TextLayout::LineBreak() {
+    RequestBreaks(pendingBreaks_ + 1);
+}
+
+void TextLayout::Rule() {
+    Block(true);
+    Content(kRule);
+    Block(true);
+}
+
+void TextLayout::BeginPreformatted() {
+    DropPartialCharacter();
+    ++preformatted_;
+}
+
+void TextLayout::EndPreformatted() {
+    DropPartialCharacter();
+    if (preformatted_ > 0) --preformatted_;
+    skipLineFeed_ = false;
+}
+
+void TextLayout::BeginList(ListNumbering numbering, bool hasStart, std::int64_t start,
+                           bool reversed) {
+    Block(lists_.empty());
+    // A reversed list without "start" would count down from its number of
+    // items, which is not known until it ends; it counts up instead.
+    lists_.push_back({numbering, hasStart ? start : 1, reversed && hasStart});
+}
+
+void TextLayout::EndList() {
+    if (!lists_.empty()) lists_.pop_back();
+    Block(lists_.empty());
+}
+
+void TextLayout::BeginListItem(bool hasValue, std::int64_t value, bool hasNumbering,
+                               ListNumbering numbering) {
+    Block(false);
+    if (lists_.empty() || lists_.back().numbering == ListNumbering::kBullet) {
+        marker_ = "- ";
+    } else {
+        List& list = lists_.back();
+        const std::int64_t n = hasValue ? value : list.next;
+        list.next = list.reversed ? n - 1 : n + 1;
+        marker_ = FormatNumber(n, hasNumbering ? numbering : list.numbering) + ". ";
+    }
+    needPrefix_ = true;
+    markerIndent_ = indent_;
+    indents_.push_back(kMarkerWidth);
+    indent_ += kMarkerWidth;
+}
+
+void TextLayout::EndListItem() {
+    Block(false);
+    marker_.clear();  // an item with no text shows nothing
+    EndIndent();
+}
+
+void TextLayout::BeginIndent() {
+    indents_.push_back(kMarkerWidth);
+    indent_ += kMarkerWidth;
+}
+
+void TextLayout::EndIndent() {
+    if (indents_.empty()) return;
+    indent_ -= indents_.back();
+    indents_.pop_back();
+}
+
+void TextLayout::BeginTable() {
+    Block(true);
+    cellsInRow_.push_back(0);
+}
+
+void TextLayout::EndTable() {
+    if (!cellsInRow_.empty()) cellsInRow_.pop_back();
+    Block(true);
+}
+
+void TextLayout::BeginRow() {
+    Block(false);
+    if (!cellsInRow_.empty()) cellsInRow_.back() = 0;
+}
+
+void TextLayout::EndRow() {
+    Block(false);
+}
+
+void TextLayout::BeginCell() {
+    DropPartialCharacter();
+    pendingSpace_ = false;
+    if (cellsInRow_.empty()) return;
+    if (cellsInRow_.back()++ > 0) {
+        ++pendingTabs_;
+        needPrefix_ = true;
+    }
+}
+
+void TextLayout::Finish() {
+    DropPartialCharacter();
+    if (wroteAnything_) out_ += "\r\n";
+    FlushOutput();
+}
+
+void TextLayout::DropPartialCharacter() {
+    if (partialLength_ == 0) return;
+    partialLength_ = 0;
+    Content(kReplacementCharacter);
+}
+
+bool TextLayout::LastWrittenIsWide() const {
+    const char* begin = out_.empty() ? tail_ : out_.data();
+    const char* end = out_.empty() ? tail_ + tailLength_ : out_.data() + out_.size();
+    if (begin == end || static_cast<unsigned char>(end[-1]) < 0x80) return false;
+    const char* start = end - 1;
+    while (start > begin && end - start < 4 && (static_cast<unsigned char>(*start) & 0xC0) == 0x80)
+        --start;
+    const Decoded d = DecodeUtf8(reinterpret_cast<const unsigned char*>(start),
+                                 reinterpret_cast<const unsigned char*>(end));
+    return d.kind == Utf8::kCharacter && IsWideEastAsian(d.codePoint);
+}
+
+void TextLayout::FlushOutput() {
+    if (out_.empty()) return;
+    tailLength_ = std::min<std::size_t>(out_.size(), sizeof tail_);
+    std::copy(out_.end() - static_cast<std::ptrdiff_t>(tailLength_), out_.end(), tail_);
+    sink_(out_);
+    out_.clear();
+}
+
+}  // namespace qoril::convert

@@ -1,0 +1,224 @@
+// Tokenizer states for data and tags: the data state, tag open, end tag
+// open, tag name and the attribute states.
+#include "convert/byte_scan.h"
+#include "convert/html_tokenizer.h"
+
+namespace qoril::convert {
+
+using S = TokenizerState;
+
+void HtmlTokenizer::DataState() {
+    const char* stop = FindAnyOf3(pos_, end_, '<', '&', '\0');
+    EmitText(pos_, stop);
+    pos_ = stop;
+    if (AtEnd()) return;
+    const char c = Next();
+    if (c == '<') {
+        state_ = S::kTagOpen;
+    } else if (c == '&') {
+        returnState_ = S::kData;
+        state_ = S::kCharacterReference;
+    }
+    // A NUL in the data state is a parse error, and the tree drops the
+    // character it makes: it is skipped here.
+}
+
+void HtmlTokenizer::TagOpenState() {
+    const char c = *pos_;
+    if (c == '!') {
+        ++pos_;
+        markupLength_ = 0;
+        state_ = S::kMarkupDeclarationOpen;
+    } else if (c == '/') {
+        ++pos_;
+        state_ = S::kEndTagOpen;
+    } else if (IsAsciiAlpha(c)) {
+        StartNewTag(false);
+        state_ = S::kTagName;
+    } else if (c == '?') {
+        state_ = S::kBogusComment;
+    } else {
+        EmitText("<");
+        state_ = S::kData;
+    }
+}
+
+void HtmlTokenizer::EndTagOpenState() {
+    const char c = *pos_;
+    if (IsAsciiAlpha(c)) {
+        StartNewTag(true);
+        state_ = S::kTagName;
+    } else if (c == '>') {
+        ++pos_;
+        state_ = S::kData;
+    } else {
+        state_ = S::kBogusComment;
+    }
+}
+
+void HtmlTokenizer::TagNameState() {
+    while (!AtEnd()) {
+        const char c = Next();
+        if (IsTagSpace(c)) {
+            state_ = S::kBeforeAttributeName;
+            return;
+        }
+        if (c == '/') {
+            state_ = S::kSelfClosingStartTag;
+            return;
+        }
+        if (c == '>') {
+            EmitTag();
+            return;
+        }
+        AppendToTagName(c);
+    }
+}
+
+void HtmlTokenizer::BeforeAttributeNameState() {
+    while (!AtEnd() && IsTagSpace(*pos_))
+        ++pos_;
+    if (AtEnd()) return;
+    const char c = *pos_;
+    if (c == '/' || c == '>') {
+        state_ = S::kAfterAttributeName;
+    } else if (c == '=') {
+        // An attribute whose name starts with "=".
+        ++pos_;
+        StartNewAttribute();
+        AppendToAttributeName(c);
+        state_ = S::kAttributeName;
+    } else {
+        StartNewAttribute();
+        state_ = S::kAttributeName;
+    }
+}
+
+void HtmlTokenizer::AttributeNameState() {
+    while (!AtEnd()) {
+        const char c = *pos_;
+        if (IsTagSpace(c) || c == '/' || c == '>') {
+            FinishAttributeName();
+            state_ = S::kAfterAttributeName;
+            return;
+        }
+        ++pos_;
+        if (c == '=') {
+            FinishAttributeName();
+            state_ = S::kBeforeAttributeValue;
+            return;
+        }
+        // A NUL becomes U+FFFD, which no name the tree looks at contains;
+        // any byte does to spoil the match.
+        AppendToAttributeName(c);
+    }
+}
+
+void HtmlTokenizer::AfterAttributeNameState() {
+    while (!AtEnd() && IsTagSpace(*pos_))
+        ++pos_;
+    if (AtEnd()) return;
+    const char c = *pos_;
+    if (c == '/') {
+        ++pos_;
+        state_ = S::kSelfClosingStartTag;
+    } else if (c == '=') {
+        ++pos_;
+        state_ = S::kBeforeAttributeValue;
+    } else if (c == '>') {
+        ++pos_;
+        EmitTag();
+    } else {
+        StartNewAttribute();
+        state_ = S::kAttributeName;
+    }
+}
+
+void HtmlTokenizer::BeforeAttributeValueState() {
+    while (!AtEnd() && IsTagSpace(*pos_))
+        ++pos_;
+    if (AtEnd()) return;
+    const char c = *pos_;
+    if (c == '"') {
+        ++pos_;
+        state_ = S::kAttributeValueDoubleQuoted;
+    } else if (c == '\'') {
+        ++pos_;
+        state_ = S::kAttributeValueSingleQuoted;
+    } else if (c == '>') {
+        ++pos_;
+        EmitTag();
+    } else {
+        state_ = S::kAttributeValueUnquoted;
+    }
+}
+
+// The double-quoted and single-quoted attribute value states differ only
+// in their quote. A value nobody keeps is skipped 16 bytes at a time.
+void HtmlTokenizer::AttributeValueQuotedState(char quote) {
+    const char* stop = FindAnyOf3(pos_, end_, quote, '&', '\0');
+    AppendToAttributeValue(std::string_view(pos_, stop - pos_));
+    pos_ = stop;
+    if (AtEnd()) return;
+    const char c = Next();
+    if (c == quote) {
+        state_ = S::kAfterAttributeValueQuoted;
+    } else if (c == '&') {
+        returnState_ = state_;
+        state_ = S::kCharacterReference;
+    } else {
+        AppendToAttributeValue("\xEF\xBF\xBD");
+    }
+}
+
+void HtmlTokenizer::AttributeValueUnquotedState() {
+    while (!AtEnd()) {
+        const char c = Next();
+        if (IsTagSpace(c)) {
+            state_ = S::kBeforeAttributeName;
+            return;
+        }
+        if (c == '&') {
+            returnState_ = S::kAttributeValueUnquoted;
+            state_ = S::kCharacterReference;
+            return;
+        }
+        if (c == '>') {
+            EmitTag();
+            return;
+        }
+        if (c == '\0') {
+            AppendToAttributeValue("\xEF\xBF\xBD");
+        } else {
+            AppendToAttributeValue(std::string_view(&c, 1));
+        }
+    }
+}
+
+void HtmlTokenizer::AfterAttributeValueQuotedState() {
+    const char c = *pos_;
+    if (IsTagSpace(c)) {
+        ++pos_;
+        state_ = S::kBeforeAttributeName;
+    } else if (c == '/') {
+        ++pos_;
+        state_ = S::kSelfClosingStartTag;
+    } else if (c == '>') {
+        ++pos_;
+        EmitTag();
+    } else {
+        state_ = S::kBeforeAttributeName;
+    }
+}
+
+void HtmlTokenizer::SelfClosingStartTagState() {
+    if (*pos_ == '>') {
+        ++pos_;
+        tag_.selfClosing = true;
+        EmitTag();
+    } else {
+        state_ = S::kBeforeAttributeName;
+    }
+}
+
+}  // namespace qoril::convert
