@@ -93,6 +93,50 @@ inline const char* FindSpaceOrNonAscii(const char* p, const char* end) {
     return scan_detail::FindScalar(p, end, [](unsigned char x) { return x <= 0x20 || x >= 0x80; });
 }
 
+// The end of a run of words that can be copied as they are: printable
+// ASCII and single spaces between two bytes that are not white space or
+// control characters. Stops at any other white space or control character,
+// at a space that starts the run or has white space beside it, and at a
+// byte of 0x80 or more (the caller checks the UTF-8 and may go on).
+// `afterWord` says whether the byte before `p` belongs to the run.
+inline const char* FindWordRunEnd(const char* p, const char* end, bool afterWord) {
+#if defined(__SSE2__)
+    const __m128i limit = _mm_set1_epi8(0x21);
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i zero = _mm_setzero_si128();
+    while (end - p >= 17) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // Bytes 0x00-0x20 (white space, controls).
+        const unsigned low = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmplt_epi8(v, limit), _mm_cmpgt_epi8(v, _mm_set1_epi8(-1)))));
+        const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, zero)));
+        const unsigned spaces = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, space)));
+        const unsigned nextLow = static_cast<unsigned char>(p[16]) <= 0x20 ? 1u : 0u;
+        const unsigned word = ~low & 0xFFFFu;
+        const unsigned wordBefore = ((word << 1) | (afterWord ? 1u : 0u)) & 0xFFFFu;
+        const unsigned wordAfter = ((word >> 1) | ((nextLow ^ 1u) << 15)) & 0xFFFFu;
+        const unsigned simpleSpaces = spaces & wordBefore & wordAfter;
+        const unsigned stop = (low & ~simpleSpaces) | high;
+        if (stop != 0) return scan_detail::FirstSetBit(p, stop);
+        p += 16;
+        afterWord = true;
+    }
+#endif
+    for (; p < end; ++p) {
+        const unsigned char b = static_cast<unsigned char>(*p);
+        if (b > 0x20 && b < 0x80) {
+            afterWord = true;
+            continue;
+        }
+        if (b == ' ' && afterWord && p + 1 < end && static_cast<unsigned char>(p[1]) > 0x20) {
+            afterWord = false;
+            continue;
+        }
+        return p;
+    }
+    return p;
+}
+
 // The first byte in [p, end) that is ASCII (below 0x80), or `end`.
 inline const char* FindAscii(const char* p, const char* end) {
 #if defined(__SSE2__)

@@ -134,7 +134,8 @@ ListNumbering NumberingFromType(std::string_view type, ListNumbering fallback) {
     return fallback;
 }
 
-TextLayout::TextLayout(text::TextSink sink) : sink_(std::move(sink)) {
+TextLayout::TextLayout(text::TextSink sink, Decoration decoration)
+    : sink_(std::move(sink)), decorated_(decoration == Decoration::kFull) {
     out_.reserve(kOutputPiece + 4096);
 }
 
@@ -177,11 +178,41 @@ void TextLayout::Text(std::string_view utf8) {
     FlushIfFull();
 }
 
+// The end of the run at `p` that goes out as it is: words, single spaces
+// between them and whole UTF-8 characters other than U+00A0.
+static const char* FindContentRunEnd(const char* p, const char* end) {
+    bool afterWord = false;
+    for (;;) {
+        p = FindWordRunEnd(p, end, afterWord);
+        if (p == end || static_cast<unsigned char>(*p) < 0x80) return p;
+        // Characters of three bytes (all of Chinese) are checked inline.
+        while (p < end && static_cast<unsigned char>(*p) >= 0x80) {
+            const auto* u = reinterpret_cast<const unsigned char*>(p);
+            if ((u[0] & 0xF0) == 0xE0 && end - p >= 3 && (u[1] & 0xC0) == 0x80 &&
+                (u[2] & 0xC0) == 0x80 && (u[0] != 0xE0 || u[1] >= 0xA0) &&
+                (u[0] != 0xED || u[1] < 0xA0)) {
+                p += 3;
+                continue;
+            }
+            const Decoded d = DecodeUtf8(u, reinterpret_cast<const unsigned char*>(end));
+            if (d.kind != Utf8::kCharacter || d.codePoint == 0xA0) return p;
+            p += d.length;
+        }
+        afterWord = true;
+    }
+}
+
 void TextLayout::FlowingText(const char* p, const char* end) {
     while (p < end) {
-        const char* stop = FindSpaceOrNonAscii(p, end);
+        const char* stop = FindContentRunEnd(p, end);
         if (stop != p) {
-            Content(p, stop, false);
+            bool wide = false;
+            if (needPrefix_ && spaceBetweenWide_ && static_cast<unsigned char>(*p) >= 0x80) {
+                const Decoded d = DecodeUtf8(reinterpret_cast<const unsigned char*>(p),
+                                             reinterpret_cast<const unsigned char*>(end));
+                wide = IsWideEastAsian(d.codePoint);
+            }
+            Content(p, stop, wide);
             p = stop;
             if (p == end) return;
         }
@@ -196,9 +227,8 @@ void TextLayout::FlowingText(const char* p, const char* end) {
             ++p;
             continue;
         }
-        const auto* u = reinterpret_cast<const unsigned char*>(p);
-        const auto* uend = reinterpret_cast<const unsigned char*>(end);
-        Decoded d = DecodeUtf8(u, uend);
+        const Decoded d = DecodeUtf8(reinterpret_cast<const unsigned char*>(p),
+                                     reinterpret_cast<const unsigned char*>(end));
         if (d.kind == Utf8::kIncomplete) {
             partialLength_ = static_cast<std::size_t>(end - p);
             std::copy(p, end, partial_);
@@ -209,21 +239,9 @@ void TextLayout::FlowingText(const char* p, const char* end) {
             ++p;
             continue;
         }
-        if (d.codePoint == 0xA0) {
-            Nbsp();
-            p += 2;
-            continue;
-        }
-        const bool wide = needPrefix_ && spaceBetweenWide_ && IsWideEastAsian(d.codePoint);
-        // Copy the run of whole non-ASCII characters at once.
-        const char* q = p + d.length;
-        while (q < end && static_cast<unsigned char>(*q) >= 0x80) {
-            d = DecodeUtf8(reinterpret_cast<const unsigned char*>(q), uend);
-            if (d.kind != Utf8::kCharacter || d.codePoint == 0xA0) break;
-            q += d.length;
-        }
-        Content(p, q, wide);
-        p = q;
+        // U+00A0: the only character the run stops at.
+        Nbsp();
+        p += 2;
     }
 }
 
@@ -346,7 +364,7 @@ void TextLayout::LineBreak() {
 
 void TextLayout::Rule() {
     Block(true);
-    Content(kRule);
+    if (decorated_) Content(kRule);
     Block(true);
 }
 
@@ -385,10 +403,10 @@ void TextLayout::BeginListItem(bool hasValue, std::int64_t value, bool hasNumber
         list.next = list.reversed ? n - 1 : n + 1;
         marker_ = FormatNumber(n, hasNumbering ? numbering : list.numbering) + ". ";
     }
+    if (!decorated_) marker_.clear();
     needPrefix_ = true;
     markerIndent_ = indent_;
-    indents_.push_back(kMarkerWidth);
-    indent_ += kMarkerWidth;
+    BeginIndent();
 }
 
 void TextLayout::EndListItem() {
@@ -398,8 +416,9 @@ void TextLayout::EndListItem() {
 }
 
 void TextLayout::BeginIndent() {
-    indents_.push_back(kMarkerWidth);
-    indent_ += kMarkerWidth;
+    const std::size_t width = decorated_ ? kMarkerWidth : 0;
+    indents_.push_back(width);
+    indent_ += width;
 }
 
 void TextLayout::EndIndent() {

@@ -51,9 +51,14 @@ enum class ListNumbering : std::uint8_t {
 // when the value is not one of 1, a, A, i, I.
 ListNumbering NumberingFromType(std::string_view type, ListNumbering fallback);
 
+// kTextOnly leaves out what the layout adds of its own (list markers,
+// indentation, the rule's dashes), for comparing the visible text alone
+// with another reader's.
+enum class Decoration : std::uint8_t { kFull, kTextOnly };
+
 class TextLayout {
   public:
-    explicit TextLayout(text::TextSink sink);
+    explicit TextLayout(text::TextSink sink, Decoration decoration = Decoration::kFull);
 
     // Text in UTF-8, cut anywhere (a character may be split between two
     // calls); invalid bytes come out as U+FFFD.
@@ -115,6 +120,7 @@ class TextLayout {
     void FlushOutput();
 
     text::TextSink sink_;
+    bool decorated_;
     std::string out_;
     char tail_[4] = {};  // the last bytes handed to the sink, for LastWrittenIsWide
     std::size_t tailLength_ = 0;
