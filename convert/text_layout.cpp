@@ -167,7 +167,9 @@ void TextLayout::Text(std::string_view utf8) {
                 FlowingText(joined, joined + used);
             }
         } else {
-            Content(kReplacementCharacter);
+            // As in a whole text: each byte of the broken start is one U+FFFD.
+            for (std::size_t i = 0; i < used; ++i)
+                Content(kReplacementCharacter);
         }
     }
     if (preformatted_ > 0) {
@@ -463,9 +465,8 @@ void TextLayout::Finish() {
 }
 
 void TextLayout::DropPartialCharacter() {
-    if (partialLength_ == 0) return;
-    partialLength_ = 0;
-    Content(kReplacementCharacter);
+    for (; partialLength_ > 0; --partialLength_)
+        Content(kReplacementCharacter);
 }
 
 bool TextLayout::LastWrittenIsWide() const {
