@@ -1,5 +1,6 @@
 #include "convert/visible_tree.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -236,8 +237,26 @@ bool ParseInteger(std::string_view text, std::int64_t& value) {
 
 }  // namespace
 
+static_assert(kUnknown < 256, "element ids fit the first half of the name slots");
+static_assert(kMaxOpenElements < 32767, "stack indexes fit std::int16_t");
+
 VisibleTree::VisibleTree(TextLayout& layout) : layout_(layout) {
     stack_.reserve(kMaxOpenElements);
+    std::fill(std::begin(innermostByName_), std::end(innermostByName_), -1);
+}
+
+std::size_t VisibleTree::NameSlot(std::uint8_t id, std::uint32_t nameHash) {
+    return id < kUnknown ? id : 256 + (nameHash & 255);
+}
+
+long VisibleTree::Innermost(std::uint8_t id, std::uint32_t nameHash, bool htmlOnly) const {
+    for (long i = innermostByName_[NameSlot(id, nameHash)]; i >= 0; i = stack_[i].sameNameBelow) {
+        const OpenElement& e = stack_[i];
+        if (e.id == id && (id != kUnknown || e.nameHash == nameHash) &&
+            (!htmlOnly || e.ns == Namespace::kHtml))
+            return i;
+    }
+    return -1;
 }
 
 std::uint32_t VisibleTree::FlagsOf(const OpenElement& e) const {
@@ -314,21 +333,19 @@ void VisibleTree::ForeignStartTag(const Tag& tag, std::uint8_t id) {
     Namespace ns = stack_.back().ns;
     if (id == kSvg) ns = Namespace::kSvg;
     if (id == kMath) ns = Namespace::kMath;
-    const std::size_t before = stack_.size();
-    Push(tag, id, ns, false);
-    if (stack_.size() < before) return;
-    OpenElement& e = stack_.back();
+    bool integration;
     if (ns == Namespace::kSvg) {
-        e.integration = id == kForeignObject || id == kDesc || id == kTitle;
+        integration = id == kForeignObject || id == kDesc || id == kTitle;
     } else if (id == kAnnotationXml) {
         const std::string& encoding = tag.Value(Attribute::kEncoding);
-        e.integration = EqualsIgnoringAsciiCase(encoding, "text/html") ||
-                        EqualsIgnoringAsciiCase(encoding, "application/xhtml+xml");
+        integration = EqualsIgnoringAsciiCase(encoding, "text/html") ||
+                      EqualsIgnoringAsciiCase(encoding, "application/xhtml+xml");
     } else {
         // mi, mo, mn, ms and mtext take HTML start tags (but mglyph and
         // malignmark, which are foreign elements either way).
-        e.integration = id == kMi || id == kMo || id == kMn || id == kMs || id == kMtext;
+        integration = id == kMi || id == kMo || id == kMn || id == kMs || id == kMtext;
     }
+    Push(tag, id, ns, false, integration);
 }
 
 TokenizerState VisibleTree::HtmlStartTag(const Tag& tag, std::uint8_t id) {
@@ -402,11 +419,11 @@ TokenizerState VisibleTree::HtmlStartTag(const Tag& tag, std::uint8_t id) {
             if (!stack_.empty() && stack_.back().id == kOptgroup) PopOne();
             break;
         case kButton:
-            if (const long i = FindInScope(kButton, 0); i >= 0) PopThrough(i);
+            if (const long i = FindInScope(kButton, kScopeBoundary); i >= 0) PopThrough(i);
             break;
         case kRb:
         case kRtc:
-            if (FindInScope(kRuby, 0) >= 0) {
+            if (FindInScope(kRuby, kScopeBoundary) >= 0) {
                 while (!stack_.empty() && (stack_.back().id == kRb || stack_.back().id == kRp ||
                                            stack_.back().id == kRt || stack_.back().id == kRtc))
                     PopOne();
@@ -414,16 +431,16 @@ TokenizerState VisibleTree::HtmlStartTag(const Tag& tag, std::uint8_t id) {
             break;
         case kRt:
         case kRp:
-            if (FindInScope(kRuby, 0) >= 0) {
+            if (FindInScope(kRuby, kScopeBoundary) >= 0) {
                 while (!stack_.empty() && (stack_.back().id == kRb || stack_.back().id == kRp ||
                                            stack_.back().id == kRt))
                     PopOne();
             }
             break;
         case kTable:
-            if (const long t = FindTableInScope(); t >= 0 && FindInScope(kTd, 0) < t &&
-                                                   FindInScope(kTh, 0) < t &&
-                                                   FindInScope(kCaption, 0) < t) {
+            if (const long t = FindTableInScope(); t >= 0 && Innermost(kTd, 0, true) < t &&
+                                                   Innermost(kTh, 0, true) < t &&
+                                                   Innermost(kCaption, 0, true) < t) {
                 PopThrough(t);  // a table directly in a table ends it
             }
             break;
@@ -505,15 +522,13 @@ bool VisibleTree::ForeignEndTag(const Tag& tag, std::uint8_t id) {
             PopOne();
         return false;
     }
-    for (long i = static_cast<long>(stack_.size()) - 1; i >= 0; --i) {
-        const OpenElement& e = stack_[i];
-        if (e.ns == Namespace::kHtml) return false;
-        if (Matches(e, tag, id)) {
-            PopThrough(i);
-            return true;
-        }
+    const long html = InnermostBoundary(kHtmlBoundary);
+    const long match = Innermost(id, tag.nameHash, false);
+    if (match > html) {
+        PopThrough(match);
+        return true;
     }
-    return true;
+    return html < 0;  // with no HTML element open the tag is dropped
 }
 
 void VisibleTree::HtmlEndTag(const Tag& tag, std::uint8_t id) {
@@ -528,14 +543,14 @@ void VisibleTree::HtmlEndTag(const Tag& tag, std::uint8_t id) {
             if (Visible()) layout_.LineBreak();
             return;
         case kP:
-            if (const long i = FindInScope(kP, 1u << 30); i >= 0) {
+            if (const long i = FindInScope(kP, kButtonBoundary); i >= 0) {
                 PopThrough(i);
             } else if (Visible()) {
                 layout_.Block(true);  // "</p>" alone is an empty paragraph
             }
             return;
         case kLi:
-            if (const long i = FindInScope(kLi, 1u << 29); i >= 0) PopThrough(i);
+            if (const long i = FindInScope(kLi, kListItemBoundary); i >= 0) PopThrough(i);
             return;
         case kTable:
         case kTbody:
@@ -545,13 +560,7 @@ void VisibleTree::HtmlEndTag(const Tag& tag, std::uint8_t id) {
         case kTd:
         case kTh:
         case kCaption:
-            for (long i = static_cast<long>(stack_.size()) - 1; i >= 0; --i) {
-                if (stack_[i].ns == Namespace::kHtml && stack_[i].id == id) {
-                    PopThrough(i);
-                    return;
-                }
-                if (FlagsOf(stack_[i]) & kTableScope) return;
-            }
+            if (const long i = FindInScope(id, kTableBoundary); i >= 0) PopThrough(i);
             return;
         default:
             break;
@@ -561,76 +570,43 @@ void VisibleTree::HtmlEndTag(const Tag& tag, std::uint8_t id) {
         return;
     }
     if ((flags & kSpecial) && id != kTemplate) {
-        if (const long i = FindInScope(id, 0); i >= 0) PopThrough(i);
+        if (const long i = FindInScope(id, kScopeBoundary); i >= 0) PopThrough(i);
         return;
     }
     AnyOtherEndTag(tag, id);
 }
 
 void VisibleTree::AnyOtherEndTag(const Tag& tag, std::uint8_t id) {
-    for (long i = static_cast<long>(stack_.size()) - 1; i >= 0; --i) {
-        const OpenElement& e = stack_[i];
-        if (e.ns == Namespace::kHtml && Matches(e, tag, id)) {
-            PopThrough(i);
-            return;
-        }
-        if (FlagsOf(e) & kSpecial) return;
-    }
+    const long i = Innermost(id, tag.nameHash, true);
+    if (i >= 0 && i >= InnermostBoundary(kSpecialBoundary)) PopThrough(i);
 }
 
-// `extraBoundaries`: 1 << 30 for button scope, 1 << 29 for list item
-// scope.
-long VisibleTree::FindInScope(std::uint8_t id, std::uint32_t extraBoundaries) const {
-    for (long i = static_cast<long>(stack_.size()) - 1; i >= 0; --i) {
-        const OpenElement& e = stack_[i];
-        if (e.ns == Namespace::kHtml && e.id == id) return i;
-        if (FlagsOf(e) & kScope) return -1;
-        if ((extraBoundaries & (1u << 30)) && e.id == kButton && e.ns == Namespace::kHtml)
-            return -1;
-        if ((extraBoundaries & (1u << 29)) && (e.id == kOl || e.id == kUl) &&
-            e.ns == Namespace::kHtml)
-            return -1;
-    }
-    return -1;
+long VisibleTree::FindInScope(std::uint8_t id, Boundary boundary) const {
+    const long i = Innermost(id, 0, true);
+    return i >= 0 && i >= InnermostBoundary(boundary) ? i : -1;
 }
 
 long VisibleTree::FindHeadingInScope() const {
-    for (long i = static_cast<long>(stack_.size()) - 1; i >= 0; --i) {
-        const OpenElement& e = stack_[i];
-        if (e.ns == Namespace::kHtml && IsHeading(e.id)) return i;
-        if (FlagsOf(e) & kScope) return -1;
-    }
-    return -1;
+    long i = -1;
+    for (std::uint8_t h : {kH1, kH2, kH3, kH4, kH5, kH6})
+        i = std::max(i, Innermost(h, 0, true));
+    return i >= 0 && i >= InnermostBoundary(kScopeBoundary) ? i : -1;
 }
 
 long VisibleTree::FindTableInScope() const {
-    for (long i = static_cast<long>(stack_.size()) - 1; i >= 0; --i) {
-        const OpenElement& e = stack_[i];
-        if (e.ns == Namespace::kHtml && e.id == kTable) return i;
-        if (FlagsOf(e) & kTableScope) return -1;
-    }
-    return -1;
+    return FindInScope(kTable, kTableBoundary);
 }
 
 void VisibleTree::ClosePInButtonScope() {
-    if (const long i = FindInScope(kP, 1u << 30); i >= 0) PopThrough(i);
+    if (const long i = FindInScope(kP, kButtonBoundary); i >= 0) PopThrough(i);
 }
 
 // A new li closes the open li; a new dt or dd the open dt or dd, as long as
 // no special element but address, div and p stands between.
 void VisibleTree::CloseListItem(std::uint8_t id) {
-    for (long i = static_cast<long>(stack_.size()) - 1; i >= 0; --i) {
-        const OpenElement& e = stack_[i];
-        if (e.ns == Namespace::kHtml) {
-            const bool same = id == kLi ? e.id == kLi : (e.id == kDd || e.id == kDt);
-            if (same) {
-                PopThrough(i);
-                return;
-            }
-            if (e.id == kAddress || e.id == kDiv || e.id == kP) continue;
-        }
-        if (FlagsOf(e) & kSpecial) return;
-    }
+    const long i = id == kLi ? Innermost(kLi, 0, true)
+                             : std::max(Innermost(kDd, 0, true), Innermost(kDt, 0, true));
+    if (i >= 0 && i >= InnermostBoundary(kListSiblingBoundary)) PopThrough(i);
 }
 
 // Pops until the current node is the innermost table (or template), or
@@ -648,15 +624,35 @@ void VisibleTree::ClearBackToTable(bool keepSection, bool keepRow) {
     }
 }
 
-void VisibleTree::Push(const Tag& tag, std::uint8_t id, Namespace ns, bool hides) {
+void VisibleTree::Push(const Tag& tag, std::uint8_t id, Namespace ns, bool hides,
+                       bool integration) {
     if (stack_.size() == kMaxOpenElements) {
         // Flattened: the new element takes the innermost one's place.
         hides = hides || stack_.back().hides;
         PopOne();
     }
-    stack_.push_back({id, ns, hides, false, false, tag.nameHash});
+    const auto index = static_cast<std::int16_t>(stack_.size());
+    OpenElement e{id, ns, hides, false, integration, tag.nameHash, -1, {}};
+    const std::uint32_t flags = FlagsOf(e);
+    const bool html = ns == Namespace::kHtml;
+    const bool scope = flags & kScope;
+    const bool is[kBoundaryCount] = {
+        (flags & kSpecial) != 0,
+        scope,
+        scope || (html && id == kButton),
+        scope || (html && (id == kOl || id == kUl)),
+        (flags & kTableScope) != 0,
+        (flags & kSpecial) && !(html && (id == kAddress || id == kDiv || id == kP)),
+        html,
+    };
+    for (int b = 0; b < kBoundaryCount; ++b)
+        e.boundary[b] = is[b] ? index : (stack_.empty() ? -1 : stack_.back().boundary[b]);
+    std::int16_t& innermost = innermostByName_[NameSlot(id, tag.nameHash)];
+    e.sameNameBelow = innermost;
+    innermost = index;
+    stack_.push_back(e);
     if (hides) ++hiddenDepth_;
-    if (Visible() && ns == Namespace::kHtml) {
+    if (Visible() && html) {
         stack_.back().shown = true;
         NotifyStart(stack_.back(), tag);
     }
@@ -665,6 +661,7 @@ void VisibleTree::Push(const Tag& tag, std::uint8_t id, Namespace ns, bool hides
 void VisibleTree::PopOne() {
     const OpenElement e = stack_.back();
     stack_.pop_back();
+    innermostByName_[NameSlot(e.id, e.nameHash)] = e.sameNameBelow;
     if (e.hides) --hiddenDepth_;
     if (e.shown) NotifyEnd(e);
 }

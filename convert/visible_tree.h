@@ -55,6 +55,18 @@ class VisibleTree final : public TokenHandler {
 
   private:
     enum class Namespace : std::uint8_t { kHtml, kSvg, kMath };
+    // What the scope searches stop at; each open element knows the
+    // innermost of each kind at or below it, so no search walks the stack.
+    enum Boundary : std::uint8_t {
+        kSpecialBoundary,      // "any other end tag"
+        kScopeBoundary,        // "in scope"
+        kButtonBoundary,       // "in button scope"
+        kListItemBoundary,     // "in list item scope"
+        kTableBoundary,        // "in table scope"
+        kListSiblingBoundary,  // a new li, dt or dd closing the open one
+        kHtmlBoundary,         // an HTML element (ends an end tag's search in svg or math)
+        kBoundaryCount,
+    };
     struct OpenElement {
         std::uint8_t id;
         Namespace ns;
@@ -62,7 +74,10 @@ class VisibleTree final : public TokenHandler {
         bool shown;        // the layout was told it started
         bool integration;  // an HTML integration point inside svg or math
         std::uint32_t nameHash;
+        std::int16_t sameNameBelow;  // the next open element with the same name
+        std::int16_t boundary[kBoundaryCount];
     };
+    static constexpr std::size_t kNameSlots = 256 + 256;
 
     TokenizerState HtmlStartTag(const Tag& tag, std::uint8_t id);
     void HtmlEndTag(const Tag& tag, std::uint8_t id);
@@ -70,13 +85,18 @@ class VisibleTree final : public TokenHandler {
     bool ForeignEndTag(const Tag& tag, std::uint8_t id);
     TokenizerState StartRawText(const Tag& tag, std::uint8_t id);
 
-    void Push(const Tag& tag, std::uint8_t id, Namespace ns, bool hides);
+    void Push(const Tag& tag, std::uint8_t id, Namespace ns, bool hides, bool integration = false);
     void PopOne();
     void PopThrough(std::size_t index);
     void ClearBackToTable(bool keepSection, bool keepRow);
-    // Index of the innermost open `id` before a scope boundary, or -1.
-    long FindInScope(std::uint8_t id, std::uint32_t extraBoundaries) const;
+    // Index of the innermost open `id` not behind a boundary, or -1.
+    long FindInScope(std::uint8_t id, Boundary boundary) const;
     long FindHeadingInScope() const;
+    long Innermost(std::uint8_t id, std::uint32_t nameHash, bool htmlOnly) const;
+    long InnermostBoundary(Boundary boundary) const {
+        return stack_.empty() ? -1 : stack_.back().boundary[boundary];
+    }
+    static std::size_t NameSlot(std::uint8_t id, std::uint32_t nameHash);
     void ClosePInButtonScope();
     // Closes an open li, or dt/dd, as a new one starts.
     void CloseListItem(std::uint8_t id);
@@ -92,6 +112,9 @@ class VisibleTree final : public TokenHandler {
 
     TextLayout& layout_;
     std::vector<OpenElement> stack_;
+    // The innermost open element by name (known names by id, others by
+    // hash), linked through sameNameBelow.
+    std::int16_t innermostByName_[kNameSlots];
     std::size_t hiddenDepth_ = 0;  // open elements that hide
     // Inside the text of title, textarea, style, ...: whether it shows and
     // how the layout took its start.
