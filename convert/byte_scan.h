@@ -137,6 +137,25 @@ inline const char* FindWordRunEnd(const char* p, const char* end, bool afterWord
     return p;
 }
 
+// The first LF, CR or byte of 0x80 or more in [p, end), or `end`.
+inline const char* FindLineBreakOrNonAscii(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i zero = _mm_setzero_si128();
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
+                                         _mm_cmplt_epi8(v, zero));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+        if (mask != 0) return scan_detail::FirstSetBit(p, mask);
+        p += 16;
+    }
+#endif
+    return scan_detail::FindScalar(
+        p, end, [](unsigned char x) { return x == '\n' || x == '\r' || x >= 0x80; });
+}
+
 // The first byte in [p, end) that is ASCII (below 0x80), or `end`.
 inline const char* FindAscii(const char* p, const char* end) {
 #if defined(__SSE2__)

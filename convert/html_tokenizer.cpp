@@ -8,8 +8,6 @@ namespace qoril::convert {
 
 namespace {
 
-constexpr std::uint32_t kHashStart = 2166136261u;  // FNV-1a
-constexpr std::uint32_t kHashFactor = 16777619u;
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 
 struct AttributeName {
@@ -243,14 +241,17 @@ void HtmlTokenizer::EmitReplacementCharacter() {
 }
 
 void HtmlTokenizer::StartNewTag(bool isEnd) {
-    for (int i = 0; i < static_cast<int>(Attribute::kCount); ++i) {
-        if ((tag_.attributesPresent >> i) & 1u) tag_.values[i].clear();
+    if (tag_.attributesPresent != 0) {
+        for (int i = 0; i < static_cast<int>(Attribute::kCount); ++i) {
+            if ((tag_.attributesPresent >> i) & 1u) tag_.values[i].clear();
+        }
     }
     tag_.isEnd = isEnd;
     tag_.selfClosing = false;
+    std::memset(tag_.name, 0, 16);  // the tree compares known names as two words
     tag_.nameLength = 0;
     tag_.nameTooLong = false;
-    tag_.nameHash = kHashStart;
+    tag_.nameHash = kTagNameHashStart;
     tag_.attributesPresent = 0;
     attributeValue_ = nullptr;
 }
@@ -262,7 +263,7 @@ void HtmlTokenizer::AppendToTagName(char c) {
             AppendToTagName(r);
         return;
     }
-    tag_.nameHash = (tag_.nameHash ^ static_cast<unsigned char>(c)) * kHashFactor;
+    tag_.nameHash = (tag_.nameHash ^ static_cast<unsigned char>(c)) * kTagNameHashFactor;
     if (tag_.nameLength < kMaxTagName) {
         tag_.name[tag_.nameLength++] = c;
     } else {

@@ -100,6 +100,9 @@ enum class TokenizerState : std::uint8_t {
 };
 
 inline constexpr std::size_t kMaxTagName = 32;
+// Tag names are hashed with FNV-1a as they are read.
+inline constexpr std::uint32_t kTagNameHashStart = 2166136261u;
+inline constexpr std::uint32_t kTagNameHashFactor = 16777619u;
 
 // White space between a tag's parts. CR counts as well: the standard turns
 // CR and CR LF into LF before tokenizing, a pass this tokenizer leaves out
@@ -137,9 +140,9 @@ enum class Attribute : std::uint8_t {
 struct Tag {
     bool isEnd = false;
     bool selfClosing = false;
-    // The name in ASCII lower case, its first kMaxTagName bytes; `nameHash`
-    // covers all of it, so that long unknown names still pair with their
-    // end tags.
+    // The name in ASCII lower case, its first kMaxTagName bytes (the bytes
+    // after it, up to the 16th, are zero); `nameHash` covers all of it, so
+    // that long unknown names still pair with their end tags.
     char name[kMaxTagName] = {};
     std::uint8_t nameLength = 0;
     bool nameTooLong = false;

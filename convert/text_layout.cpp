@@ -71,10 +71,6 @@ bool IsWideEastAsian(char32_t c) {
     return c >= 0x20000 && c <= 0x3FFFD;
 }
 
-void AppendSpaces(std::string& out, std::size_t count, char c = ' ') {
-    out.append(count, c);
-}
-
 std::string Alphabetic(std::int64_t n, char first) {
     std::string letters;
     while (n > 0) {
@@ -136,7 +132,7 @@ ListNumbering NumberingFromType(std::string_view type, ListNumbering fallback) {
 
 TextLayout::TextLayout(text::TextSink sink, Decoration decoration)
     : sink_(std::move(sink)), decorated_(decoration == Decoration::kFull) {
-    out_.reserve(kOutputPiece + 4096);
+    buffer_ = std::make_unique<char[]>(kOutputCapacity);
 }
 
 void TextLayout::Text(std::string_view utf8) {
@@ -256,10 +252,7 @@ void TextLayout::PreformattedText(const char* p, const char* end) {
                 continue;
             }
         }
-        const char* stop = p;
-        while (stop < end && *stop != '\n' && *stop != '\r' &&
-               static_cast<unsigned char>(*stop) < 0x80)
-            ++stop;
+        const char* stop = FindLineBreakOrNonAscii(p, end);
         if (stop != p) {
             Content(p, stop, false);
             p = stop;
@@ -312,31 +305,37 @@ void TextLayout::Nbsp() {
 }
 
 void TextLayout::WritePrefix(bool nextIsWide) {
+    if (pendingBreaks_ == 0 && lineHasContent_ && pendingTabs_ == 0 && pendingNbsp_ == 0) {
+        // Within a line, only a collapsed space can be waiting.
+        if (pendingSpace_ && !(spaceBetweenWide_ && nextIsWide)) Append(" ", 1);
+        pendingSpace_ = spaceBetweenWide_ = needPrefix_ = false;
+        return;
+    }
     if (pendingBreaks_ > 0) {
         if (wroteAnything_) {
             for (int i = 0; i < pendingBreaks_; ++i)
-                out_ += "\r\n";
+                Append("\r\n", 2);
         }
         pendingBreaks_ = 0;
         lineHasContent_ = false;
     }
     if (!lineHasContent_) {
         if (!marker_.empty()) {
-            AppendSpaces(out_, markerIndent_);
-            out_ += marker_;
+            AppendRepeated(' ', markerIndent_);
+            Append(marker_);
             marker_.clear();
         } else {
-            AppendSpaces(out_, indent_);
+            AppendRepeated(' ', indent_);
         }
         pendingSpace_ = false;
     }
     if (pendingTabs_ > 0) {
-        AppendSpaces(out_, pendingTabs_, '\t');
+        AppendRepeated('\t', pendingTabs_);
         pendingTabs_ = 0;
         pendingSpace_ = false;
     }
-    if (pendingSpace_ && !(spaceBetweenWide_ && nextIsWide)) out_ += ' ';
-    AppendSpaces(out_, pendingNbsp_);
+    if (pendingSpace_ && !(spaceBetweenWide_ && nextIsWide)) Append(" ", 1);
+    AppendRepeated(' ', pendingNbsp_);
     pendingSpace_ = false;
     spaceBetweenWide_ = false;
     pendingNbsp_ = 0;
@@ -460,7 +459,7 @@ void TextLayout::BeginCell() {
 
 void TextLayout::Finish() {
     DropPartialCharacter();
-    if (wroteAnything_) out_ += "\r\n";
+    if (wroteAnything_) Append("\r\n", 2);
     FlushOutput();
 }
 
@@ -470,8 +469,8 @@ void TextLayout::DropPartialCharacter() {
 }
 
 bool TextLayout::LastWrittenIsWide() const {
-    const char* begin = out_.empty() ? tail_ : out_.data();
-    const char* end = out_.empty() ? tail_ + tailLength_ : out_.data() + out_.size();
+    const char* begin = used_ == 0 ? tail_ : buffer_.get();
+    const char* end = used_ == 0 ? tail_ + tailLength_ : buffer_.get() + used_;
     if (begin == end || static_cast<unsigned char>(end[-1]) < 0x80) return false;
     const char* start = end - 1;
     while (start > begin && end - start < 4 && (static_cast<unsigned char>(*start) & 0xC0) == 0x80)
@@ -481,12 +480,35 @@ bool TextLayout::LastWrittenIsWide() const {
     return d.kind == Utf8::kCharacter && IsWideEastAsian(d.codePoint);
 }
 
+void TextLayout::AppendSlowly(const char* bytes, std::size_t count) {
+    FlushOutput();
+    if (count <= kOutputCapacity) {
+        std::memcpy(buffer_.get(), bytes, count);
+        used_ = count;
+        return;
+    }
+    // Longer than the buffer: handed on as it is.
+    tailLength_ = sizeof tail_;
+    std::memcpy(tail_, bytes + count - tailLength_, tailLength_);
+    sink_(std::string_view(bytes, count));
+}
+
+void TextLayout::AppendRepeated(char c, std::size_t count) {
+    while (count > 0) {
+        if (used_ == kOutputCapacity) FlushOutput();
+        const std::size_t n = std::min(count, kOutputCapacity - used_);
+        std::memset(buffer_.get() + used_, c, n);
+        used_ += n;
+        count -= n;
+    }
+}
+
 void TextLayout::FlushOutput() {
-    if (out_.empty()) return;
-    tailLength_ = std::min<std::size_t>(out_.size(), sizeof tail_);
-    std::copy(out_.end() - static_cast<std::ptrdiff_t>(tailLength_), out_.end(), tail_);
-    sink_(out_);
-    out_.clear();
+    if (used_ == 0) return;
+    tailLength_ = std::min<std::size_t>(used_, sizeof tail_);
+    std::memcpy(tail_, buffer_.get() + used_ - tailLength_, tailLength_);
+    sink_(std::string_view(buffer_.get(), used_));
+    used_ = 0;
 }
 
 }  // namespace qoril::convert

@@ -28,6 +28,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -103,8 +105,23 @@ class TextLayout {
     void WritePrefix(bool nextIsWide);
     void Content(const char* from, const char* to, bool startsWide) {
         if (needPrefix_) WritePrefix(startsWide);
-        out_.append(from, static_cast<std::size_t>(to - from));
+        Append(from, static_cast<std::size_t>(to - from));
     }
+    // Output goes into a buffer of fixed size; a full one goes to the sink.
+    void Append(const char* bytes, std::size_t count) {
+        if (count > kOutputCapacity - used_) return AppendSlowly(bytes, count);
+        char* to = buffer_.get() + used_;
+        if (count <= 16) {  // words: a call to memcpy costs more than the copy
+            for (std::size_t i = 0; i < count; ++i)
+                to[i] = bytes[i];
+        } else {
+            std::memcpy(to, bytes, count);
+        }
+        used_ += count;
+    }
+    void Append(std::string_view bytes) { Append(bytes.data(), bytes.size()); }
+    void AppendSlowly(const char* bytes, std::size_t count);
+    void AppendRepeated(char c, std::size_t count);
     void Content(std::string_view text) { Content(text.data(), text.data() + text.size(), false); }
     void WhiteSpace(bool isLineBreak);
     void Nbsp();
@@ -115,13 +132,15 @@ class TextLayout {
     void UpdatePrefixFlag();
     bool LastWrittenIsWide() const;
     void FlushIfFull() {
-        if (out_.size() >= kOutputPiece) FlushOutput();
+        if (used_ >= kOutputPiece) FlushOutput();
     }
     void FlushOutput();
 
     text::TextSink sink_;
     bool decorated_;
-    std::string out_;
+    static constexpr std::size_t kOutputCapacity = 2 * kOutputPiece;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t used_ = 0;
     char tail_[4] = {};  // the last bytes handed to the sink, for LastWrittenIsWide
     std::size_t tailLength_ = 0;
 

@@ -7,14 +7,23 @@ namespace qoril::convert {
 
 using S = TokenizerState;
 
+// The states below go straight on to the next one while there is input,
+// instead of through Step, for the path every tag takes; the attribute loop
+// goes back through Step, so that the calls never nest deeper than one tag.
 void HtmlTokenizer::DataState() {
+    const char* run = pos_;
     const char* stop = FindAnyOf3(pos_, end_, '<', '&', '\0');
-    EmitText(pos_, stop);
+    // An "&" before anything but a letter, a digit or "#" is plain text:
+    // the run goes on past it.
+    while (stop + 1 < end_ && *stop == '&' && !IsAsciiAlphanumeric(stop[1]) && stop[1] != '#')
+        stop = FindAnyOf3(stop + 1, end_, '<', '&', '\0');
+    EmitText(run, stop);
     pos_ = stop;
     if (AtEnd()) return;
     const char c = Next();
     if (c == '<') {
         state_ = S::kTagOpen;
+        if (!AtEnd()) TagOpenState();
     } else if (c == '&') {
         returnState_ = S::kData;
         state_ = S::kCharacterReference;
@@ -32,9 +41,11 @@ void HtmlTokenizer::TagOpenState() {
     } else if (c == '/') {
         ++pos_;
         state_ = S::kEndTagOpen;
+        if (!AtEnd()) EndTagOpenState();
     } else if (IsAsciiAlpha(c)) {
         StartNewTag(false);
         state_ = S::kTagName;
+        TagNameState();
     } else if (c == '?') {
         state_ = S::kBogusComment;
     } else {
@@ -48,6 +59,7 @@ void HtmlTokenizer::EndTagOpenState() {
     if (IsAsciiAlpha(c)) {
         StartNewTag(true);
         state_ = S::kTagName;
+        TagNameState();
     } else if (c == '>') {
         ++pos_;
         state_ = S::kData;
@@ -57,10 +69,18 @@ void HtmlTokenizer::EndTagOpenState() {
 }
 
 void HtmlTokenizer::TagNameState() {
+    // Lower-case letters, the usual name, go in without the general path.
+    std::uint32_t hash = tag_.nameHash;
+    while (!AtEnd() && *pos_ >= 'a' && *pos_ <= 'z' && tag_.nameLength < kMaxTagName) {
+        hash = (hash ^ static_cast<unsigned char>(*pos_)) * kTagNameHashFactor;
+        tag_.name[tag_.nameLength++] = *pos_++;
+    }
+    tag_.nameHash = hash;
     while (!AtEnd()) {
         const char c = Next();
         if (IsTagSpace(c)) {
             state_ = S::kBeforeAttributeName;
+            if (!AtEnd()) BeforeAttributeNameState();
             return;
         }
         if (c == '/') {
@@ -91,6 +111,7 @@ void HtmlTokenizer::BeforeAttributeNameState() {
     } else {
         StartNewAttribute();
         state_ = S::kAttributeName;
+        AttributeNameState();
     }
 }
 
@@ -106,6 +127,7 @@ void HtmlTokenizer::AttributeNameState() {
         if (c == '=') {
             FinishAttributeName();
             state_ = S::kBeforeAttributeValue;
+            if (!AtEnd()) BeforeAttributeValueState();
             return;
         }
         // A NUL becomes U+FFFD, which no name the tree looks at contains;
@@ -142,9 +164,11 @@ void HtmlTokenizer::BeforeAttributeValueState() {
     if (c == '"') {
         ++pos_;
         state_ = S::kAttributeValueDoubleQuoted;
+        if (!AtEnd()) AttributeValueQuotedState('"');
     } else if (c == '\'') {
         ++pos_;
         state_ = S::kAttributeValueSingleQuoted;
+        if (!AtEnd()) AttributeValueQuotedState('\'');
     } else if (c == '>') {
         ++pos_;
         EmitTag();
@@ -163,6 +187,7 @@ void HtmlTokenizer::AttributeValueQuotedState(char quote) {
     const char c = Next();
     if (c == quote) {
         state_ = S::kAfterAttributeValueQuoted;
+        if (!AtEnd()) AfterAttributeValueQuotedState();
     } else if (c == '&') {
         returnState_ = state_;
         state_ = S::kCharacterReference;

@@ -167,36 +167,45 @@ constexpr ElementRow kElements[] = {
 };
 
 // Elements are found by the tokenizer's hash of the name, in an open
-// table four times the size of the list.
+// table four times the size of the list, and compared as two 8-byte words
+// (every known name has at most 16 bytes; the tokenizer zeroes the name's
+// first 16 bytes before reading it).
 class ElementIndex {
   public:
     ElementIndex() {
         slots_.fill(kUnknown);
         for (std::size_t id = 0; id < std::size(kElements); ++id) {
-            std::size_t slot = Hash(kElements[id].name) & kMask;
+            const std::string_view name = kElements[id].name;
+            char padded[16] = {};
+            std::memcpy(padded, name.data(), name.size());
+            std::memcpy(words_[id], padded, 16);
+            std::size_t slot = Hash(name) & kMask;
             while (slots_[slot] != kUnknown)
                 slot = (slot + 1) & kMask;
             slots_[slot] = static_cast<std::uint8_t>(id);
         }
     }
     std::uint8_t Find(const Tag& tag) const {
-        if (tag.nameTooLong) return kUnknown;
-        const std::string_view name = tag.Name();
+        if (tag.nameLength > 16 || tag.nameTooLong) return kUnknown;
+        std::uint64_t name[2];
+        std::memcpy(name, tag.name, 16);
         for (std::size_t slot = tag.nameHash & kMask;; slot = (slot + 1) & kMask) {
             const std::uint8_t id = slots_[slot];
-            if (id == kUnknown || kElements[id].name == name) return id;
+            if (id == kUnknown) return id;
+            if (words_[id][0] == name[0] && words_[id][1] == name[1]) return id;
         }
     }
 
   private:
     static constexpr std::size_t kMask = 511;
     static std::uint32_t Hash(std::string_view name) {
-        std::uint32_t hash = 2166136261u;
+        std::uint32_t hash = kTagNameHashStart;
         for (char c : name)
-            hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+            hash = (hash ^ static_cast<unsigned char>(c)) * kTagNameHashFactor;
         return hash;
     }
     std::array<std::uint8_t, kMask + 1> slots_;
+    std::uint64_t words_[std::size(kElements)][2];
 };
 
 const ElementIndex& Elements() {
