@@ -324,7 +324,7 @@ void HtmlTokenizer::EmitTag() {
     if (tag_.nameTooLong) {
         lastStartTagLength_ = 0;
     } else {
-        std::memcpy(lastStartTag_, tag_.name, tag_.nameLength);
+        std::memcpy(lastStartTag_, tag_.name, sizeof lastStartTag_);
         lastStartTagLength_ = tag_.nameLength;
     }
     state_ = handler_.StartTag(tag_);

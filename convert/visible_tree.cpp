@@ -641,7 +641,15 @@ void VisibleTree::Push(const Tag& tag, std::uint8_t id, Namespace ns, bool hides
         PopOne();
     }
     const auto index = static_cast<std::int16_t>(stack_.size());
-    OpenElement e{id, ns, hides, false, integration, tag.nameHash, -1, {}};
+    // Built in place: a copy of a struct just written byte by byte stalls
+    // on the store buffer, and this runs for every tag.
+    OpenElement& e = stack_.emplace_back();
+    e.id = id;
+    e.ns = ns;
+    e.hides = hides;
+    e.shown = false;
+    e.integration = integration;
+    e.nameHash = tag.nameHash;
     const std::uint32_t flags = FlagsOf(e);
     const bool html = ns == Namespace::kHtml;
     const bool scope = flags & kScope;
@@ -654,12 +662,12 @@ void VisibleTree::Push(const Tag& tag, std::uint8_t id, Namespace ns, bool hides
         (flags & kSpecial) && !(html && (id == kAddress || id == kDiv || id == kP)),
         html,
     };
+    const OpenElement* below = index > 0 ? &stack_[index - 1] : nullptr;
     for (int b = 0; b < kBoundaryCount; ++b)
-        e.boundary[b] = is[b] ? index : (stack_.empty() ? -1 : stack_.back().boundary[b]);
+        e.boundary[b] = is[b] ? index : (below ? below->boundary[b] : std::int16_t{-1});
     std::int16_t& innermost = innermostByName_[NameSlot(id, tag.nameHash)];
     e.sameNameBelow = innermost;
     innermost = index;
-    stack_.push_back(e);
     if (hides) ++hiddenDepth_;
     if (Visible() && html) {
         stack_.back().shown = true;
@@ -668,11 +676,13 @@ void VisibleTree::Push(const Tag& tag, std::uint8_t id, Namespace ns, bool hides
 }
 
 void VisibleTree::PopOne() {
-    const OpenElement e = stack_.back();
-    stack_.pop_back();
+    const OpenElement& e = stack_.back();
     innermostByName_[NameSlot(e.id, e.nameHash)] = e.sameNameBelow;
     if (e.hides) --hiddenDepth_;
-    if (e.shown) NotifyEnd(e);
+    const bool shown = e.shown;
+    const std::uint8_t id = e.id;
+    stack_.pop_back();
+    if (shown) NotifyEnd(id);
 }
 
 void VisibleTree::PopThrough(std::size_t index) {
@@ -729,8 +739,8 @@ void VisibleTree::NotifyStart(const OpenElement& e, const Tag& tag) {
     }
 }
 
-void VisibleTree::NotifyEnd(const OpenElement& e) {
-    switch (e.id) {
+void VisibleTree::NotifyEnd(std::uint8_t id) {
+    switch (id) {
         case kUl:
         case kMenu:
         case kDir:
@@ -759,8 +769,8 @@ void VisibleTree::NotifyEnd(const OpenElement& e) {
             layout_.Block(true);
             return;
         default:
-            if (e.id < kUnknown && (kElements[e.id].flags & kBlock))
-                layout_.Block(kElements[e.id].flags & kSetApart);
+            if (id < kUnknown && (kElements[id].flags & kBlock))
+                layout_.Block(kElements[id].flags & kSetApart);
             return;
     }
 }

@@ -107,7 +107,7 @@ class VisibleTree final : public TokenHandler {
     bool Visible() const { return hiddenDepth_ == 0; }
 
     void NotifyStart(const OpenElement& e, const Tag& tag);
-    void NotifyEnd(const OpenElement& e);
+    void NotifyEnd(std::uint8_t id);
     void ShowInput(const Tag& tag);
 
     TextLayout& layout_;
