@@ -5,6 +5,7 @@
 // give the same answers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #if defined(__SSE2__)
@@ -26,6 +27,25 @@ inline const char* FindScalar(const char* p, const char* end, Match match) {
 inline const char* FirstSetBit(const char* base, unsigned mask) {
     return base + __builtin_ctz(mask);
 }
+
+// The last block, shorter than 16 bytes: read as 16 bytes when they lie in
+// one page (the bytes past `end` are there to read, and the callers mask
+// them off), copied otherwise. Text runs between tags are mostly that
+// short. The over-read is not instrumented; sanitizer builds keep this
+// function out of line.
+__attribute__((no_sanitize("address"))) inline __m128i LoadTail(const char* p, const char* end) {
+    if ((reinterpret_cast<std::uintptr_t>(p) & 4095) <= 4096 - 16)
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    alignas(16) char copy[16] = {};
+    for (long i = 0; i < end - p; ++i)
+        copy[i] = p[i];
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(copy));
+}
+
+// Bits for the `n` bytes of a tail block (n < 16).
+inline unsigned TailBits(long n) {
+    return (1u << n) - 1u;
+}
 #endif
 
 }  // namespace scan_detail
@@ -44,11 +64,19 @@ inline const char* FindAnyOf3(const char* p, const char* end, char a, char b, ch
         if (mask != 0) return scan_detail::FirstSetBit(p, mask);
         p += 16;
     }
-#endif
+    if (p == end) return end;
+    const __m128i v = scan_detail::LoadTail(p, end);
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)),
+                                     _mm_cmpeq_epi8(v, vc));
+    const unsigned mask =
+        static_cast<unsigned>(_mm_movemask_epi8(hit)) & scan_detail::TailBits(end - p);
+    return mask != 0 ? scan_detail::FirstSetBit(p, mask) : end;
+#else
     return scan_detail::FindScalar(p, end, [=](unsigned char x) {
         return x == static_cast<unsigned char>(a) || x == static_cast<unsigned char>(b) ||
                x == static_cast<unsigned char>(c);
     });
+#endif
 }
 
 // The first of `a`, `b`, `c`, `d` in [p, end), or `end`.
@@ -121,6 +149,21 @@ inline const char* FindWordRunEnd(const char* p, const char* end, bool afterWord
         p += 16;
         afterWord = true;
     }
+    if (p < end && end - p < 16) {
+        // The byte after `end` is unknown: a space last in the block is not
+        // taken as simple.
+        const unsigned valid = scan_detail::TailBits(end - p);
+        const __m128i v = scan_detail::LoadTail(p, end);
+        const unsigned low = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmplt_epi8(v, limit), _mm_cmpgt_epi8(v, _mm_set1_epi8(-1)))));
+        const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, zero)));
+        const unsigned spaces = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, space)));
+        const unsigned word = ~low & valid;
+        const unsigned wordBefore = ((word << 1) | (afterWord ? 1u : 0u)) & valid;
+        const unsigned wordAfter = word >> 1;
+        const unsigned stop = ((low & ~(spaces & wordBefore & wordAfter)) | high) & valid;
+        return stop != 0 ? scan_detail::FirstSetBit(p, stop) : end;
+    }
 #endif
     for (; p < end; ++p) {
         const unsigned char b = static_cast<unsigned char>(*p);
@@ -151,9 +194,17 @@ inline const char* FindLineBreakOrNonAscii(const char* p, const char* end) {
         if (mask != 0) return scan_detail::FirstSetBit(p, mask);
         p += 16;
     }
-#endif
+    if (p == end) return end;
+    const __m128i v = scan_detail::LoadTail(p, end);
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
+                                     _mm_cmplt_epi8(v, zero));
+    const unsigned mask =
+        static_cast<unsigned>(_mm_movemask_epi8(hit)) & scan_detail::TailBits(end - p);
+    return mask != 0 ? scan_detail::FirstSetBit(p, mask) : end;
+#else
     return scan_detail::FindScalar(
         p, end, [](unsigned char x) { return x == '\n' || x == '\r' || x >= 0x80; });
+#endif
 }
 
 // The first byte in [p, end) that is ASCII (below 0x80), or `end`.

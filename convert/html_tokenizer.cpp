@@ -248,10 +248,10 @@ void HtmlTokenizer::StartNewTag(bool isEnd) {
     }
     tag_.isEnd = isEnd;
     tag_.selfClosing = false;
-    std::memset(tag_.name, 0, 16);  // the tree compares known names as two words
+    std::memset(tag_.name, 0, sizeof tag_.name);  // compared and hashed as whole words
     tag_.nameLength = 0;
     tag_.nameTooLong = false;
-    tag_.nameHash = kTagNameHashStart;
+    tag_.nameOverflow = 0;
     tag_.attributesPresent = 0;
     attributeValue_ = nullptr;
 }
@@ -263,11 +263,11 @@ void HtmlTokenizer::AppendToTagName(char c) {
             AppendToTagName(r);
         return;
     }
-    tag_.nameHash = (tag_.nameHash ^ static_cast<unsigned char>(c)) * kTagNameHashFactor;
     if (tag_.nameLength < kMaxTagName) {
         tag_.name[tag_.nameLength++] = c;
     } else {
         tag_.nameTooLong = true;
+        tag_.nameOverflow = (tag_.nameOverflow ^ static_cast<unsigned char>(c)) * 16777619u;
     }
 }
 
@@ -315,6 +315,7 @@ void HtmlTokenizer::AppendToAttributeValue(std::string_view bytes) {
 }
 
 void HtmlTokenizer::EmitTag() {
+    tag_.nameHash = TagNameHash(tag_.name, tag_.nameLength, tag_.nameOverflow);
     attributeValue_ = nullptr;
     state_ = TokenizerState::kData;
     if (tag_.isEnd) {

@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -100,9 +101,18 @@ enum class TokenizerState : std::uint8_t {
 };
 
 inline constexpr std::size_t kMaxTagName = 32;
-// Tag names are hashed with FNV-1a as they are read.
-inline constexpr std::uint32_t kTagNameHashStart = 2166136261u;
-inline constexpr std::uint32_t kTagNameHashFactor = 16777619u;
+
+// The hash of a tag name: its first kMaxTagName bytes (zero after the
+// name) as four words, its length, and `overflow`, a hash of any bytes past
+// them. Mixing whole words costs less than a step per letter.
+inline std::uint32_t TagNameHash(const char* name32, std::size_t length, std::uint32_t overflow) {
+    std::uint64_t w[4];
+    std::memcpy(w, name32, sizeof w);
+    const std::uint64_t mixed = (w[0] * 0x9E3779B97F4A7C15ull) ^ (w[1] * 0xC2B2AE3D27D4EB4Full) ^
+                                (w[2] * 0x165667B19E3779F9ull) ^ (w[3] * 0xD6E8FEB86659FD93ull) ^
+                                (length * 0xFF51AFD7ED558CCDull) ^ overflow;
+    return static_cast<std::uint32_t>(mixed >> 32) ^ static_cast<std::uint32_t>(mixed);
+}
 
 // White space between a tag's parts. CR counts as well: the standard turns
 // CR and CR LF into LF before tokenizing, a pass this tokenizer leaves out
@@ -140,13 +150,14 @@ enum class Attribute : std::uint8_t {
 struct Tag {
     bool isEnd = false;
     bool selfClosing = false;
-    // The name in ASCII lower case, its first kMaxTagName bytes (the bytes
-    // after it, up to the 16th, are zero); `nameHash` covers all of it, so
-    // that long unknown names still pair with their end tags.
+    // The name in ASCII lower case, its first kMaxTagName bytes (zero after
+    // the name); `nameHash` (TagNameHash) covers all of it, so that long
+    // unknown names still pair with their end tags.
     char name[kMaxTagName] = {};
     std::uint8_t nameLength = 0;
     bool nameTooLong = false;
     std::uint32_t nameHash = 0;
+    std::uint32_t nameOverflow = 0;       // hash of the bytes past kMaxTagName
     std::uint32_t attributesPresent = 0;  // bit per Attribute
     std::string values[static_cast<int>(Attribute::kCount)];
 

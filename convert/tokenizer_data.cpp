@@ -70,12 +70,8 @@ void HtmlTokenizer::EndTagOpenState() {
 
 void HtmlTokenizer::TagNameState() {
     // Lower-case letters, the usual name, go in without the general path.
-    std::uint32_t hash = tag_.nameHash;
-    while (!AtEnd() && *pos_ >= 'a' && *pos_ <= 'z' && tag_.nameLength < kMaxTagName) {
-        hash = (hash ^ static_cast<unsigned char>(*pos_)) * kTagNameHashFactor;
+    while (!AtEnd() && *pos_ >= 'a' && *pos_ <= 'z' && tag_.nameLength < kMaxTagName)
         tag_.name[tag_.nameLength++] = *pos_++;
-    }
-    tag_.nameHash = hash;
     while (!AtEnd()) {
         const char c = Next();
         if (IsTagSpace(c)) {

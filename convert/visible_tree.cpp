@@ -168,8 +168,8 @@ constexpr ElementRow kElements[] = {
 
 // Elements are found by the tokenizer's hash of the name, in an open
 // table four times the size of the list, and compared as two 8-byte words
-// (every known name has at most 16 bytes; the tokenizer zeroes the name's
-// first 16 bytes before reading it).
+// (every known name has at most 16 bytes; the tokenizer zeroes the name
+// before reading it).
 class ElementIndex {
   public:
     ElementIndex() {
@@ -199,10 +199,9 @@ class ElementIndex {
   private:
     static constexpr std::size_t kMask = 511;
     static std::uint32_t Hash(std::string_view name) {
-        std::uint32_t hash = kTagNameHashStart;
-        for (char c : name)
-            hash = (hash ^ static_cast<unsigned char>(c)) * kTagNameHashFactor;
-        return hash;
+        char padded[kMaxTagName] = {};
+        std::memcpy(padded, name.data(), name.size());
+        return TagNameHash(padded, name.size(), 0);
     }
     std::array<std::uint8_t, kMask + 1> slots_;
     std::uint64_t words_[std::size(kElements)][2];
@@ -268,7 +267,7 @@ long VisibleTree::Innermost(std::uint8_t id, std::uint32_t nameHash, bool htmlOn
     return -1;
 }
 
-std::uint32_t VisibleTree::FlagsOf(const OpenElement& e) const {
+std::uint32_t VisibleTree::FlagsOf(const OpenElement& e) {
     if (e.ns == Namespace::kHtml) return e.id < kUnknown ? kElements[e.id].flags : 0;
     // In svg and math only the integration points are special, and they
     // bound scopes as applet or object do.
@@ -276,6 +275,40 @@ std::uint32_t VisibleTree::FlagsOf(const OpenElement& e) const {
                    e.id == kMtext || e.id == kAnnotationXml
                ? (kSpecial | kScope)
                : 0;
+}
+
+// The boundary kinds an open element is (a bit per Boundary).
+unsigned VisibleTree::BoundaryKindsOf(const OpenElement& e) {
+    const std::uint32_t flags = FlagsOf(e);
+    const bool html = e.ns == Namespace::kHtml;
+    const bool scope = flags & kScope;
+    const bool is[kBoundaryCount] = {
+        (flags & kSpecial) != 0,
+        scope,
+        scope || (html && e.id == kButton),
+        scope || (html && (e.id == kOl || e.id == kUl)),
+        (flags & kTableScope) != 0,
+        (flags & kSpecial) && !(html && (e.id == kAddress || e.id == kDiv || e.id == kP)),
+        html,
+    };
+    unsigned kinds = 0;
+    for (int b = 0; b < kBoundaryCount; ++b)
+        kinds |= (is[b] ? 1u : 0u) << b;
+    return kinds;
+}
+
+unsigned VisibleTree::HtmlBoundaryKinds(std::uint8_t id) {
+    static const auto kinds = [] {
+        std::array<std::uint8_t, kUnknown> table{};
+        for (std::uint8_t i = 0; i < kUnknown; ++i) {
+            OpenElement e{};
+            e.id = i;
+            e.ns = Namespace::kHtml;
+            table[i] = static_cast<std::uint8_t>(BoundaryKindsOf(e));
+        }
+        return table;
+    }();
+    return kinds[id];
 }
 
 bool VisibleTree::Matches(const OpenElement& e, const Tag& tag, std::uint8_t id) const {
@@ -650,21 +683,16 @@ void VisibleTree::Push(const Tag& tag, std::uint8_t id, Namespace ns, bool hides
     e.shown = false;
     e.integration = integration;
     e.nameHash = tag.nameHash;
-    const std::uint32_t flags = FlagsOf(e);
     const bool html = ns == Namespace::kHtml;
-    const bool scope = flags & kScope;
-    const bool is[kBoundaryCount] = {
-        (flags & kSpecial) != 0,
-        scope,
-        scope || (html && id == kButton),
-        scope || (html && (id == kOl || id == kUl)),
-        (flags & kTableScope) != 0,
-        (flags & kSpecial) && !(html && (id == kAddress || id == kDiv || id == kP)),
-        html,
-    };
-    const OpenElement* below = index > 0 ? &stack_[index - 1] : nullptr;
-    for (int b = 0; b < kBoundaryCount; ++b)
-        e.boundary[b] = is[b] ? index : (below ? below->boundary[b] : std::int16_t{-1});
+    const unsigned kinds = html && id < kUnknown ? HtmlBoundaryKinds(id) : BoundaryKindsOf(e);
+    if (index == 0) {
+        for (int b = 0; b < kBoundaryCount; ++b)
+            e.boundary[b] = (kinds >> b) & 1u ? index : std::int16_t{-1};
+    } else {
+        const OpenElement& below = stack_[index - 1];
+        for (int b = 0; b < kBoundaryCount; ++b)
+            e.boundary[b] = (kinds >> b) & 1u ? index : below.boundary[b];
+    }
     std::int16_t& innermost = innermostByName_[NameSlot(id, tag.nameHash)];
     e.sameNameBelow = innermost;
     innermost = index;

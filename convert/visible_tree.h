@@ -103,7 +103,10 @@ class VisibleTree final : public TokenHandler {
     long FindTableInScope() const;
     void AnyOtherEndTag(const Tag& tag, std::uint8_t id);
     bool Matches(const OpenElement& e, const Tag& tag, std::uint8_t id) const;
-    std::uint32_t FlagsOf(const OpenElement& e) const;
+    static unsigned BoundaryKindsOf(const OpenElement& e);
+    // The same for a known HTML element, worked out once per element.
+    static unsigned HtmlBoundaryKinds(std::uint8_t id);
+    static std::uint32_t FlagsOf(const OpenElement& e);
     bool Visible() const { return hiddenDepth_ == 0; }
 
     void NotifyStart(const OpenElement& e, const Tag& tag);
