@@ -1,6 +1,7 @@
 #include "convert/character_references.h"
 
-#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <iterator>
 
 namespace qoril::convert {
@@ -27,12 +28,43 @@ constexpr bool IsSorted() {
 static_assert(IsSorted());
 static_assert(std::size(kNamedReferences) == 2231);
 
+// Names are found through an open hash table of 8192 slots (the table is
+// about a quarter full, so a miss ends after a slot or two): a page full of
+// "&amp" pays one probe per reference, not a search by halves.
+class NameIndex {
+  public:
+    NameIndex() {
+        slots_.fill(kEmpty);
+        for (std::size_t i = 0; i < std::size(kNamedReferences); ++i) {
+            std::size_t slot = Hash(kNamedReferences[i].name) & kMask;
+            while (slots_[slot] != kEmpty)
+                slot = (slot + 1) & kMask;
+            slots_[slot] = static_cast<std::uint16_t>(i);
+        }
+    }
+    const Row* Find(std::string_view name) const {
+        for (std::size_t slot = Hash(name) & kMask;; slot = (slot + 1) & kMask) {
+            const std::uint16_t i = slots_[slot];
+            if (i == kEmpty) return nullptr;
+            if (kNamedReferences[i].name == name) return &kNamedReferences[i];
+        }
+    }
+
+  private:
+    static constexpr std::size_t kMask = 8191;
+    static constexpr std::uint16_t kEmpty = 0xFFFF;
+    static std::uint32_t Hash(std::string_view name) {
+        std::uint32_t hash = 2166136261u;  // FNV-1a
+        for (char c : name)
+            hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+        return hash ^ (hash >> 13);
+    }
+    std::array<std::uint16_t, kMask + 1> slots_;
+};
+
 const Row* Find(std::string_view name) {
-    const Row* first = std::begin(kNamedReferences);
-    const Row* last = std::end(kNamedReferences);
-    const Row* row = std::lower_bound(first, last, name,
-                                      [](const Row& r, std::string_view n) { return r.name < n; });
-    return (row != last && row->name == name) ? row : nullptr;
+    static const NameIndex index;
+    return index.Find(name);
 }
 
 // The characters the standard puts in place of 0x80-0x9F, which pages

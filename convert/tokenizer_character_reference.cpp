@@ -30,6 +30,7 @@ void HtmlTokenizer::CharacterReferenceState() {
     const char c = *pos_;
     if (IsAsciiAlphanumeric(c)) {
         state_ = S::kNamedCharacterReference;
+        NamedCharacterReferenceState();
     } else if (c == '#') {
         ++pos_;
         reference_[referenceLength_++] = c;

@@ -12,11 +12,9 @@ using S = TokenizerState;
 // goes back through Step, so that the calls never nest deeper than one tag.
 void HtmlTokenizer::DataState() {
     const char* run = pos_;
-    const char* stop = FindAnyOf3(pos_, end_, '<', '&', '\0');
-    // An "&" before anything but a letter, a digit or "#" is plain text:
-    // the run goes on past it.
-    while (stop + 1 < end_ && *stop == '&' && !IsAsciiAlphanumeric(stop[1]) && stop[1] != '#')
-        stop = FindAnyOf3(stop + 1, end_, '<', '&', '\0');
+    // An "&" before anything but a letter, a digit or "#" is plain text: the
+    // run goes on past it.
+    const char* stop = FindDataStop(pos_, end_);
     EmitText(run, stop);
     pos_ = stop;
     if (AtEnd()) return;
@@ -27,6 +25,7 @@ void HtmlTokenizer::DataState() {
     } else if (c == '&') {
         returnState_ = S::kData;
         state_ = S::kCharacterReference;
+        if (!AtEnd()) CharacterReferenceState();
     }
     // A NUL in the data state is a parse error, and the tree drops the
     // character it makes: it is skipped here.
