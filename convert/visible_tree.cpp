@@ -669,8 +669,11 @@ void VisibleTree::ClearBackToTable(bool keepSection, bool keepRow) {
 void VisibleTree::Push(const Tag& tag, std::uint8_t id, Namespace ns, bool hides,
                        bool integration) {
     if (stack_.size() == kMaxOpenElements) {
-        // Flattened: the new element takes the innermost one's place.
-        hides = hides || stack_.back().hides;
+        // Flattened. Inside an element that hides (svg and math among them)
+        // the new element is not opened, so that the hiding one stays open
+        // until its own end tag; elsewhere it takes the innermost element's
+        // place.
+        if (stack_.back().hides) return;
         PopOne();
     }
     const auto index = static_cast<std::int16_t>(stack_.size());

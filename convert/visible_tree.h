@@ -27,9 +27,13 @@
 // table; a streaming reader cannot move text backwards).
 //
 // Nesting is bounded: at kMaxOpenElements open elements, a new element
-// replaces the innermost one instead of going inside it (it inherits its
-// being hidden), so that 100000 nested divs cost no more than 100000
-// siblings.
+// replaces the innermost one instead of going inside it, so that 100000
+// nested divs cost no more than 100000 siblings. When the innermost one
+// hides what it holds (hidden, svg, math, template ...), the new element
+// is not opened at all: what follows stays hidden until the hiding
+// element's end tag (an end tag with the name of an element left unopened
+// closes the nearest open element of that name, as it would any
+// misnested tag).
 #pragma once
 
 #include <cstddef>

@@ -147,3 +147,32 @@ TEST(ReadableLayoutTest, HiddenContent) {
 }
 
 }  // namespace
+
+// Past kMaxOpenElements a new element takes the innermost one's place:
+// text stays in order, and what a hidden element holds stays hidden.
+TEST(ReadableLayoutTest, DeepNestingIsFlattened) {
+    auto repeat = [](const std::string& unit, int count) {
+        std::string out;
+        for (int i = 0; i < count; ++i)
+            out += unit;
+        return out;
+    };
+    const struct {
+        std::string html;
+        std::string wanted;
+    } cases[] = {
+        {repeat("<div>", 5000) + "deep" + repeat("</div>", 5000) + "after", "deep\nafter\n"},
+        {repeat("<span>", 300) + "<span hidden>" + repeat("<b>", 10) + "secret" +
+             repeat("</b>", 10) + "</span>shown",
+         "shown\n"},
+        {repeat("<div>", 300) + "<svg>" + repeat("<g>", 50) + "drawing</svg>text", "text\n"},
+        {repeat("<ul><li>", 400) + "x" + repeat("</ul>", 400) + "y", "- x\n\ny\n"},
+    };
+    for (const auto& c : cases) {
+        std::string got = ConvertHtmlToReadableText(c.html);
+        // Indentation deep in a flattened list is not the point here.
+        got.erase(0, got.find_first_not_of(' '));
+        EXPECT_EQ(got, Crlf(c.wanted)) << "html starts " << Visible(c.html.substr(0, 60))
+                                       << "\ngot: " << Visible(got.substr(0, 200));
+    }
+}
