@@ -282,19 +282,15 @@ unsigned VisibleTree::BoundaryKindsOf(const OpenElement& e) {
     const std::uint32_t flags = FlagsOf(e);
     const bool html = e.ns == Namespace::kHtml;
     const bool scope = flags & kScope;
-    const bool is[kBoundaryCount] = {
-        (flags & kSpecial) != 0,
-        scope,
-        scope || (html && e.id == kButton),
-        scope || (html && (e.id == kOl || e.id == kUl)),
-        (flags & kTableScope) != 0,
-        (flags & kSpecial) && !(html && (e.id == kAddress || e.id == kDiv || e.id == kP)),
-        html,
-    };
-    unsigned kinds = 0;
-    for (int b = 0; b < kBoundaryCount; ++b)
-        kinds |= (is[b] ? 1u : 0u) << b;
-    return kinds;
+    const bool special = flags & kSpecial;
+    auto bit = [](bool is, Boundary b) { return is ? 1u << b : 0u; };
+    return bit(special, kSpecialBoundary) | bit(scope, kScopeBoundary) |
+           bit(scope || (html && e.id == kButton), kButtonBoundary) |
+           bit(scope || (html && (e.id == kOl || e.id == kUl)), kListItemBoundary) |
+           bit(flags & kTableScope, kTableBoundary) |
+           bit(special && !(html && (e.id == kAddress || e.id == kDiv || e.id == kP)),
+               kListSiblingBoundary) |
+           bit(html, kHtmlBoundary);
 }
 
 unsigned VisibleTree::HtmlBoundaryKinds(std::uint8_t id) {
