@@ -250,6 +250,12 @@ static_assert(kMaxOpenElements < 32767, "stack indexes fit std::int16_t");
 
 VisibleTree::VisibleTree(TextLayout& layout) : layout_(layout) {
     stack_.reserve(kMaxOpenElements);
+    for (std::uint8_t id = 0; id < kUnknown; ++id) {
+        OpenElement e{};
+        e.id = id;
+        e.ns = Namespace::kHtml;
+        htmlBoundaryKinds_[id] = static_cast<std::uint8_t>(BoundaryKindsOf(e));
+    }
     std::fill(std::begin(innermostByName_), std::end(innermostByName_), -1);
 }
 
@@ -291,20 +297,6 @@ unsigned VisibleTree::BoundaryKindsOf(const OpenElement& e) {
            bit(special && !(html && (e.id == kAddress || e.id == kDiv || e.id == kP)),
                kListSiblingBoundary) |
            bit(html, kHtmlBoundary);
-}
-
-unsigned VisibleTree::HtmlBoundaryKinds(std::uint8_t id) {
-    static const auto kinds = [] {
-        std::array<std::uint8_t, kUnknown> table{};
-        for (std::uint8_t i = 0; i < kUnknown; ++i) {
-            OpenElement e{};
-            e.id = i;
-            e.ns = Namespace::kHtml;
-            table[i] = static_cast<std::uint8_t>(BoundaryKindsOf(e));
-        }
-        return table;
-    }();
-    return kinds[id];
 }
 
 bool VisibleTree::Matches(const OpenElement& e, const Tag& tag, std::uint8_t id) const {
@@ -683,15 +675,14 @@ void VisibleTree::Push(const Tag& tag, std::uint8_t id, Namespace ns, bool hides
     e.integration = integration;
     e.nameHash = tag.nameHash;
     const bool html = ns == Namespace::kHtml;
-    const unsigned kinds = html && id < kUnknown ? HtmlBoundaryKinds(id) : BoundaryKindsOf(e);
+    const unsigned kinds = html && id < kUnknown ? htmlBoundaryKinds_[id] : BoundaryKindsOf(e);
     if (index == 0) {
-        for (int b = 0; b < kBoundaryCount; ++b)
-            e.boundary[b] = (kinds >> b) & 1u ? index : std::int16_t{-1};
+        std::fill(std::begin(e.boundary), std::end(e.boundary), std::int16_t{-1});
     } else {
-        const OpenElement& below = stack_[index - 1];
-        for (int b = 0; b < kBoundaryCount; ++b)
-            e.boundary[b] = (kinds >> b) & 1u ? index : below.boundary[b];
+        std::memcpy(e.boundary, stack_[index - 1].boundary, sizeof e.boundary);
     }
+    for (unsigned k = kinds; k != 0; k &= k - 1)
+        e.boundary[__builtin_ctz(k)] = index;
     std::int16_t& innermost = innermostByName_[NameSlot(id, tag.nameHash)];
     e.sameNameBelow = innermost;
     innermost = index;

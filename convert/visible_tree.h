@@ -108,8 +108,6 @@ class VisibleTree final : public TokenHandler {
     void AnyOtherEndTag(const Tag& tag, std::uint8_t id);
     bool Matches(const OpenElement& e, const Tag& tag, std::uint8_t id) const;
     static unsigned BoundaryKindsOf(const OpenElement& e);
-    // The same for a known HTML element, worked out once per element.
-    static unsigned HtmlBoundaryKinds(std::uint8_t id);
     static std::uint32_t FlagsOf(const OpenElement& e);
     bool Visible() const { return hiddenDepth_ == 0; }
 
@@ -123,6 +121,8 @@ class VisibleTree final : public TokenHandler {
     // hash), linked through sameNameBelow.
     std::int16_t innermostByName_[kNameSlots];
     std::size_t hiddenDepth_ = 0;  // open elements that hide
+    // BoundaryKindsOf for every known HTML element, worked out once.
+    std::uint8_t htmlBoundaryKinds_[256] = {};
     // Inside the text of title, textarea, style, ...: whether it shows and
     // how the layout took its start.
     bool inRawText_ = false;
