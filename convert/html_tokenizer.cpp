@@ -248,7 +248,8 @@ void HtmlTokenizer::StartNewTag(bool isEnd) {
     }
     tag_.isEnd = isEnd;
     tag_.selfClosing = false;
-    std::memset(tag_.name, 0, sizeof tag_.name);  // compared and hashed as whole words
+    for (std::uint64_t& word : tag_.nameWords)  // compared and hashed as whole words
+        word = 0;
     tag_.nameLength = 0;
     tag_.nameTooLong = false;
     tag_.nameOverflow = 0;
@@ -264,7 +265,7 @@ void HtmlTokenizer::AppendToTagName(char c) {
         return;
     }
     if (tag_.nameLength < kMaxTagName) {
-        tag_.name[tag_.nameLength++] = c;
+        PutNameByte(tag_.nameWords, tag_.nameLength++, c);
     } else {
         tag_.nameTooLong = true;
         tag_.nameOverflow = (tag_.nameOverflow ^ static_cast<unsigned char>(c)) * 16777619u;
@@ -315,7 +316,7 @@ void HtmlTokenizer::AppendToAttributeValue(std::string_view bytes) {
 }
 
 void HtmlTokenizer::EmitTag() {
-    tag_.nameHash = TagNameHash(tag_.name, tag_.nameLength, tag_.nameOverflow);
+    tag_.nameHash = TagNameHash(tag_.nameWords, tag_.nameLength, tag_.nameOverflow);
     attributeValue_ = nullptr;
     state_ = TokenizerState::kData;
     if (tag_.isEnd) {
@@ -325,7 +326,8 @@ void HtmlTokenizer::EmitTag() {
     if (tag_.nameTooLong) {
         lastStartTagLength_ = 0;
     } else {
-        std::memcpy(lastStartTag_, tag_.name, sizeof lastStartTag_);
+        for (std::size_t i = 0; i < std::size(lastStartTag_); ++i)
+            lastStartTag_[i] = tag_.nameWords[i];
         lastStartTagLength_ = tag_.nameLength;
     }
     state_ = handler_.StartTag(tag_);
@@ -336,7 +338,7 @@ bool HtmlTokenizer::IsAppropriateEndTag() const {
     for (std::size_t i = 0; i < temporaryLength_; ++i) {
         char c = temporaryBuffer_[i];
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-        if (c != lastStartTag_[i]) return false;
+        if (c != reinterpret_cast<const char*>(lastStartTag_)[i]) return false;
     }
     return true;
 }

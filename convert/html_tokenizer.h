@@ -19,6 +19,7 @@
 // a character reference is read at most kLongestReferenceName bytes ahead.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -105,13 +106,21 @@ inline constexpr std::size_t kMaxTagName = 32;
 // The hash of a tag name: its first kMaxTagName bytes (zero after the
 // name) as four words, its length, and `overflow`, a hash of any bytes past
 // them. Mixing whole words costs less than a step per letter.
-inline std::uint32_t TagNameHash(const char* name32, std::size_t length, std::uint32_t overflow) {
-    std::uint64_t w[4];
-    std::memcpy(w, name32, sizeof w);
+inline std::uint32_t TagNameHash(const std::uint64_t (&w)[4], std::size_t length,
+                                 std::uint32_t overflow) {
     const std::uint64_t mixed = (w[0] * 0x9E3779B97F4A7C15ull) ^ (w[1] * 0xC2B2AE3D27D4EB4Full) ^
                                 (w[2] * 0x165667B19E3779F9ull) ^ (w[3] * 0xD6E8FEB86659FD93ull) ^
                                 (length * 0xFF51AFD7ED558CCDull) ^ overflow;
     return static_cast<std::uint32_t>(mixed >> 32) ^ static_cast<std::uint32_t>(mixed);
+}
+
+// Puts byte `c` at place `index` of a name kept as words, so that the byte
+// order in memory is the name's. Written a word at a time: reading the
+// words back right after byte stores would stall on every tag.
+inline void PutNameByte(std::uint64_t (&words)[4], std::size_t index, char c) {
+    const unsigned shift =
+        std::endian::native == std::endian::little ? 8 * (index % 8) : 56 - 8 * (index % 8);
+    words[index / 8] |= static_cast<std::uint64_t>(static_cast<unsigned char>(c)) << shift;
 }
 
 // White space between a tag's parts. CR counts as well: the standard turns
@@ -153,7 +162,7 @@ struct Tag {
     // The name in ASCII lower case, its first kMaxTagName bytes (zero after
     // the name); `nameHash` (TagNameHash) covers all of it, so that long
     // unknown names still pair with their end tags.
-    char name[kMaxTagName] = {};
+    std::uint64_t nameWords[kMaxTagName / 8] = {};
     std::uint8_t nameLength = 0;
     bool nameTooLong = false;
     std::uint32_t nameHash = 0;
@@ -161,7 +170,7 @@ struct Tag {
     std::uint32_t attributesPresent = 0;  // bit per Attribute
     std::string values[static_cast<int>(Attribute::kCount)];
 
-    std::string_view Name() const { return {name, nameLength}; }
+    std::string_view Name() const { return {reinterpret_cast<const char*>(nameWords), nameLength}; }
     bool Has(Attribute a) const { return (attributesPresent >> static_cast<int>(a)) & 1u; }
     const std::string& Value(Attribute a) const { return values[static_cast<int>(a)]; }
 };
@@ -301,7 +310,7 @@ class HtmlTokenizer {
 
     Tag tag_;
     // The name of the last start tag, for the appropriate end tag test.
-    char lastStartTag_[kMaxTagName] = {};
+    std::uint64_t lastStartTag_[kMaxTagName / 8] = {};
     std::uint8_t lastStartTagLength_ = 0;
     // Letters of an end tag name inside RCDATA, RAWTEXT or script data, or
     // of "script" in the script escape states; never more than the name

@@ -70,7 +70,7 @@ void HtmlTokenizer::EndTagOpenState() {
 void HtmlTokenizer::TagNameState() {
     // Lower-case letters, the usual name, go in without the general path.
     while (!AtEnd() && *pos_ >= 'a' && *pos_ <= 'z' && tag_.nameLength < kMaxTagName)
-        tag_.name[tag_.nameLength++] = *pos_++;
+        PutNameByte(tag_.nameWords, tag_.nameLength++, *pos_++);
     while (!AtEnd()) {
         const char c = Next();
         if (IsTagSpace(c)) {

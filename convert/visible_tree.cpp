@@ -176,9 +176,11 @@ class ElementIndex {
         slots_.fill(kUnknown);
         for (std::size_t id = 0; id < std::size(kElements); ++id) {
             const std::string_view name = kElements[id].name;
-            char padded[16] = {};
-            std::memcpy(padded, name.data(), name.size());
-            std::memcpy(words_[id], padded, 16);
+            std::uint64_t words[kMaxTagName / 8] = {};
+            for (std::size_t i = 0; i < name.size(); ++i)
+                PutNameByte(words, i, name[i]);
+            words_[id][0] = words[0];
+            words_[id][1] = words[1];
             std::size_t slot = Hash(name) & kMask;
             while (slots_[slot] != kUnknown)
                 slot = (slot + 1) & kMask;
@@ -187,8 +189,7 @@ class ElementIndex {
     }
     std::uint8_t Find(const Tag& tag) const {
         if (tag.nameLength > 16 || tag.nameTooLong) return kUnknown;
-        std::uint64_t name[2];
-        std::memcpy(name, tag.name, 16);
+        const std::uint64_t* name = tag.nameWords;
         for (std::size_t slot = tag.nameHash & kMask;; slot = (slot + 1) & kMask) {
             const std::uint8_t id = slots_[slot];
             if (id == kUnknown) return id;
@@ -199,9 +200,10 @@ class ElementIndex {
   private:
     static constexpr std::size_t kMask = 511;
     static std::uint32_t Hash(std::string_view name) {
-        char padded[kMaxTagName] = {};
-        std::memcpy(padded, name.data(), name.size());
-        return TagNameHash(padded, name.size(), 0);
+        std::uint64_t words[kMaxTagName / 8] = {};
+        for (std::size_t i = 0; i < name.size(); ++i)
+            PutNameByte(words, i, name[i]);
+        return TagNameHash(words, name.size(), 0);
     }
     std::array<std::uint8_t, kMask + 1> slots_;
     std::uint64_t words_[std::size(kElements)][2];
