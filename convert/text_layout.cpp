@@ -1,6 +1,8 @@
 #include "convert/text_layout.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "convert/byte_scan.h"
 
@@ -176,6 +178,29 @@ void TextLayout::Text(std::string_view utf8) {
     FlushIfFull();
 }
 
+// The end of the run of whole UTF-8 characters of two bytes or more at `p`,
+// U+00A0 left out: the first ASCII byte, broken or cut character, or
+// U+00A0.
+static const char* SkipMultibyteCharacters(const char* p, const char* end) {
+    // Characters of three bytes (all of Chinese) are checked a word at a
+    // time: lead 1110xxxx, two bytes 10xxxxxx, and none of the leads E0 and
+    // ED, which need a closer look (overlong forms, surrogates).
+    while (end - p >= 4 && std::endian::native == std::endian::little) {
+        std::uint32_t w;
+        std::memcpy(&w, p, 4);
+        const std::uint32_t lowNibble = w & 0x0F;
+        if ((w & 0xC0C0F0) != 0x8080E0 || lowNibble == 0 || lowNibble == 0xD) break;
+        p += 3;
+    }
+    while (p < end && static_cast<unsigned char>(*p) >= 0x80) {
+        const Decoded d = DecodeUtf8(reinterpret_cast<const unsigned char*>(p),
+                                     reinterpret_cast<const unsigned char*>(end));
+        if (d.kind != Utf8::kCharacter || d.codePoint == 0xA0) return p;
+        p += d.length;
+    }
+    return p;
+}
+
 // The end of the run at `p` that goes out as it is: words, single spaces
 // between them and whole UTF-8 characters other than U+00A0.
 static const char* FindContentRunEnd(const char* p, const char* end) {
@@ -183,19 +208,9 @@ static const char* FindContentRunEnd(const char* p, const char* end) {
     for (;;) {
         p = FindWordRunEnd(p, end, afterWord);
         if (p == end || static_cast<unsigned char>(*p) < 0x80) return p;
-        // Characters of three bytes (all of Chinese) are checked inline.
-        while (p < end && static_cast<unsigned char>(*p) >= 0x80) {
-            const auto* u = reinterpret_cast<const unsigned char*>(p);
-            if ((u[0] & 0xF0) == 0xE0 && end - p >= 3 && (u[1] & 0xC0) == 0x80 &&
-                (u[2] & 0xC0) == 0x80 && (u[0] != 0xE0 || u[1] >= 0xA0) &&
-                (u[0] != 0xED || u[1] < 0xA0)) {
-                p += 3;
-                continue;
-            }
-            const Decoded d = DecodeUtf8(u, reinterpret_cast<const unsigned char*>(end));
-            if (d.kind != Utf8::kCharacter || d.codePoint == 0xA0) return p;
-            p += d.length;
-        }
+        const char* after = SkipMultibyteCharacters(p, end);
+        if (after == p) return p;
+        p = after;
         afterWord = true;
     }
 }
@@ -262,6 +277,11 @@ void TextLayout::PreformattedText(const char* p, const char* end) {
             skipLineFeed_ = *p == '\r';
             ++p;
             LineBreak();
+            continue;
+        }
+        if (const char* after = SkipMultibyteCharacters(p, end); after != p) {
+            Content(p, after, false);
+            p = after;
             continue;
         }
         const auto* u = reinterpret_cast<const unsigned char*>(p);
