@@ -68,7 +68,16 @@ void HtmlTokenizer::EndTagOpenState() {
 }
 
 void HtmlTokenizer::TagNameState() {
-    // Lower-case letters, the usual name, go in without the general path.
+    // Lower-case letters, the usual name, go in without the general path;
+    // the first eight are gathered in a register, not through memory.
+    if (tag_.nameLength == 0) {
+        std::uint64_t first[kMaxTagName / 8] = {};
+        std::size_t n = 0;
+        while (n < 8 && !AtEnd() && *pos_ >= 'a' && *pos_ <= 'z')
+            PutNameByte(first, n++, *pos_++);
+        tag_.nameWords[0] = first[0];
+        tag_.nameLength = static_cast<std::uint8_t>(n);
+    }
     while (!AtEnd() && *pos_ >= 'a' && *pos_ <= 'z' && tag_.nameLength < kMaxTagName)
         PutNameByte(tag_.nameWords, tag_.nameLength++, *pos_++);
     while (!AtEnd()) {
