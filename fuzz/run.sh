@@ -7,8 +7,8 @@ seconds="${1:-120}"
 build="$root/build/fuzz"
 CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQORIL_BUILD_FUZZ=ON -DQORIL_BUILD_TESTS=OFF -DQORIL_BUILD_BENCH=OFF > /dev/null
-cmake --build "$build" --target fuzz_decode fuzz_convert fuzz_links
-for target in fuzz_decode fuzz_convert fuzz_links; do
+cmake --build "$build" --target fuzz_decode fuzz_convert fuzz_links fuzz_readable
+for target in fuzz_decode fuzz_convert fuzz_links fuzz_readable; do
     corpus="$build/corpus-$target"
     mkdir -p "$corpus"
     echo "== $target, ${seconds}s =="

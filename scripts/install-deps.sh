@@ -13,4 +13,4 @@ $sudo_cmd apt-get install -y -qq --no-install-recommends \
     libicu-dev zlib1g-dev libcurl4-openssl-dev libpsl-dev publicsuffix libboost-regex-dev \
     libgtest-dev libbenchmark-dev libcpp-httplib-dev openssl \
     desktop-file-utils appstream help2man hyperfine librsvg2-bin \
-    nodejs >/dev/null
+    nodejs python3-html5lib >/dev/null

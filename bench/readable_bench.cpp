@@ -1,0 +1,98 @@
+// Throughput of the readable converter on the 10 MB English and Chinese
+// pages (the Chinese one turned into UTF-8, as the page decoder hands it
+// on), and its cost per byte on hostile shapes beside a real page's. The
+// text goes to a sink that only counts it, as a caller writing a file
+// would take it piece by piece.
+//
+//   qoril-bench-readable [benchmark flags]
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "convert/readable.h"
+#include "corpus.h"
+#include "decode/decode.h"
+
+namespace {
+
+constexpr std::size_t kPageBytes = 10'000'000;
+
+const std::string& English() {
+    static const std::string page = qoril::bench::EnglishPage(kPageBytes);
+    return page;
+}
+
+const std::string& Chinese() {
+    static const std::string page =
+        qoril::decode::AnsiToUtf8(qoril::bench::ChinesePage(kPageBytes));
+    return page;
+}
+
+void Run(benchmark::State& state, const std::string& html) {
+    std::size_t textBytes = 0;
+    for (auto _ : state) {
+        textBytes = 0;
+        qoril::convert::ReadableConverter converter(
+            [&textBytes](std::string_view piece) { textBytes += piece.size(); });
+        converter.Feed(html);
+        converter.Finish();
+        benchmark::DoNotOptimize(textBytes);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(html.size()));
+    state.counters["per_byte"] = benchmark::Counter(
+        static_cast<double>(html.size()),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["text_bytes"] = static_cast<double>(textBytes);
+}
+
+void BM_ReadableEnglishPage(benchmark::State& state) {
+    Run(state, English());
+}
+void BM_ReadableChinesePage(benchmark::State& state) {
+    Run(state, Chinese());
+}
+BENCHMARK(BM_ReadableEnglishPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadableChinesePage)->Unit(benchmark::kMillisecond);
+
+std::string Repeat(const std::string& unit, std::size_t count) {
+    std::string out;
+    out.reserve(unit.size() * count);
+    for (std::size_t i = 0; i < count; ++i)
+        out += unit;
+    return out;
+}
+
+// Shapes that make a careless reader recurse, rescan or buffer: each must
+// stay within a few times a real page's cost per byte.
+struct Shape {
+    const char* name;
+    std::string page;
+};
+
+const Shape& HostileShape(int index) {
+    static const Shape shapes[] = {
+        {"nested_divs_100k", Repeat("<div>", 100'000) + "text" + Repeat("</div>", 100'000)},
+        {"unclosed_a_1m", Repeat("<a", 1'000'000)},
+        {"unclosed_a_tags_1m", Repeat("<a>x", 1'000'000)},
+        {"attribute_50mb", "<img alt=\"" + std::string(50'000'000, 'x') + "\">after"},
+        {"ampersands_10m", std::string(10'000'000, '&')},
+        {"amp_without_semicolon_10m", Repeat("&amp", 2'500'000)},
+        {"comment_64mb", "<!--" + Repeat("- -> <!-", 8'000'000) + "-->after"},
+        {"tables_100k", Repeat("<table>", 100'000) + "x"},
+        {"nested_tables_100k", Repeat("<table><tr><td>", 100'000) + "x"},
+        {"end_tags_over_spans", Repeat("<span>", 255) + Repeat("</b>", 2'500'000)},
+    };
+    return shapes[index];
+}
+
+void BM_ReadableHostile(benchmark::State& state) {
+    const Shape& shape = HostileShape(static_cast<int>(state.range(0)));
+    state.SetLabel(shape.name);
+    Run(state, shape.page);
+}
+BENCHMARK(BM_ReadableHostile)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
