@@ -127,6 +127,7 @@ void MainWindow::BuildMenus() {
     stopAction_->setEnabled(false);
     connect(stopAction_, &QAction::triggered, this, [this] { host_->RequestStop(); });
     BuildEncodingMenu(file->addMenu(QStringLiteral("输出编码")));
+    BuildStyleMenu(file->addMenu(QStringLiteral("文本样式")));
     file->addSeparator();
     QAction* quit = file->addAction(QStringLiteral("退出"));
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -170,6 +171,54 @@ void MainWindow::BuildEncodingMenu(QMenu* menu) {
         connect(action, &QAction::triggered, this,
                 [this, encoding = choice.encoding] { SetOutputEncoding(encoding); });
     }
+}
+
+void MainWindow::BuildStyleMenu(QMenu* menu) {
+    // The choice made last time, the rules when none was made or it is
+    // unknown.
+    const QSettings settings(QStringLiteral("qoril"), QStringLiteral("qoril-html2txt"));
+    style_ = settings.value(QStringLiteral("textStyle")).toString() == QStringLiteral("readable")
+                 ? sources::TextStyle::kReadable
+                 : sources::TextStyle::kRules;
+    auto* group = new QActionGroup(menu);
+    const struct {
+        QString text;
+        sources::TextStyle style;
+    } choices[] = {{QStringLiteral("按规则（默认）"), sources::TextStyle::kRules},
+                   {QStringLiteral("易读排版"), sources::TextStyle::kReadable}};
+    for (const auto& choice : choices) {
+        QAction* action = menu->addAction(choice.text);
+        action->setCheckable(true);
+        action->setData(static_cast<int>(choice.style));
+        action->setChecked(choice.style == style_);
+        group->addAction(action);
+        styleActions_.append(action);
+        connect(action, &QAction::triggered, this,
+                [this, style = choice.style] { SetTextStyle(style); });
+    }
+}
+
+void MainWindow::SetTextStyle(sources::TextStyle style) {
+    const bool changed = style != style_;
+    style_ = style;
+    for (QAction* action : styleActions_) {
+        if (action->data().toInt() == static_cast<int>(style)) action->setChecked(true);
+    }
+    QSettings settings(QStringLiteral("qoril"), QStringLiteral("qoril-html2txt"));
+    settings.setValue(QStringLiteral("textStyle"), style == sources::TextStyle::kReadable
+                                                       ? QStringLiteral("readable")
+                                                       : QStringLiteral("rules"));
+    if (changed) RedoPreview();
+}
+
+void MainWindow::RedoPreview() {
+    // Only a preview still shown: an import or a failed preview emptied
+    // the boxes.
+    if (previewedRow_ < 0 || previewedRow_ >= 选择列表框1_->count() ||
+        编辑框1_->document()->isEmpty()) {
+        return;
+    }
+    sources::PreviewSource(previewedRow_, *host_, *host_, *host_, encoding_, style_);
 }
 
 void MainWindow::SetBoxText(QPlainTextEdit* box, std::string_view utf8) {
@@ -217,20 +266,24 @@ void MainWindow::OpenLocalFiles(const std::vector<std::string>& paths) {
 sources::RunReport MainWindow::RunConversion(const sources::RunOptions& options) {
     sources::RunOptions run = options;
     run.encoding = encoding_;
+    run.style = style_;
     return sources::RunConversion(*host_, *host_, *host_, run);
 }
 
 void MainWindow::PreviewSource() {
-    sources::PreviewSource(选择列表框1_->currentRow(), *host_, *host_, *host_, encoding_);
+    previewedRow_ = 选择列表框1_->currentRow();
+    sources::PreviewSource(previewedRow_, *host_, *host_, *host_, encoding_, style_);
 }
 
 void MainWindow::SetOutputEncoding(sources::TextEncoding encoding) {
+    const bool changed = encoding != encoding_;
     encoding_ = encoding;
     for (QAction* action : encodingActions_) {
         if (action->data().toInt() == static_cast<int>(encoding)) action->setChecked(true);
     }
     QSettings settings(QStringLiteral("qoril"), QStringLiteral("qoril-html2txt"));
     settings.setValue(QStringLiteral("outputEncoding"), EncodingSettingName(encoding));
+    if (changed) RedoPreview();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

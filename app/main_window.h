@@ -115,6 +115,12 @@ class MainWindow : public QMainWindow {
     // keeps.
     sources::TextEncoding OutputEncoding() const { return encoding_; }
     void SetOutputEncoding(sources::TextEncoding encoding);
+    // How pages become text: the "文本样式" menu's choice, kept in the
+    // settings (key textStyle: rules or readable). The preview, the run and
+    // the merged file use it. Changing it, or the encoding, redoes the
+    // preview shown.
+    sources::TextStyle TextStyle() const { return style_; }
+    void SetTextStyle(sources::TextStyle style);
 
     // The imports and the run are offered only while none of them runs.
     // While one runs (enabled false) the list is greyed and takes no input,
@@ -161,6 +167,8 @@ class MainWindow : public QMainWindow {
     void SaveWindowPlace() const;
     void BuildMenus();
     void BuildEncodingMenu(QMenu* menu);
+    void BuildStyleMenu(QMenu* menu);
+    void RedoPreview();
     void BuildControls(QWidget* client);
     void LayOutPreviewBoxes();
     void ShowPreviewPage(int index);
@@ -181,6 +189,9 @@ class MainWindow : public QMainWindow {
     QList<QWidget*> importAndRunButtons_;
     QList<QAction*> encodingActions_;
     sources::TextEncoding encoding_ = sources::TextEncoding::kGbk;
+    QList<QAction*> styleActions_;
+    sources::TextStyle style_ = sources::TextStyle::kRules;
+    int previewedRow_ = -1;  // the entry the boxes show, if they show one
     std::unique_ptr<WindowHost> host_;
 };
 

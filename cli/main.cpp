@@ -151,13 +151,15 @@ int WriteToStandardOutput(const Options& options) {
     const sources::FetchSettings settings{.timeoutSeconds = options.timeoutSeconds,
                                           .fetcher = FetchThroughWebModule,
                                           .retries = options.retries};
+    const sources::ChainOptions chain{
+        .encoding = encoding, .convert = !options.decodedOnly, .style = options.style};
     sources::Spool spool(sources::TemporaryFolder(), kStandardOutputMemoryBytes);
     for (const std::string& argument : options.sources) {
         const sources::Source source = SourceFromArgument(argument, options);
         if (GoesStraightThrough(source)) {
             StraightOutput out;
             const sources::SourceFault fault =
-                sources::StreamSourceText(source, settings, out, encoding, !options.decodedOnly);
+                sources::StreamSourceText(source, settings, out, chain);
             if (out.failed || (!fault && options.sources.size() > 1 &&
                                !sources::WriteAll(STDOUT_FILENO, "\r\n"))) {
                 ReportError("standard output", std::strerror(out.failed ? out.error : errno));
@@ -172,7 +174,7 @@ int WriteToStandardOutput(const Options& options) {
         spool.Clear();
         sources::SpoolOutput out(spool);
         const sources::SourceFault fault =
-            sources::StreamSourceText(source, settings, out, encoding, !options.decodedOnly);
+            sources::StreamSourceText(source, settings, out, chain);
         if (fault) {
             ReportError(argument, ReasonText(fault));
             status = 1;
@@ -218,6 +220,7 @@ int ConvertIntoFolder(const Options& options) {
         plan.mergedName = sources::MergedFileName(*options.mergeName, texts.front() + "__合并");
     }
     plan.encoding = options.encoding.value_or(sources::TextEncoding::kGbk);
+    plan.style = options.style;
     // No more workers than sources: a thread costs more to start than a
     // small page costs to convert.
     const int wanted = options.jobs > 0

@@ -28,6 +28,8 @@ enum OptionId {
     kVersion,
     kLinks,
     kRetries,
+    kStyle,
+    kReadable,
 };
 
 const option kLongOptions[] = {
@@ -44,6 +46,8 @@ const option kLongOptions[] = {
     {"version", no_argument, nullptr, kVersion},
     {"links", no_argument, nullptr, kLinks},
     {"retries", required_argument, nullptr, kRetries},
+    {"style", required_argument, nullptr, kStyle},
+    {"readable", no_argument, nullptr, kReadable},
     {nullptr, 0, nullptr, 0},
 };
 // The leading ":" makes getopt_long tell a missing value from an unknown
@@ -131,6 +135,18 @@ ParseResult ParseOptions(const std::vector<std::string>& args, bool standardInpu
                 break;
             case kStdout:
                 toStdout = true;
+                break;
+            case kStyle:
+                if (text::EqualsIgnoreAsciiCase(value, "rules")) {
+                    options.style = sources::TextStyle::kRules;
+                } else if (text::EqualsIgnoreAsciiCase(value, "readable")) {
+                    options.style = sources::TextStyle::kReadable;
+                } else {
+                    return fail("unknown style '" + value + "' (use rules or readable)");
+                }
+                break;
+            case kReadable:
+                options.style = sources::TextStyle::kReadable;
                 break;
             case kDecoded:
                 options.decodedOnly = true;
@@ -264,6 +280,13 @@ std::string UsageText() {
            "                        as the window writes them; standard output in the\n"
            "                        locale's character set (UTF-8 under a UTF-8 locale,\n"
            "                        GBK otherwise, the C locale too)\n"
+           "      --style=STYLE     how a page becomes text: rules (the default: the\n"
+           "                        thirteen rules of the window, byte for byte) or\n"
+           "                        readable (the page read as a browser reads it: blocks,\n"
+           "                        list items and table rows on lines of their own,\n"
+           "                        paragraphs set apart by one empty line, every\n"
+           "                        character reference decoded, hidden parts left out)\n"
+           "      --readable        the same as --style=readable\n"
            "      --stdout          write the texts to standard output (the default\n"
            "                        without -o and --merge)\n"
            "      --decoded         write the decoded page instead of its text, to\n"

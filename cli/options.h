@@ -26,6 +26,8 @@ struct Options {
     bool decodedOnly = false;  // --decoded: the decoded page, not the text
     // --encoding; unset: files in GBK, standard output in the locale's set.
     std::optional<sources::TextEncoding> encoding;
+    // --style (--readable): the thirteen rules, or laid out for reading.
+    sources::TextStyle style = sources::TextStyle::kRules;
     std::string outputDir = ".";             // -o/--output-dir; --merge alone: here
     std::optional<std::string> mergeName;    // --merge
     int jobs = 0;                            // -j/--jobs; 0: one per core

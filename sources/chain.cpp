@@ -4,6 +4,7 @@
 #include <new>
 
 #include "convert/convert.h"
+#include "convert/readable.h"
 #include "decode/page_decoder.h"
 #include "local_reading.h"
 #include "retry.h"
@@ -16,22 +17,37 @@ namespace {
 // each handing its pieces to the next, and the text counted on its way out.
 class TextChain {
   public:
-    TextChain(const ChainOptions& options, std::string_view contentType, std::uint64_t maxTextBytes,
-              TextOutput& out)
+    TextChain(const ChainOptions& options, std::string_view contentType,
+              std::uint64_t maxTextBytes, TextOutput& out)
         : out_(out),
           page_(options.page),
           maxTextBytes_(maxTextBytes),
-          encoder_(options.encoding, [this](std::string_view bytes) { Put(bytes); }),
-          converter_([this](std::string_view slice) { encoder_.Feed(slice); }),
-          decoder_(decode::DecodeOptions{FormOf(options.encoding), contentType},
+          form_(FormOf(options)),
+          encoder_(options.encoding, form_, [this](std::string_view bytes) { Put(bytes); }),
+          decoder_(decode::DecodeOptions{form_, contentType},
                    [this, convert = options.convert](std::string_view piece) {
-                       if (page_ != nullptr) page_->Write(piece);
-                       if (convert) {
-                           converter_.Feed(piece);
-                       } else {
+                       if (page_ != nullptr) ShowPage(piece);
+                       if (!convert) {
                            encoder_.Feed(piece);
+                       } else if (rules_) {
+                           rules_->Feed(piece);
+                       } else {
+                           readable_->Feed(piece);
                        }
-                   }) {}
+                   }) {
+        const auto toEncoder = [this](std::string_view text) { encoder_.Feed(text); };
+        if (options.style == TextStyle::kReadable) {
+            readable_ = std::make_unique<convert::ReadableConverter>(toEncoder);
+        } else {
+            rules_ = std::make_unique<convert::StreamConverter>(toEncoder);
+        }
+        // The page is shown in the form of the output encoding, whatever
+        // the chain works in.
+        if (page_ != nullptr && form_ != sources::FormOf(options.encoding)) {
+            pageEncoder_ = std::make_unique<TextEncoder>(
+                options.encoding, form_, [this](std::string_view bytes) { page_->Write(bytes); });
+        }
+    }
 
     // False once nothing more is wanted: the output refused, or the text
     // went past its limit.
@@ -42,8 +58,10 @@ class TextChain {
     void Finish() {
         if (stopped_) return;
         decoder_.Finish();
-        converter_.Finish();
+        if (rules_) rules_->Finish();
+        if (readable_) readable_->Finish();
         encoder_.Finish();
+        if (pageEncoder_) pageEncoder_->Finish();
     }
     // The text has ended at a zero byte: later bytes change nothing.
     bool Ended() const { return decoder_.Ended(); }
@@ -51,6 +69,22 @@ class TextChain {
     bool Stopped() const { return stopped_; }
 
   private:
+    // The readable style reads UTF-8 whatever it writes.
+    static decode::TextForm FormOf(const ChainOptions& options) {
+        if (options.convert && options.style == TextStyle::kReadable) {
+            return decode::TextForm::kUtf8;
+        }
+        return sources::FormOf(options.encoding);
+    }
+
+    void ShowPage(std::string_view piece) {
+        if (pageEncoder_) {
+            pageEncoder_->Feed(piece);
+        } else {
+            page_->Write(piece);
+        }
+    }
+
     void Put(std::string_view bytes) {
         if (stopped_ || bytes.empty()) return;
         written_ += bytes.size();
@@ -68,8 +102,11 @@ class TextChain {
     bool stopped_ = false;
     bool tooLarge_ = false;
     std::uint64_t written_ = 0;
+    decode::TextForm form_;
     TextEncoder encoder_;
-    convert::StreamConverter converter_;
+    std::unique_ptr<TextEncoder> pageEncoder_;
+    std::unique_ptr<convert::StreamConverter> rules_;
+    std::unique_ptr<convert::ReadableConverter> readable_;
     decode::PageDecoder decoder_;
 };
 

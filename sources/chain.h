@@ -25,10 +25,16 @@ class TextOutput {
     virtual void Restart() = 0;
 };
 
+// How a page becomes text: by the thirteen rules (the default), or laid
+// out for reading (convert/readable.h), decoded to UTF-8 on the way
+// whatever the output encoding.
+enum class TextStyle { kRules, kReadable };
+
 struct ChainOptions {
     TextEncoding encoding = TextEncoding::kGbk;
     // False: the decoded page itself goes out, not its text.
     bool convert = true;
+    TextStyle style = TextStyle::kRules;
     // Set: also given the decoded page as it is made, in FormOf(encoding)
     // (the preview's HTML box). Its refusals do not stop the chain.
     TextOutput* page = nullptr;

@@ -36,7 +36,8 @@ inline constexpr std::size_t kPreviewBytes = std::size_t{16} << 20;
 // PreviewBoxes::ShowPreviewFailure with the reason. When a newer preview starts
 // (or the boxes are emptied) while this one still fetches, this one shows nothing.
 void PreviewSource(int index, const SourceListView& list, PreviewBoxes& boxes, Progress& progress,
-                   TextEncoding encoding = TextEncoding::kGbk);
+                   TextEncoding encoding = TextEncoding::kGbk,
+                   TextStyle style = TextStyle::kRules);
 
 // Empties both preview boxes; a preview still filling them stops.
 void ClearPreview(PreviewBoxes& boxes);
@@ -72,6 +73,7 @@ struct RunOptions {
     // The workers, the look-ahead, the time-out, the retries, the fetcher.
     PipelineOptions pipeline;
     TextEncoding encoding = TextEncoding::kGbk;  // of the files written
+    TextStyle style = TextStyle::kRules;
 };
 
 // The window's conversion run: asks for the output folder (and, while

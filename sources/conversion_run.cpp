@@ -95,7 +95,7 @@ bool ConversionRun::Pass(const std::vector<int>& positions) {
         return at < inPass.size() && inPass[at] && (!wanted_ || wanted_(plan_.entries[at].index));
     };
     PipelineOptions options = plan_.pipeline;
-    options.chain = ChainOptions{plan_.encoding, true};
+    options.chain = ChainOptions{.encoding = plan_.encoding, .style = plan_.style};
     const bool merged = plan_.mergedName.has_value();
     options.output = [&](int position) -> EntryOutput* {
         const auto at = static_cast<std::size_t>(position);

@@ -7,7 +7,7 @@
 namespace qoril::sources {
 
 void PreviewSource(int index, const SourceListView& list, PreviewBoxes& boxes, Progress& progress,
-                   TextEncoding encoding) {
+                   TextEncoding encoding, TextStyle style) {
     if (index < 0 || index >= static_cast<int>(list.Sources().size())) return;
     const Source source = list.Sources()[static_cast<std::size_t>(index)];
     const unsigned number = boxes.StartPreview();
@@ -32,7 +32,7 @@ void PreviewSource(int index, const SourceListView& list, PreviewBoxes& boxes, P
     BoundedOutput page(kPreviewBytes, form, false);
     BoundedOutput text(kPreviewBytes, form, true);
     const SourceFault fault =
-        StreamSourceText(source, settings, text, ChainOptions{shown, true, &page});
+        StreamSourceText(source, settings, text, ChainOptions{.encoding = shown, .style = style, .page = &page});
     if (progress.Closing() || !boxes.PreviewCurrent(number)) return;
     if (fault) {
         // What came of a failed source (an error page, a cut body) would

@@ -41,6 +41,7 @@ RunReport RunConversion(const SourceListView& list, Dialogs& dialogs, Progress& 
     RunPlan plan;
     plan.folder = folder;
     plan.encoding = options.encoding;
+    plan.style = options.style;
     plan.pipeline = options.pipeline;
     // The merged file's name is settled before any page is fetched, so
     // that a cancel costs nothing and writes nothing.

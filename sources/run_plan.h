@@ -32,6 +32,7 @@ struct RunPlan {
     // instead of a file of its own.
     std::optional<std::string> mergedName = {};
     TextEncoding encoding = TextEncoding::kGbk;
+    TextStyle style = TextStyle::kRules;
     // The workers, their look-ahead, the time-out, the retries and the
     // fetcher; its output and chain are the run's own.
     PipelineOptions pipeline;

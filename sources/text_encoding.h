@@ -25,18 +25,25 @@ decode::TextForm FormOf(TextEncoding encoding);
 std::string EncodeText(std::string_view text, TextEncoding encoding);
 
 // The same for a text that comes in pieces (a UTF-8 character may be cut
-// between two), handing the bytes to `sink`.
+// between two), handing the bytes to `sink`. The text is in `form`:
+// FormOf(encoding), or UTF-8 for any encoding (a GBK file then gets "?"
+// for what code page 936 lacks).
 class TextEncoder {
   public:
     TextEncoder(TextEncoding encoding, text::TextSink sink);
+    TextEncoder(TextEncoding encoding, decode::TextForm form, text::TextSink sink);
     void Feed(std::string_view piece);
     // Writes out what a cut character left; call once, after the last Feed.
     void Finish();
 
   private:
+    void FeedUtf8ToGbk(std::string_view piece);
+
     text::TextSink sink_;
     // Made only for GB18030: it opens two ICU converters.
     std::unique_ptr<decode::Gb18030Encoder> gb18030_;
+    bool utf8ToGbk_ = false;
+    std::string held_;  // the start of a UTF-8 character cut at a piece's end
 };
 
 }  // namespace qoril::sources

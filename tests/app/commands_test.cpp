@@ -765,6 +765,41 @@ class CommandsTest : public QObject {
         window_->SetOutputEncoding(qoril::sources::TextEncoding::kGbk);
     }
 
+    // "文件 / 文本样式": the readable style lays out the preview, the run
+    // and the merged file; choosing it redoes the preview shown, and the
+    // choice is kept in the settings.
+    void textStyleLaysOutPreviewRunAndMergedFile() {
+        const QString readableText = QStringLiteral("标题\n\n- 苹果\n- 香蕉\n");
+        window_->filesToPick = {
+            Source(QStringLiteral("s.html"),
+                   "<meta charset='utf-8'><h1>标题</h1><ul><li>苹果<li>香蕉</ul>")};
+        window_->ImportLocalFiles();
+        window_->SourceListBox()->setCurrentRow(0);
+        window_->PreviewSource();
+        QCOMPARE(window_->TextBox()->toPlainText(), QStringLiteral("标题苹果香蕉"));
+        window_->SetTextStyle(qoril::sources::TextStyle::kReadable);
+        QCOMPARE(window_->TextBox()->toPlainText(), readableText);
+        QCOMPARE(QSettings(QStringLiteral("qoril"), QStringLiteral("qoril-html2txt"))
+                     .value(QStringLiteral("textStyle"))
+                     .toString(),
+                 QStringLiteral("readable"));
+        window_->RunConversion();
+        COMPARE_BYTES(ReadBytes(QDir(outputDir_.path()).filePath(QStringLiteral("s.txt"))),
+                      std::string("\xB1\xEA\xCC\xE2\r\n\r\n- \xC6\xBB\xB9\xFB\r\n- "
+                                  "\xCF\xE3\xBD\xB6\r\n"));
+        window_->MergeBox()->setChecked(true);
+        window_->textToType = "all";
+        window_->SetOutputEncoding(qoril::sources::TextEncoding::kUtf8);
+        QCOMPARE(window_->TextBox()->toPlainText(), readableText);
+        window_->RunConversion();
+        COMPARE_BYTES(ReadBytes(QDir(outputDir_.path()).filePath(QStringLiteral("all.txt"))),
+                      std::string("标题\r\n\r\n- 苹果\r\n- 香蕉\r\n\r\n"));
+        window_->MergeBox()->setChecked(false);
+        window_->SetOutputEncoding(qoril::sources::TextEncoding::kGbk);
+        window_->SetTextStyle(qoril::sources::TextStyle::kRules);
+        QCOMPARE(window_->TextBox()->toPlainText(), QStringLiteral("标题苹果香蕉"));
+    }
+
     void linkLabelsKeepTheirCharactersInUtf8() {
         qoril::testing::RawServer server([](const qoril::testing::RawRequest&) {
             qoril::testing::RawReply reply;

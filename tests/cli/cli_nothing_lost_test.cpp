@@ -315,4 +315,37 @@ TEST_F(CliNothingLostTest, ATinyPageNeedsLittleMemoryOnStandardOutput) {
     EXPECT_EQ(toFolder.status, 0) << toFolder.err;
 }
 
+// --readable (--style=readable) lays the page out for reading in every
+// encoding, to standard output and to files alike; GBK has "?" for what it
+// lacks.
+TEST_F(CliNothingLostTest, TheReadableStyleInEveryEncoding) {
+    WriteFile(dir_ / "r.html",
+              "<meta charset=utf-8><h1>标题</h1><p>A<br />B &copy; 😀</p><table><tr><td>姓名<td>"
+              "年龄</table>");
+    const struct {
+        const char* options;
+        std::string wanted;
+    } cases[] = {
+        {"--readable --encoding=utf-8", "标题\r\n\r\nA\r\nB © 😀\r\n\r\n姓名\t年龄\r\n"},
+        {"--style=readable --encoding=gbk",
+         "\xB1\xEA\xCC\xE2\r\n\r\nA\r\nB ? ?\r\n\r\n\xD0\xD5\xC3\xFB\t\xC4\xEA\xC1\xE4\r\n"},
+        {"--style=readable --encoding=gb18030",
+         "\xB1\xEA\xCC\xE2\r\n\r\nA\r\nB \x81\x30\x84\x38 \x94\x39\xFC\x36\r\n\r\n"
+         "\xD0\xD5\xC3\xFB\t\xC4\xEA\xC1\xE4\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        const Result toStdout = Run(std::string("PROGRAM ") + c.options + " r.html");
+        EXPECT_EQ(toStdout.status, 0) << toStdout.err;
+        EXPECT_EQ(toStdout.out, c.wanted);
+        fs::remove_all(dir_ / "out");
+        const Result toFolder = Run(std::string("PROGRAM ") + c.options + " -o out r.html");
+        EXPECT_EQ(toFolder.status, 0) << toFolder.err;
+        EXPECT_EQ(ReadFile(dir_ / "out" / "r.txt"), c.wanted);
+    }
+    const Result bad = Run("PROGRAM --style=pretty r.html");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_TRUE(Has(bad.err, "unknown style 'pretty'")) << bad.err;
+}
+
 }  // namespace

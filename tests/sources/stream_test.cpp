@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "convert/convert.h"
+#include "convert/readable.h"
 #include "decode/decode.h"
 #include "decode/prescan.h"
 #include "sources/chain.h"
@@ -33,6 +34,16 @@ struct Collected : qoril::sources::TextOutput {
     void Restart() override { text.clear(); }
     std::string text;
 };
+
+// The whole page at once in the readable style: decoded to UTF-8, laid
+// out, then written in the encoding ("?" in GBK for what it lacks).
+std::string WholeReadableText(const std::string& page, TextEncoding encoding) {
+    const std::string decoded = qoril::decode::DecodeHtmlBytes(
+        page, qoril::decode::DecodeOptions{qoril::decode::TextForm::kUtf8, {}});
+    const std::string text = qoril::convert::ConvertHtmlToReadableText(decoded);
+    if (encoding == TextEncoding::kGbk) return qoril::decode::Utf8ToAnsi(text);
+    return qoril::sources::EncodeText(text, encoding);
+}
 
 // The whole page at once, the way the chain is defined.
 std::string WholeText(const std::string& page, TextEncoding encoding,
@@ -105,15 +116,23 @@ TEST(StreamSourceTextTest, EqualsTheWholePageAtEveryCut) {
                 const std::string path = dir.File("page.html", page);
                 for (const TextEncoding encoding :
                      {TextEncoding::kGbk, TextEncoding::kUtf8, TextEncoding::kGb18030}) {
-                    Collected out;
-                    const SourceFault fault = qoril::sources::StreamSourceText(
-                        Source{SourceKind::kLocalFile, path}, FetchSettings{}, out, encoding);
-                    ASSERT_FALSE(fault);
-                    const std::string whole = WholeText(page, encoding);
-                    ASSERT_TRUE(out.text == whole)
-                        << kind.name << ", snippet " << ::testing::PrintToString(snippet) << " "
-                        << into << " bytes before each cut, encoding " << static_cast<int>(encoding)
-                        << ": " << out.text.size() << " bytes, not " << whole.size();
+                    for (const bool readable : {false, true}) {
+                        Collected out;
+                        const SourceFault fault = qoril::sources::StreamSourceText(
+                            Source{SourceKind::kLocalFile, path}, FetchSettings{}, out,
+                            qoril::sources::ChainOptions{
+                                .encoding = encoding,
+                                .style = readable ? qoril::sources::TextStyle::kReadable
+                                                  : qoril::sources::TextStyle::kRules});
+                        ASSERT_FALSE(fault);
+                        const std::string whole = readable ? WholeReadableText(page, encoding)
+                                                           : WholeText(page, encoding);
+                        ASSERT_TRUE(out.text == whole)
+                            << kind.name << ", snippet " << ::testing::PrintToString(snippet) << " "
+                            << into << " bytes before each cut, encoding "
+                            << static_cast<int>(encoding) << (readable ? ", readable" : "") << ": "
+                            << out.text.size() << " bytes, not " << whole.size();
+                    }
                 }
             }
         }
