@@ -45,7 +45,7 @@ class CliHost : public sources::SourceListView, public sources::Dialogs, public 
     // sources::Progress
     void SetProgress(int maximum, int position) override;
     void ProcessPendingEvents() override {}
-    web::WorkerWait& FetchWait() override { return wait_; }
+    wait::WorkerWait& FetchWait() override { return wait_; }
     bool Closing() const override { return false; }
     bool Busy() const override { return busy_; }
     void SetBusy(bool busy) override { busy_ = busy; }
@@ -60,7 +60,7 @@ class CliHost : public sources::SourceListView, public sources::Dialogs, public 
     std::chrono::steady_clock::time_point lastShown_{};
     bool lineShown_ = false;
     bool busy_ = false;
-    web::BlockingWait wait_;
+    wait::BlockingWait wait_;
 };
 
 }  // namespace qoril::cli

@@ -167,7 +167,7 @@ text::ByteBlock SourceBytes(const Source& source, const FetchSettings& settings,
     web::Failure failure = web::Failure::kOther;
     text::ByteBlock bytes;
     if (settings.fetcher) {
-        web::BlockingWait ownWait;
+        wait::BlockingWait ownWait;
         FetchSettings withWait = settings;
         if (withWait.wait == nullptr) withWait.wait = &ownWait;
         web::FetchInfo info;

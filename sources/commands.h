@@ -38,7 +38,7 @@ void ClearPreview(PreviewBoxes& boxes);
 // Waits on the front's thread until `done` is signalled, letting the
 // front's events through; false when the front is going away first, or when
 // a stop is requested before the worker ends (looked at every 100 ms).
-bool WaitForWorker(Progress& progress, web::WorkerDone& done);
+bool WaitForWorker(Progress& progress, wait::WorkerDone& done);
 
 // Marks the front busy for the life of an import or a run.
 class BusyScope {

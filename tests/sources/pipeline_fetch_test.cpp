@@ -20,12 +20,12 @@
 
 namespace {
 
-using qoril::sources::CancellableWait;
 using qoril::sources::Pipeline;
 using qoril::sources::PipelineOptions;
 using qoril::sources::SourceFault;
 using qoril::sources::SourceKind;
 using qoril::testing::RawServer;
+using qoril::wait::CancellableWait;
 
 // Cookies of these requests go to a folder of the test's own.
 const std::string kDataHome = [] {
@@ -66,7 +66,7 @@ TEST(PipelineFetchTest, TheWaitFollowsActivityAndEndsOnCancel) {
     using namespace std::chrono_literals;
     {
         CancellableWait wait;
-        qoril::web::WorkerDone done;
+        qoril::wait::WorkerDone done;
         std::thread worker([&] {
             for (int i = 0; i < 5; ++i) {
                 std::this_thread::sleep_for(300ms);
@@ -79,7 +79,7 @@ TEST(PipelineFetchTest, TheWaitFollowsActivityAndEndsOnCancel) {
     }
     {
         CancellableWait wait;
-        qoril::web::WorkerDone done;
+        qoril::wait::WorkerDone done;
         std::atomic<bool> stop{false};
         std::thread worker([&] {
             while (!stop) {

@@ -161,7 +161,7 @@ std::vector<qoril::sources::EntryResult> TakeAll(qoril::sources::Pipeline& pipel
     for (int i = 0; i < count; ++i) {
         pipeline.Prefetch(i, ticked);
         if (!ticked(i)) continue;
-        qoril::web::WorkerDone& done = pipeline.Start(i);
+        qoril::wait::WorkerDone& done = pipeline.Start(i);
         done.WaitFor(std::chrono::seconds(30));
         results[static_cast<std::size_t>(i)] = pipeline.Take(i);
     }
@@ -254,7 +254,7 @@ TEST(SourceBytesTest, WebSourcesGoThroughTheGivenFetcher) {
 TEST(PipelineTest, WebEntriesGoThroughItsFetcherWithItsWait) {
     qoril::sources::PipelineOptions options;
     options.threads = 0;
-    qoril::web::WorkerWait* seen = nullptr;
+    qoril::wait::WorkerWait* seen = nullptr;
     options.fetcher = [&](const std::string& url, const qoril::sources::FetchSettings& given,
                           qoril::web::Failure*, std::string*) {
         seen = given.wait;
