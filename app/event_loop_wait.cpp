@@ -4,25 +4,25 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QTimer>
+#include <algorithm>
 
 namespace qoril::app {
 
 namespace {
 
-// Restarts the quiet-spell timer on every input event of the application.
-class ActivityWatch : public QObject {
+// Notes the time of every input event of the application.
+class InputWatch : public QObject {
   public:
-    ActivityWatch(QTimer* timer, std::chrono::milliseconds spell) : timer_(timer), spell_(spell) {}
+    explicit InputWatch(wait::WorkerWait::Clock::time_point* lastInput) : lastInput_(lastInput) {}
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (IsInputEvent(event->type())) timer_->start(spell_);
+        if (IsInputEvent(event->type())) *lastInput_ = wait::WorkerWait::Clock::now();
         return QObject::eventFilter(watched, event);
     }
 
   private:
-    QTimer* timer_;
-    std::chrono::milliseconds spell_;
+    wait::WorkerWait::Clock::time_point* lastInput_;
 };
 
 }  // namespace
@@ -54,29 +54,22 @@ void EventLoopWait::Cancel() {
         loop->quit();
 }
 
-bool EventLoopWait::Wait(web::WorkerDone& done, std::chrono::seconds quietSpell) {
-    if (done.IsSignalled()) return true;
-    if (cancelled_) return false;
+bool EventLoopWait::WaitUntil(wait::WorkerDone& done, Clock::time_point deadline) {
+    if (done.IsSignalled() || cancelled_) return true;
     QEventLoop loop;
-    QTimer quiet;
-    quiet.setSingleShot(true);
-    const std::chrono::milliseconds spell(quietSpell);
-    quiet.setInterval(spell);
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
     bool timedOut = false;
-    // Bytes from the server also count as activity. The worker only notes
-    // when they came; when the timer runs out, a byte within the spell
-    // sets it again for the rest of the spell, so the worker never has to
-    // reach into this thread.
-    QObject::connect(&quiet, &QTimer::timeout, &loop, [&] {
-        const auto sinceByte = std::chrono::steady_clock::now() - done.LastActivity();
-        if (sinceByte < spell) {
-            quiet.start(std::chrono::ceil<std::chrono::milliseconds>(spell - sinceByte));
-            return;
-        }
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
         timedOut = true;
         loop.quit();
     });
-    ActivityWatch watch(&quiet, spell);
+    // Input only notes its time; the quiet-spell loop of WorkerWait::Wait
+    // reads it, with the worker's last byte, when the timer runs out, and
+    // waits again for the rest of the spell. So neither the worker nor the
+    // input ever has to reach the timer.
+    InputWatch watch(&lastInput_);
     QCoreApplication::instance()->installEventFilter(&watch);
     // The worker's thread only posts; the loop quits on its own thread. The
     // callback is cleared before the loop goes away, and a posted call dies
@@ -86,7 +79,8 @@ bool EventLoopWait::Wait(web::WorkerDone& done, std::chrono::seconds quietSpell)
         QMetaObject::invokeMethod(
             target, [target] { target->quit(); }, Qt::QueuedConnection);
     });
-    quiet.start();
+    timer.start(std::max(std::chrono::milliseconds(0),
+                         std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now())));
     // A handler run from here may start a request of its own; this loop
     // goes on only after that inner wait has returned.
     loops_.append(&loop);
@@ -95,7 +89,7 @@ bool EventLoopWait::Wait(web::WorkerDone& done, std::chrono::seconds quietSpell)
     loops_.removeOne(&loop);
     done.ClearCallback();
     QCoreApplication::instance()->removeEventFilter(&watch);
-    return done.IsSignalled();
+    return !timedOut || done.IsSignalled();
 }
 
 }  // namespace qoril::app

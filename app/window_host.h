@@ -52,7 +52,7 @@ class WindowHost : public sources::SourceListEditor,
     // first page loading). Any other maximum shows the position in it.
     void SetProgress(int maximum, int position) override;
     void ProcessPendingEvents() override;
-    web::WorkerWait& FetchWait() override { return fetchWait_; }
+    wait::WorkerWait& FetchWait() override { return fetchWait_; }
     bool Closing() const override { return closing_; }
     bool Busy() const override { return busy_; }
     // SetBusy(true) clears an earlier stop request; SetBusy(false) clears

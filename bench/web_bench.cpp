@@ -18,7 +18,7 @@ namespace {
 
 // The fetches block while they wait, as the command line's do.
 qoril::web::FetchOptions Blocking() {
-    static qoril::web::BlockingWait wait;
+    static qoril::wait::BlockingWait wait;
     return qoril::web::FetchOptions{wait};
 }
 

@@ -14,7 +14,7 @@
 #include "web/fetch.h"
 
 int main(int argc, char** argv) {
-    qoril::web::BlockingWait wait;
+    qoril::wait::BlockingWait wait;
     qoril::web::FetchOptions options{wait};
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];

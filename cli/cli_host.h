@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "sources/host.h"
-#include "web/http_request.h"
+#include "wait/worker_wait.h"
 
 namespace qoril::cli {
 
@@ -25,7 +25,7 @@ class CliHost : public sources::Progress {
 
     void SetProgress(int maximum, int position) override;
     void ProcessPendingEvents() override {}
-    web::WorkerWait& FetchWait() override { return wait_; }
+    wait::WorkerWait& FetchWait() override { return wait_; }
     bool Closing() const override { return false; }
     bool Busy() const override { return false; }
     void SetBusy(bool) override {}
@@ -37,7 +37,7 @@ class CliHost : public sources::Progress {
     std::FILE* progress_;
     std::chrono::steady_clock::time_point lastShown_{};
     bool lineShown_ = false;
-    web::BlockingWait wait_;
+    wait::BlockingWait wait_;
 };
 
 }  // namespace qoril::cli

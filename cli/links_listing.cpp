@@ -19,7 +19,7 @@ class QuietProgress : public sources::Progress {
   public:
     void SetProgress(int, int) override {}
     void ProcessPendingEvents() override {}
-    web::WorkerWait& FetchWait() override { return wait_; }
+    wait::WorkerWait& FetchWait() override { return wait_; }
     bool Closing() const override { return false; }
     bool Busy() const override { return false; }
     void SetBusy(bool) override {}
@@ -27,7 +27,7 @@ class QuietProgress : public sources::Progress {
     bool StopRequested() const override { return false; }
 
   private:
-    web::BlockingWait wait_;
+    wait::BlockingWait wait_;
 };
 
 // Escapes by characters: a byte of a double-byte GBK character is never

@@ -10,7 +10,7 @@
 namespace {
 
 qoril::text::ByteBlock Fetch(std::string_view url, qoril::web::Failure* failure, int timeoutSeconds,
-                             qoril::web::WorkerWait* wait, std::string* contentType,
+                             qoril::wait::WorkerWait* wait, std::string* contentType,
                              qoril::web::FetchInfo* info, qoril::web::BodyReceiver* receiver) {
     qoril::web::FetchOptions options{*wait};
     options.timeoutSeconds = timeoutSeconds;

@@ -20,7 +20,7 @@ struct WebModule {
     // web::FetchUrl, or web::FetchUrlInto when `receiver` is given; `wait`
     // is never null, `info` may be.
     text::ByteBlock (*fetchUrl)(std::string_view url, web::Failure* failure, int timeoutSeconds,
-                                web::WorkerWait* wait, std::string* contentType,
+                                wait::WorkerWait* wait, std::string* contentType,
                                 web::FetchInfo* info, web::BodyReceiver* receiver);
     // --links: the link search lives here too, with the network it needs.
     int (*listWebLinks)(const LinksRequest& request);

@@ -9,6 +9,7 @@ export DEBIAN_FRONTEND=noninteractive
 $sudo_cmd apt-get update -qq
 $sudo_cmd apt-get install -y -qq --no-install-recommends \
     build-essential cmake ninja-build pkg-config ca-certificates clang-format \
+    clang libclang-rt-14-dev llvm \
     qt6-base-dev qt6-translations-l10n libgl-dev libvulkan-dev fonts-noto-cjk xvfb xauth \
     libicu-dev zlib1g-dev libcurl4-openssl-dev libpsl-dev publicsuffix libboost-regex-dev \
     libgtest-dev libbenchmark-dev libcpp-httplib-dev openssl \

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the dependencies, checks the formatting of the sources, builds
 # from scratch and runs the tests: every test in a release build and in a
-# build with AddressSanitizer and UndefinedBehaviorSanitizer, and the tests
-# that run threads or processes at once in a ThreadSanitizer build. Every
-# build treats compiler warnings as errors. Each stage reports its time.
+# build with AddressSanitizer and UndefinedBehaviorSanitizer, the tests that
+# run threads or processes at once in a ThreadSanitizer build without the
+# window (and without Qt), and every fuzz target for a minute. Every build
+# treats compiler warnings as errors. Each stage reports its time.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -12,9 +13,10 @@ bash scripts/install-deps.sh
 export QT_QPA_PLATFORM=offscreen
 jobs="$(nproc)"
 
+# Every C++ file of the checkout, whatever its folder: the tracked ones and
+# the new ones not ignored.
 echo "== Formatting (clang-format $(clang-format --version | grep -oE '[0-9]+\.[0-9.]+' | head -1)) =="
-time (find app cli convert decode sources text web tests bench fuzz resources -type f \
-    \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z |
+time (git ls-files -z --cached --others --exclude-standard -- '*.cpp' '*.h' |
     xargs -0 clang-format --dry-run --Werror)
 
 echo "== Release build =="
@@ -30,15 +32,18 @@ time cmake --build build/sanitize -j "$jobs"
 time env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
 
-# The tests of tests/sources and tests/web, whose code runs threads or
-# processes at once (the run's pipeline, the web worker, the cookie store
-# shared by parallel processes): the target qoril_threaded_tests builds them
-# alone and their label "threads" picks them for ctest. Qt is not built with
-# ThreadSanitizer, so the window's tests stay out.
-echo "== ThreadSanitizer build =="
+# The tests of tests/wait, tests/sources and tests/web, whose code runs
+# threads or processes at once (the waits, the run's pipeline, the web
+# worker, the cookie store shared by parallel processes): the target
+# qoril_threaded_tests builds them alone and their label "threads" picks
+# them for ctest. Qt is not built with ThreadSanitizer, so this build leaves
+# the window out, and with Qt ruled out it also shows that the libraries,
+# the command line and their tests build without Qt.
+echo "== ThreadSanitizer build, without the window =="
 time cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQORIL_TSAN=ON \
-    -DQORIL_BUILD_BENCH=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
-time cmake --build build/tsan -j "$jobs" --target qoril_threaded_tests
+    -DQORIL_BUILD_BENCH=OFF -DQORIL_BUILD_WINDOW=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON \
+    --no-warn-unused-cli -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+time cmake --build build/tsan -j "$jobs" --target qoril_threaded_tests qoril-html2txt-cli
 # Reports go to files rather than to the tests' output, so that one from a
 # web_client process that a cookie test starts fails the run even when the
 # test itself passed.
@@ -53,4 +58,10 @@ if [ -n "$(ls -A "$tsan_logs")" ]; then
     echo "ThreadSanitizer reported the above" >&2
     tsan_status=1
 fi
-exit "$tsan_status"
+if [ "$tsan_status" -ne 0 ]; then exit "$tsan_status"; fi
+
+# Every fuzz target of fuzz/CMakeLists.txt, built with clang and libFuzzer
+# (with AddressSanitizer and UndefinedBehaviorSanitizer) and run for a
+# minute from its seeds in fuzz/corpus; a crash fails the run.
+echo "== Fuzzing =="
+time bash fuzz/run.sh 60

@@ -1,10 +1,6 @@
 // The waits and the small commands: the local import and the ticks.
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
-#include <thread>
 #include <utility>
 
 #include "commands.h"
@@ -16,70 +12,19 @@ namespace {
 // How often a wait for a worker looks whether a stop was asked for.
 constexpr std::chrono::milliseconds kStopPoll{100};
 
-// Signals the tick it is given after kStopPoll, on a thread of its own,
-// so that the front's wait returns that often although the worker has not
-// ended; the front's own wait (an event loop) keeps handling events in
-// between.
-class StopPoll {
-  public:
-    StopPoll() : thread_([this] { Loop(); }) {}
-    ~StopPoll() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            ending_ = true;
-        }
-        changed_.notify_all();
-        thread_.join();
-    }
-    StopPoll(const StopPoll&) = delete;
-    StopPoll& operator=(const StopPoll&) = delete;
-
-    void Arm(std::shared_ptr<web::WorkerDone> tick) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        tick_ = std::move(tick);
-        changed_.notify_all();
-    }
-
-  private:
-    void Loop() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        while (!ending_) {
-            if (!tick_) {
-                changed_.wait(lock);
-                continue;
-            }
-            std::shared_ptr<web::WorkerDone> tick = tick_;
-            if (changed_.wait_for(lock, kStopPoll, [&] { return ending_ || tick_ != tick; })) {
-                continue;
-            }
-            tick->Signal();
-            tick_.reset();
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::shared_ptr<web::WorkerDone> tick_;
-    bool ending_ = false;
-    std::thread thread_;
-};
-
 }  // namespace
 
-bool WaitForWorker(Progress& progress, web::WorkerDone& done) {
+bool WaitForWorker(Progress& progress, wait::WorkerDone& done) {
     // A worker that has ended gives its result, stop or not: what is done
     // stays.
     if (done.IsSignalled()) return !progress.Closing();
-    StopPoll poll;
     while (!done.IsSignalled()) {
         if (progress.Closing() || progress.StopRequested()) return false;
-        // The worker keeps its own time-out; this only lets events through
-        // until the worker ends or the next look at the stop request.
-        auto tick = std::make_shared<web::WorkerDone>();
-        done.OnSignal([tick] { tick->Signal(); });
-        poll.Arm(tick);
-        progress.FetchWait().Wait(*tick, std::chrono::hours(1));
-        done.ClearCallback();
+        // The worker keeps its own time-out; this slice only lets the
+        // front's events through until the worker ends or the next look at
+        // the stop request. The front's wait keeps the time itself (the
+        // window's with a timer in its event loop), so no thread wakes it.
+        progress.FetchWait().WaitFor(done, kStopPoll);
     }
     return !progress.Closing();
 }

@@ -36,8 +36,7 @@ inline constexpr std::size_t kPreviewBytes = std::size_t{16} << 20;
 // PreviewBoxes::ShowPreviewFailure with the reason. When a newer preview starts
 // (or the boxes are emptied) while this one still fetches, this one shows nothing.
 void PreviewSource(int index, const SourceListView& list, PreviewBoxes& boxes, Progress& progress,
-                   TextEncoding encoding = TextEncoding::kGbk,
-                   TextStyle style = TextStyle::kRules);
+                   TextEncoding encoding = TextEncoding::kGbk, TextStyle style = TextStyle::kRules);
 
 // Empties both preview boxes; a preview still filling them stops.
 void ClearPreview(PreviewBoxes& boxes);
@@ -45,7 +44,7 @@ void ClearPreview(PreviewBoxes& boxes);
 // Waits on the front's thread until `done` is signalled, letting the
 // front's events through; false when the front is going away first, or when
 // a stop is requested before the worker ends (looked at every 100 ms).
-bool WaitForWorker(Progress& progress, web::WorkerDone& done);
+bool WaitForWorker(Progress& progress, wait::WorkerDone& done);
 
 // Marks the front busy for the life of an import or a run.
 class BusyScope {

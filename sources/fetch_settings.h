@@ -74,7 +74,7 @@ inline constexpr std::chrono::milliseconds kDefaultRetryBase{1000};
 
 struct FetchSettings {
     int timeoutSeconds = 0;                    // 0: web::kDefaultTimeoutSeconds
-    web::WorkerWait* wait = nullptr;           // null: a BlockingWait of the fetch's own
+    wait::WorkerWait* wait = nullptr;          // null: a BlockingWait of the fetch's own
     WebFetcher fetcher = FetchWithWebLibrary;  // empty: web sources are not fetched (kOther)
     int retries = kDefaultRetries;             // 0: one attempt only
     std::chrono::milliseconds retryBase = kDefaultRetryBase;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "source.h"
-#include "web/http_request.h"
+#include "wait/worker_wait.h"
 
 namespace qoril::sources {
 
@@ -67,7 +67,7 @@ class Progress {
     virtual void ProcessPendingEvents() = 0;
     // How the front's thread waits for a worker, handling its events
     // meanwhile.
-    virtual web::WorkerWait& FetchWait() = 0;
+    virtual wait::WorkerWait& FetchWait() = 0;
     // True once the front is going away: a running command stops at its
     // next wait and touches the front no more.
     virtual bool Closing() const = 0;

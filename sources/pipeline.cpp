@@ -9,54 +9,11 @@
 
 namespace qoril::sources {
 
-bool CancellableWait::Wait(web::WorkerDone& done, std::chrono::seconds quietSpell) {
-    // The callback runs under the WorkerDone's own lock and takes ours; the
-    // wait below therefore never asks the WorkerDone anything while holding
-    // ours, only the flag the callback sets.
-    bool ended = false;
-    done.OnSignal([&] {
-        std::lock_guard<std::mutex> lock(mutex_);
-        ended = true;
-        wake_.notify_all();
-    });
-    const auto start = std::chrono::steady_clock::now();
-    for (;;) {
-        // The spell runs from the start of the wait or the last byte from
-        // the server, whichever came later: a page still arriving is never
-        // given up. The byte's time is read outside our lock.
-        const auto end = std::max(start, done.LastActivity()) + quietSpell;
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (wake_.wait_until(lock, end, [&] { return ended || cancelled_; })) break;
-        lock.unlock();
-        if (std::chrono::steady_clock::now() >= std::max(start, done.LastActivity()) + quietSpell) {
-            break;
-        }
-    }
-    done.ClearCallback();
-    return done.IsSignalled();
-}
-
-bool CancellableWait::Pause(std::chrono::milliseconds delay) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return !wake_.wait_for(lock, delay, [this] { return cancelled_; });
-}
-
-void CancellableWait::Cancel() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    cancelled_ = true;
-    wake_.notify_all();
-}
-
-bool CancellableWait::Cancelled() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return cancelled_;
-}
-
 struct Pipeline::Job {
     int index = 0;
     bool web = false;
     std::string host;
-    web::WorkerDone done;
+    wait::WorkerDone done;
     EntryResult result;
     bool finished = false;  // the worker no longer touches the job
 };
@@ -203,7 +160,7 @@ void Pipeline::Prefetch(int position, const std::function<bool(int)>& ticked) {
     }
 }
 
-web::WorkerDone& Pipeline::Start(int index) {
+wait::WorkerDone& Pipeline::Start(int index) {
     std::unique_lock<std::mutex> lock(mutex_);
     auto it = jobs_.find(index);
     if (it == jobs_.end() && workers_.empty()) {

@@ -18,28 +18,10 @@
 #include "chain.h"
 #include "entry_outputs.h"
 #include "source.h"
-#include "web/http_request.h"
+#include "wait/cancellable_wait.h"
 #include "write_file.h"
 
 namespace qoril::sources {
-
-// A wait for workers on a thread without a window: blocks until the worker
-// ends, its quiet spell passes, or Cancel() is called, whichever is first.
-class CancellableWait : public web::WorkerWait {
-  public:
-    bool Wait(web::WorkerDone& done, std::chrono::seconds quietSpell) override;
-    // Waits `delay`, or less when cancelled meanwhile; true when the whole
-    // delay passed uncancelled.
-    bool Pause(std::chrono::milliseconds delay);
-    // Every wait, now and later, returns at once.
-    void Cancel();
-    bool Cancelled() const;
-
-  private:
-    mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    bool cancelled_ = false;
-};
 
 // Gives the output of entry `index`, on the worker that reads it. The
 // caller owns it and keeps it until it has taken the entry.
@@ -89,7 +71,7 @@ class Pipeline {
     // limits, and returns what signals its end. Valid until Take(index).
     // Without worker threads the entry is worked here and has ended on
     // return.
-    web::WorkerDone& Start(int index);
+    wait::WorkerDone& Start(int index);
 
     // The result of an entry whose end has been signalled; the pipeline
     // forgets the entry.
@@ -104,7 +86,7 @@ class Pipeline {
 
     const SourceList sources_;
     const PipelineOptions options_;
-    CancellableWait wait_;
+    wait::CancellableWait wait_;
     std::mutex mutex_;
     std::condition_variable workQueued_;        // a worker may take a job, or stop
     std::condition_variable jobEnded_;          // a worker let go of a job

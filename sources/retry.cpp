@@ -34,7 +34,7 @@ text::ByteBlock FetchWithRetries(const std::string& url, const FetchSettings& se
     web::Failure failure = web::Failure::kOther;
     text::ByteBlock bytes;
     if (settings.fetcher) {
-        web::BlockingWait ownWait;
+        wait::BlockingWait ownWait;
         FetchSettings withWait = settings;
         if (withWait.wait == nullptr) withWait.wait = &ownWait;
         web::FetchInfo info;

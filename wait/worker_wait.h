@@ -1,67 +1,55 @@
-// Waiting for a worker thread: what the worker signals when it ends
-// (WorkerDone), how the waiting side waits for it (WorkerWait), and the
-// plain wait that blocks the calling thread (BlockingWait). The window has a
-// wait of its own that handles events meanwhile; the fetches, the run's
-// pipeline and the command line all wait through these.
+// How the waiting side waits for a worker thread (WorkerWait), and the plain
+// wait that blocks the calling thread (BlockingWait). The window has a wait
+// of its own that handles events meanwhile, the run's pipeline one that can
+// be cancelled (cancellable_wait.h); the fetches, the pipeline and the
+// command line all wait through this interface.
 //
 // A wait gives up after a quiet spell: a span in which the worker neither
-// ended nor noted activity (NoteActivity, on every byte from a server).
+// ended nor noted activity (WorkerDone::NoteActivity, on every byte from a
+// server), nor did the waiting side see activity of its own (the window's
+// input events). Every wait shares the one loop that keeps that spell
+// (WorkerWait::Wait); a wait only says how it blocks until a given time.
 #pragma once
 
 #include <chrono>
-#include <functional>
-#include <memory>
 
-namespace qoril::web {
+#include "worker_done.h"
 
-// What a worker signals when it ends. The waiting side either blocks on it
-// or asks to be called back; the callback runs on the worker's thread.
-class WorkerDone {
-  public:
-    WorkerDone();
-    ~WorkerDone();
-    WorkerDone(const WorkerDone&) = delete;
-    WorkerDone& operator=(const WorkerDone&) = delete;
+namespace qoril::wait {
 
-    // Marks the worker as ended and wakes the waiter.
-    void Signal();
-    bool IsSignalled() const;
-    // Notes that bytes came from the server just now: a sign of life that
-    // starts the waiter's quiet spell afresh. Cheap; callable from any
-    // thread.
-    void NoteActivity();
-    // When NoteActivity was last called; the time of construction before.
-    std::chrono::steady_clock::time_point LastActivity() const;
-    // Blocks until signalled or `limit` has passed; true when signalled.
-    bool WaitFor(std::chrono::milliseconds limit);
-    // Calls `callback` once, when signalled (at once if already signalled).
-    // The callback runs on the signalling thread and must be cheap.
-    void OnSignal(std::function<void()> callback);
-    // Drops the callback; after this returns it is not running and will not
-    // run.
-    void ClearCallback();
-
-  private:
-    struct State;
-    std::unique_ptr<State> state_;
-};
-
-// How the caller waits for the worker.
 class WorkerWait {
   public:
+    using Clock = std::chrono::steady_clock;
+
     virtual ~WorkerWait() = default;
+
     // Returns true when the worker ended, false when a quiet spell of
-    // `quietSpell` passed first: a spell in which the worker neither ended
-    // nor received a byte (done.LastActivity()), nor, where the wait handles
-    // events, any input event arrived.
-    virtual bool Wait(WorkerDone& done, std::chrono::seconds quietSpell) = 0;
+    // `quietSpell` passed first, or the wait was cancelled. The spell runs
+    // from the start of the wait, the worker's last activity or the waiting
+    // side's own, whichever came latest: a page still arriving is never
+    // given up.
+    bool Wait(WorkerDone& done, std::chrono::seconds quietSpell);
+
+    // Returns when the worker ended or `limit` passed, whatever the
+    // activity meanwhile, or when the wait was cancelled; true when the
+    // worker ended. A caller that must look at something else now and then
+    // (a stop request) waits in such slices.
+    bool WaitFor(WorkerDone& done, std::chrono::milliseconds limit);
+
+  protected:
+    // Blocks until the worker ends, `deadline` passes or the wait is
+    // cancelled; false only when the deadline passed first. Returns at once
+    // when the worker has ended already.
+    virtual bool WaitUntil(WorkerDone& done, Clock::time_point deadline) = 0;
+    // The waiting side's own last sign of life; none by default.
+    virtual Clock::time_point LastOwnActivity() const { return {}; }
 };
 
-// Blocks the calling thread; no events are handled meanwhile. Bytes from
-// the server start the quiet spell afresh.
+// Blocks the calling thread; no events are handled meanwhile, and nothing
+// cancels it.
 class BlockingWait : public WorkerWait {
-  public:
-    bool Wait(WorkerDone& done, std::chrono::seconds quietSpell) override;
+  protected:
+    bool WaitUntil(WorkerDone& done, Clock::time_point deadline) override;
 };
 
-}  // namespace qoril::web
+}  // namespace qoril::wait

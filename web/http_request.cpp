@@ -39,7 +39,7 @@ struct Exchange {
     explicit Exchange(Request asked) : request(std::move(asked)) {}
 
     const Request request;
-    WorkerDone done;
+    wait::WorkerDone done;
     // The worker hands its reply over, and the caller gives the worker up,
     // under this lock.
     std::mutex lock;

@@ -57,7 +57,7 @@ class BodyStream {
 };
 
 struct HttpRequestOptions {
-    WorkerWait& wait;        // how the caller waits; must outlive the call
+    wait::WorkerWait& wait;  // how the caller waits; must outlive the call
     int timeoutSeconds = 0;  // 0 means kDefaultTimeoutSeconds
     // The body stops growing here and is cut (Failure::kBodyCut).
     std::size_t maxBodyBytes = kMaxBodyBytes;

@@ -13,12 +13,12 @@
 
 #include "failure.h"
 #include "http_request.h"
-#include "wait/worker_wait.h"
+#include "wait/worker_done.h"
 
 namespace qoril::web {
 
 struct Transfer {
-    WorkerDone* done = nullptr;                    // told of every byte that comes
+    wait::WorkerDone* done = nullptr;              // told of every byte that comes
     const std::atomic<bool>* cancelled = nullptr;  // set: the transfer stops
     CURL* handle = nullptr;
     std::size_t maxBody = 0;

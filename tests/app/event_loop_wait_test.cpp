@@ -81,6 +81,34 @@ class EventLoopWaitTest : public QObject {
         QVERIFY(moves >= 5);
     }
 
+    // The slice a command polls its stop request with ends on time although
+    // input keeps coming, and handles that input meanwhile.
+    void aSliceEndsWhateverTheInput() {
+        QWidget widget;
+        widget.resize(100, 100);
+        widget.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&widget));
+        QTimer mouse;
+        int moves = 0;
+        QObject::connect(&mouse, &QTimer::timeout, [&] {
+            const QPointF at(10 + moves % 50, 20);
+            QCoreApplication::postEvent(
+                &widget, new QMouseEvent(QEvent::MouseMove, at, widget.mapToGlobal(at),
+                                         Qt::NoButton, Qt::NoButton, Qt::NoModifier));
+            ++moves;
+        });
+        mouse.start(20);
+        qoril::wait::WorkerDone done;
+        const auto start = Clock::now();
+        QVERIFY(!wait_.WaitFor(done, std::chrono::milliseconds(300)));
+        const auto elapsed = Clock::now() - start;
+        QVERIFY(elapsed >= std::chrono::milliseconds(300));
+        QVERIFY2(elapsed < std::chrono::seconds(5), "the slice followed the input");
+        QVERIFY(moves >= 3);
+        done.Signal();
+        QVERIFY(wait_.WaitFor(done, std::chrono::seconds(60)));
+    }
+
     // A page still arriving, a byte every 400 ms for 2.4 s, is not cut by a
     // 1 s quiet spell although the window sees no input; a page that stops
     // arriving is cut one spell after its last byte.

@@ -185,7 +185,8 @@ class MainWindowTest : public QObject {
         const QList<QStringList> items{
             {QStringLiteral("网页链接...|Ctrl+L"), QStringLiteral("本地文件...|Ctrl+O"),
              QStringLiteral("开始转换...|Ctrl+R"), QStringLiteral("停止|Esc (disabled)"),
-             QStringLiteral("输出编码|"), QString(), QStringLiteral("退出|Ctrl+Q")},
+             QStringLiteral("输出编码|"), QStringLiteral("文本样式|"), QString(),
+             QStringLiteral("退出|Ctrl+Q")},
             {QStringLiteral("全选...|"), QStringLiteral("全不选...|"), QStringLiteral("反选...|"),
              QStringLiteral("按地址勾选...|Ctrl+F")},
             {QStringLiteral("关于...|")}};
@@ -242,6 +243,33 @@ class MainWindowTest : public QObject {
         settings.remove(QStringLiteral("outputEncoding"));
     }
 
+    // "文件 / 文本样式" holds two exclusive choices, the rules at first; a
+    // choice is kept in the settings (textStyle) and is the one a new
+    // window starts with.
+    void textStyleIsChosenAndRemembered() {
+        QMenu* styles = window_->menuBar()->actions()[0]->menu()->actions()[5]->menu();
+        QVERIFY(styles != nullptr);
+        QStringList texts;
+        for (QAction* item : styles->actions())
+            texts << item->text() + (item->isChecked() ? QStringLiteral(" *") : QString());
+        QCOMPARE(texts,
+                 (QStringList{QStringLiteral("按规则（默认） *"), QStringLiteral("易读排版")}));
+        QCOMPARE(window_->TextStyle(), qoril::sources::TextStyle::kRules);
+        styles->actions()[1]->trigger();
+        QCOMPARE(window_->TextStyle(), qoril::sources::TextStyle::kReadable);
+        QVERIFY(!styles->actions()[0]->isChecked());
+        QSettings settings(QStringLiteral("qoril"), QStringLiteral("qoril-html2txt"));
+        QCOMPARE(settings.value(QStringLiteral("textStyle")).toString(),
+                 QStringLiteral("readable"));
+        {
+            RecordingWindow next(state_);
+            QCOMPARE(next.TextStyle(), qoril::sources::TextStyle::kReadable);
+        }
+        styles->actions()[0]->trigger();
+        QCOMPARE(settings.value(QStringLiteral("textStyle")).toString(), QStringLiteral("rules"));
+        settings.remove(QStringLiteral("textStyle"));
+    }
+
     void menuItemsReachTheirCommands() {
         const QList<QAction*> menus = window_->menuBar()->actions();
         const QList<QAction*> file = menus[0]->menu()->actions();
@@ -250,7 +278,7 @@ class MainWindowTest : public QObject {
         file[2]->trigger();
         QCOMPARE(window_->calls,
                  (QStringList{kAskedByImportWeb, kAskedByImportLocal, kAskedByRunOnEmptyList}));
-        file[6]->trigger();  // 退出
+        file[7]->trigger();  // 退出
         QVERIFY(!window_->isVisible());
     }
 

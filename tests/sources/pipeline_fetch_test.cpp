@@ -1,17 +1,15 @@
-// The pipeline's wait for a fetch: a quiet spell that every byte from the
-// server starts afresh, and that a cancel ends at once.
+// The pipeline's fetches: a quiet spell that every byte from the server
+// starts afresh, and faults that stay with their entry.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "sources/pipeline.h"
@@ -21,7 +19,6 @@
 
 namespace {
 
-using qoril::sources::CancellableWait;
 using qoril::sources::Pipeline;
 using qoril::sources::PipelineOptions;
 using qoril::sources::SourceFault;
@@ -61,45 +58,6 @@ TEST(PipelineFetchTest, APageStillArrivingIsNotCutByTheTimeOut) {
     EXPECT_EQ(texts.Text(1), "");
     EXPECT_EQ(stopped.fault.kind, SourceFault::kNotFetched);
     EXPECT_EQ(stopped.fault.web, qoril::web::Failure::kTimedOut);
-}
-
-// The wait itself: signs of life keep it going past its spell, and a cancel
-// ends it while they still come.
-TEST(PipelineFetchTest, TheWaitFollowsActivityAndEndsOnCancel) {
-    using namespace std::chrono_literals;
-    {
-        CancellableWait wait;
-        qoril::web::WorkerDone done;
-        std::thread worker([&] {
-            for (int i = 0; i < 5; ++i) {
-                std::this_thread::sleep_for(300ms);
-                done.NoteActivity();
-            }
-            done.Signal();
-        });
-        EXPECT_TRUE(wait.Wait(done, 1s));
-        worker.join();
-    }
-    {
-        CancellableWait wait;
-        qoril::web::WorkerDone done;
-        std::atomic<bool> stop{false};
-        std::thread worker([&] {
-            while (!stop) {
-                std::this_thread::sleep_for(50ms);
-                done.NoteActivity();
-            }
-        });
-        std::thread canceller([&] {
-            std::this_thread::sleep_for(300ms);
-            wait.Cancel();
-        });
-        EXPECT_FALSE(wait.Wait(done, 60s));
-        EXPECT_TRUE(wait.Cancelled());
-        stop = true;
-        worker.join();
-        canceller.join();
-    }
 }
 
 // A streamed entry's output that collects the text, or runs out of memory

@@ -101,7 +101,7 @@ class TestFront : public qoril::sources::SourceListEditor,
     void ProcessPendingEvents() override {
         if (onEvents) onEvents();
     }
-    qoril::web::WorkerWait& FetchWait() override { return wait_; }
+    qoril::wait::WorkerWait& FetchWait() override { return wait_; }
     bool Closing() const override { return false; }
     bool Busy() const override { return busy_; }
     void SetBusy(bool busy) override { busy_ = busy; }
@@ -139,7 +139,7 @@ class TestFront : public qoril::sources::SourceListEditor,
     std::vector<bool> ticks_;
     bool busy_ = false;
     unsigned preview_ = 0;
-    qoril::web::BlockingWait wait_;
+    qoril::wait::BlockingWait wait_;
 };
 
 // A server that counts the requests for each target; a target in `busy`

@@ -184,7 +184,7 @@ std::vector<Taken> TakeAll(const qoril::sources::SourceList& list,
     for (int i = 0; i < count; ++i) {
         pipeline.Prefetch(i, ticked);
         if (!ticked(i)) continue;
-        qoril::web::WorkerDone& done = pipeline.Start(i);
+        qoril::wait::WorkerDone& done = pipeline.Start(i);
         done.WaitFor(std::chrono::seconds(30));
         results[static_cast<std::size_t>(i)].fault = pipeline.Take(i).fault;
         results[static_cast<std::size_t>(i)].text = texts.Text(i);
@@ -276,7 +276,7 @@ TEST(FetchWithRetriesTest, WebSourcesGoThroughTheGivenFetcher) {
 TEST(PipelineTest, WebEntriesGoThroughItsFetcherWithItsWait) {
     qoril::sources::PipelineOptions options;
     options.threads = 0;
-    qoril::web::WorkerWait* seen = nullptr;
+    qoril::wait::WorkerWait* seen = nullptr;
     options.fetcher = [&](const std::string& url, const qoril::sources::FetchSettings& given,
                           qoril::web::Failure*, std::string*) {
         seen = given.wait;

@@ -48,7 +48,7 @@ const std::string kDataHome = [] {
 
 // Every request of these tests blocks while it waits.
 HttpRequestOptions Blocking() {
-    static BlockingWait wait;
+    static qoril::wait::BlockingWait wait;
     return HttpRequestOptions{wait};
 }
 

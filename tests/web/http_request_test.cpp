@@ -34,7 +34,7 @@ const std::string kDataHome = [] {
 
 // Every request of these tests blocks while it waits.
 HttpRequestOptions Blocking(int timeoutSeconds = 0) {
-    static BlockingWait wait;
+    static qoril::wait::BlockingWait wait;
     HttpRequestOptions options{wait};
     options.timeoutSeconds = timeoutSeconds;
     return options;

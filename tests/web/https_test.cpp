@@ -59,7 +59,7 @@ class HttpsTest : public ::testing::Test {
     // A fetch that trusts `authorityFile` (empty: the system's store).
     static std::string Fetch(const std::string& url, const std::string& authorityFile,
                              Failure* failure) {
-        BlockingWait wait;
+        qoril::wait::BlockingWait wait;
         FetchOptions options{wait};
         options.certificateAuthorityFile = authorityFile;
         return FetchUrl(url, options, failure);

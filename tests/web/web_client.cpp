@@ -9,7 +9,7 @@
 #include "web/http_request.h"
 
 int main(int argc, char** argv) {
-    qoril::web::BlockingWait wait;
+    qoril::wait::BlockingWait wait;
     qoril::web::HttpRequestOptions options{wait};
     options.timeoutSeconds = 20;
     int status = 0;
