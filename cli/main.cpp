@@ -173,8 +173,7 @@ int WriteToStandardOutput(const Options& options) {
         }
         spool.Clear();
         sources::SpoolOutput out(spool);
-        const sources::SourceFault fault =
-            sources::StreamSourceText(source, settings, out, chain);
+        const sources::SourceFault fault = sources::StreamSourceText(source, settings, out, chain);
         if (fault) {
             ReportError(argument, ReasonText(fault));
             status = 1;

@@ -17,8 +17,8 @@ namespace {
 // each handing its pieces to the next, and the text counted on its way out.
 class TextChain {
   public:
-    TextChain(const ChainOptions& options, std::string_view contentType,
-              std::uint64_t maxTextBytes, TextOutput& out)
+    TextChain(const ChainOptions& options, std::string_view contentType, std::uint64_t maxTextBytes,
+              TextOutput& out)
         : out_(out),
           page_(options.page),
           maxTextBytes_(maxTextBytes),

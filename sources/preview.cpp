@@ -31,8 +31,8 @@ void PreviewSource(int index, const SourceListView& list, PreviewBoxes& boxes, P
     // stops the source once it has filled its box.
     BoundedOutput page(kPreviewBytes, form, false);
     BoundedOutput text(kPreviewBytes, form, true);
-    const SourceFault fault =
-        StreamSourceText(source, settings, text, ChainOptions{.encoding = shown, .style = style, .page = &page});
+    const SourceFault fault = StreamSourceText(
+        source, settings, text, ChainOptions{.encoding = shown, .style = style, .page = &page});
     if (progress.Closing() || !boxes.PreviewCurrent(number)) return;
     if (fault) {
         // What came of a failed source (an error page, a cut body) would
