@@ -33,6 +33,7 @@
 #include "decode/decode.h"
 #include "main_window.h"
 #include "sources/commands.h"
+#include "support/bytes.h"
 #include "support/raw_server.h"
 
 using qoril::app::MainWindow;
@@ -59,18 +60,7 @@ void WriteBytes(const QString& path, const std::string& bytes) {
 
 // Where texts differ, the first differing offset and a few bytes around it.
 QString Difference(const std::string& got, const std::string& wanted) {
-    std::size_t at = 0;
-    while (at < got.size() && at < wanted.size() && got[at] == wanted[at])
-        ++at;
-    auto around = [at](const std::string& text) {
-        const std::size_t from = at < 8 ? 0 : at - 8;
-        return QString::fromLatin1(QByteArray::fromStdString(text.substr(from, 24)).toHex(' '));
-    };
-    return QStringLiteral("differ at %1 (sizes %2, %3): got [%4] wanted [%5]")
-        .arg(at)
-        .arg(got.size())
-        .arg(wanted.size())
-        .arg(around(got), around(wanted));
+    return QString::fromStdString(qoril::testing::ByteDifference(got, wanted));
 }
 
 #define COMPARE_BYTES(got, wanted)                                        \

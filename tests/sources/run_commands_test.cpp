@@ -22,6 +22,7 @@
 #include "support/collected.h"
 #include "support/files.h"
 #include "support/raw_server.h"
+#include "support/test_front.h"
 
 namespace {
 
@@ -49,98 +50,7 @@ const std::string kDataHome = [] {
 
 using qoril::testing::TempDir;
 
-// A front without a window: the list is what the test gives, the dialogs
-// answer what the test set, and a stop comes when the test says.
-class TestFront : public qoril::sources::SourceListEditor,
-                  public qoril::sources::Dialogs,
-                  public qoril::sources::Progress,
-                  public qoril::sources::PreviewBoxes {
-  public:
-    // SourceListEditor
-    const SourceList& Sources() const override { return sources_; }
-    int ItemCount() const override { return static_cast<int>(sources_.size()); }
-    std::string ItemText(int index) const override { return texts_[Index(index)]; }
-    bool ItemTicked(int index) const override { return ticks_[Index(index)]; }
-    bool MergeTicked() const override { return merge; }
-    void SetItemTicked(int index, bool ticked) override { ticks_[Index(index)] = ticked; }
-    void ReplaceSources(SourceList sources, const std::vector<std::string>& texts,
-                        const std::vector<bool>& ticks) override {
-        sources_ = std::move(sources);
-        texts_ = texts;
-        ticks_ = ticks;
-    }
-    // Web entries named by their address, files by their name, all ticked.
-    void SetList(const SourceList& sources) {
-        std::vector<std::string> texts;
-        for (const Source& source : sources) {
-            texts.push_back(source.IsWeb()
-                                ? source.location
-                                : std::string(qoril::sources::FileNameOf(source.location)));
-        }
-        ReplaceSources(sources, texts, std::vector<bool>(sources.size(), true));
-    }
-
-    // Dialogs
-    std::string AskFolder(const std::string&) override { return folder; }
-    std::optional<std::string> AskText(const std::string&, const std::string&,
-                                       const std::string&) override {
-        return typed;
-    }
-    void ShowMessage(const std::string& text, const std::string&,
-                     qoril::sources::MessageIcon) override {
-        messages.push_back(text);
-    }
-    bool AskRetryFailed(const std::string& text, const std::string& title) override {
-        EXPECT_EQ(title, "完成");
-        offers.push_back(text);
-        return retryAnswers-- > 0;
-    }
-
-    // Progress
-    void SetProgress(int, int) override {}
-    void ProcessPendingEvents() override {
-        if (onEvents) onEvents();
-    }
-    qoril::wait::WorkerWait& FetchWait() override { return wait_; }
-    bool Closing() const override { return false; }
-    bool Busy() const override { return busy_; }
-    void SetBusy(bool busy) override { busy_ = busy; }
-    void SetStatus(const std::string& text) override {
-        statuses.push_back(text);
-        if (stopAtStatus > 0 && static_cast<int>(statuses.size()) >= stopAtStatus) stop = true;
-    }
-    bool StopRequested() const override { return stop; }
-
-    // PreviewBoxes
-    void SetHtmlBoxText(std::string_view utf8) override { html = utf8; }
-    void SetTextBoxText(std::string_view utf8) override { text = utf8; }
-    unsigned StartPreview() override { return ++preview_; }
-    bool PreviewCurrent(unsigned number) const override { return number == preview_; }
-    void ShowPreviewFailure(const std::string& reason) override { failures.push_back(reason); }
-
-    std::string folder;
-    bool merge = false;
-    std::function<void()> onEvents;  // called where the front would handle its events
-    std::optional<std::string> typed;
-    int retryAnswers = 0;  // how many offers to retry are taken
-    int stopAtStatus = 0;  // the status text at which the user stops; 0: never
-    std::atomic<bool> stop{false};
-    std::vector<std::string> messages;
-    std::vector<std::string> offers;
-    std::vector<std::string> statuses;
-    std::vector<std::string> failures;
-    std::string html = "old";
-    std::string text = "old";
-
-  private:
-    static std::size_t Index(int index) { return static_cast<std::size_t>(index); }
-    SourceList sources_;
-    std::vector<std::string> texts_;
-    std::vector<bool> ticks_;
-    bool busy_ = false;
-    unsigned preview_ = 0;
-    qoril::wait::BlockingWait wait_;
-};
+using qoril::testing::TestFront;
 
 // A server that counts the requests for each target; a target in `busy`
 // answers 503 that many times before its page.
