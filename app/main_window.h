@@ -173,8 +173,9 @@ class MainWindow : public QMainWindow {
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    // Places the window: where it was last time when that place is on a
-    // screen, otherwise centred on the primary screen.
+    // Places the window: where it was last time, fitted into the free area
+    // of the screen it was on (FitWindowPlace); the first time, centred on
+    // the primary screen.
     void PlaceOnScreen();
     void SaveWindowPlace() const;
     void BuildMenus();

@@ -237,6 +237,7 @@ class WindowTest : public QObject {
         QTest::newRow("off every screen") << QRect(5000, 5000, 600, 400) << false;
         QTest::newRow("larger than the screen") << QRect(0, 0, 3000, 2000) << false;
         QTest::newRow("larger and partly off") << QRect(863, 496, 1476, 1000) << false;
+        QTest::newRow("hanging over the corner") << QRect(300, 200, 600, 500) << false;
     }
     void windowPlaceIsRemembered() {
         QFETCH(QRect, saved);
