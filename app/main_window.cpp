@@ -40,6 +40,7 @@
 #include <set>
 
 #include "decode/decode.h"
+#include "file_order.h"
 #include "sources/commands.h"
 #include "sources/links.h"
 #include "text/ansi_text.h"
@@ -87,6 +88,32 @@ std::string UnopenableReason(const std::string& path) {
     if (::access(path.c_str(), R_OK) != 0) return "没有读取权限";
     return {};
 }
+
+// Hands the ticks of sources::TickSourcesByAddress on to the list and
+// notes which entries matched. Every entry reads as unticked here, so that
+// an entry that was ticked already and matches is counted too.
+class MatchNoter : public sources::SourceListEditor {
+  public:
+    explicit MatchNoter(sources::SourceListEditor& list) : list_(list) {}
+    const sources::SourceList& Sources() const override { return list_.Sources(); }
+    int ItemCount() const override { return list_.ItemCount(); }
+    std::string ItemText(int index) const override { return list_.ItemText(index); }
+    bool ItemTicked(int) const override { return false; }
+    bool MergeTicked() const override { return list_.MergeTicked(); }
+    void SetItemTicked(int index, bool ticked) override {
+        matched_.insert(index);
+        list_.SetItemTicked(index, ticked);
+    }
+    void ReplaceSources(sources::SourceList sources, const std::vector<std::string>& texts,
+                        const std::vector<bool>& ticks) override {
+        list_.ReplaceSources(std::move(sources), texts, ticks);
+    }
+    bool AnyMatched() const { return !matched_.empty(); }
+
+  private:
+    sources::SourceListEditor& list_;
+    std::set<int> matched_;
+};
 
 }  // namespace
 
@@ -234,12 +261,15 @@ void MainWindow::ImportWebLinks() {
 }
 
 void MainWindow::ImportLocalFiles() {
+    // The window stays idle while the dialog asks: the import starts once
+    // files are picked.
     if (host_->Busy()) return;
-    host_->SetBusy(true);
     std::vector<std::string> paths = AskOpenFiles(
-        {"请选择要转换的HTML文件", "HTML文件", {"*.html", "*.htm", "*.shtml", "*.shtm"}});
+        {"请选择要转换的HTML文件",
+         "HTML文件",
+         {"*.html", "*.htm", "*.shtml", "*.shtm", "*.xhtml", "*.xht", "*.php", "*.asp", "*.aspx"}});
     if (host_->Closing()) return;
-    host_->SetBusy(false);
+    SortLikeFileManager(paths);
     sources::ImportLocalPaths(*host_, *host_, *host_, std::move(paths));
 }
 
@@ -257,6 +287,7 @@ void MainWindow::OpenLocalFiles(const std::vector<std::string>& paths) {
             unopened.append("\r\n").append(path).append("：").append(reason);
         }
     }
+    SortLikeFileManager(files);
     sources::ImportLocalPaths(*host_, *host_, *host_, std::move(files));
     if (!unopened.empty() && !host_->Closing()) {
         ShowMessage("以下文件无法打开：" + unopened, "无法打开", sources::MessageIcon::kError);
@@ -327,11 +358,13 @@ void MainWindow::TickByAddress() {
     // A web address is kept in the text form of the import that listed it,
     // code page 936 or UTF-8; a path in the file system's bytes (UTF-8).
     // The typed text is looked for in both forms.
+    MatchNoter list(*host_);
     选择列表框1_->setUpdatesEnabled(false);
-    sources::TickSourcesByAddress(*host_, *needle);
+    sources::TickSourcesByAddress(list, *needle);
     const std::string gbk = decode::Utf8ToAnsi(*needle);
-    if (gbk != *needle) sources::TickSourcesByAddress(*host_, gbk);
+    if (gbk != *needle) sources::TickSourcesByAddress(list, gbk);
     选择列表框1_->setUpdatesEnabled(true);
+    if (!list.AnyMatched()) ShowMessage("没有匹配的项", "提示", sources::MessageIcon::kNone);
 }
 
 void MainWindow::ToggleSelectedTicks() {
@@ -410,9 +443,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 void MainWindow::keyPressEvent(QKeyEvent* event) {
     // Reaches the window only when the focused control left the key unused.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        // Entries would be lost: the user confirms first.
+        const int count = 选择列表框1_->count();
         if (host_->Busy()) {
             host_->RequestStop();
-        } else {
+        } else if (count == 0 || AskQuitWithEntries(count)) {
             close();
         }
         return;

@@ -26,6 +26,7 @@ class QMenu;
 class QListWidget;
 class QPlainTextEdit;
 class QProgressBar;
+class QSplitter;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
@@ -60,6 +61,9 @@ class MainWindow : public QMainWindow {
 
     QLabel* Banner() const { return 画板1_; }
     QListWidget* SourceListBox() const { return 选择列表框1_; }
+    // Between the list and the tabs; where it was left is kept in the
+    // settings (kSplitterStateKey).
+    QSplitter* ListSplitter() const { return splitter_; }
     QToolBar* Toolbar() const { return 工具条1_; }
     QCheckBox* MergeBox() const { return 选择框1_; }
     QTabWidget* PreviewTabs() const { return 高级选择夹1_; }
@@ -85,11 +89,12 @@ class MainWindow : public QMainWindow {
 
     // The commands of the menus, the toolbar and the list.
     void ImportWebLinks();
-    // Asks for files in the open-file dialog and lists them.
+    // Asks for files in the open-file dialog and lists them in the order a
+    // file manager shows them (SortLikeFileManager).
     void ImportLocalFiles();
     // The local import with files named another way (the program's command
     // line, a drop on the source list): native paths, those that are not
-    // files left out.
+    // files left out, the others in the order a file manager shows them.
     void OpenLocalFiles(const std::vector<std::string>& paths);
     sources::RunReport RunConversion(const sources::RunOptions& options = {});
     // Previews the current item.
@@ -101,7 +106,8 @@ class MainWindow : public QMainWindow {
     // The about box's text (rich text).
     static QString AboutText();
     // "按地址勾选...": asks a text and ticks every entry whose address or
-    // path contains it, ignoring case; unticks nothing.
+    // path contains it, ignoring case; unticks nothing. When no entry holds
+    // it, a message says so.
     void TickByAddress();
     // Space on the list: every selected entry gets the opposite of the
     // current entry's tick.
@@ -131,7 +137,9 @@ class MainWindow : public QMainWindow {
 
     // The window's dialogs. AskOpenFiles gives native paths, none on
     // cancel; AskFolder a native path, empty on cancel; AskText nothing on
-    // cancel. Texts are UTF-8.
+    // cancel. Texts are UTF-8. The open-file dialog opens in the folder of
+    // the files picked last (kLastImportFolderKey), the folder browser in
+    // the folder chosen last (kLastOutputFolderKey); each keeps its own.
     struct OpenFilesRequest {
         std::string title;
         std::string filterName;                   // "HTML文件"
@@ -149,6 +157,10 @@ class MainWindow : public QMainWindow {
     // Asked when the window is closed while an import or a run works: true
     // to close all the same.
     virtual bool AskQuitWhileBusy();
+    // Asked when Esc would close the window while the list holds `count`
+    // entries: true to close all the same. The close button and "退出" ask
+    // nothing.
+    virtual bool AskQuitWithEntries(int count);
 
   protected:
     // Hands an address to the desktop's default browser.
@@ -161,8 +173,9 @@ class MainWindow : public QMainWindow {
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    // Places the window: where it was last time when that place is on a
-    // screen, otherwise centred on the primary screen.
+    // Places the window: where it was last time, fitted into the free area
+    // of the screen it was on (FitWindowPlace); the first time, centred on
+    // the primary screen.
     void PlaceOnScreen();
     void SaveWindowPlace() const;
     void BuildMenus();
@@ -175,6 +188,7 @@ class MainWindow : public QMainWindow {
 
     QLabel* 画板1_ = nullptr;
     QListWidget* 选择列表框1_ = nullptr;
+    QSplitter* splitter_ = nullptr;
     QToolBar* 工具条1_ = nullptr;
     QCheckBox* 选择框1_ = nullptr;
     QTabWidget* 高级选择夹1_ = nullptr;
@@ -206,9 +220,22 @@ std::vector<std::string> CommandLinePaths(int argc, const char* const* argv);
 // screen). Frame rectangles, in device-independent pixels.
 QRect PlaceWindow(QSize wanted, QSize minimum, const QRect& available);
 
+// Where a window that was last at `saved` (its normal geometry, without
+// the frame) opens on a screen whose available area is `available`: no
+// larger than that area allows (never below `minimum`), then moved so that
+// its frame lies inside it; a window still too large keeps its top-left
+// corner on the screen. `frame` is the frame's width on each side.
+QRect FitWindowPlace(const QRect& saved, QSize minimum, const QMargins& frame,
+                     const QRect& available);
+
 // Settings key of the window's place (its normal geometry, a QRect) and of
 // whether it was maximised.
 inline constexpr char kWindowGeometryKey[] = "windowGeometry";
 inline constexpr char kWindowMaximizedKey[] = "windowMaximized";
+// Settings key of the splitter's place between the list and the tabs.
+inline constexpr char kSplitterStateKey[] = "listSplitter";
+// Settings keys of the folders the file dialogs open in.
+inline constexpr char kLastImportFolderKey[] = "lastImportFolder";
+inline constexpr char kLastOutputFolderKey[] = "lastOutputFolder";
 
 }  // namespace qoril::app

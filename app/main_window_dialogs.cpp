@@ -2,6 +2,7 @@
 // text input box, the message boxes and the about box.
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
 #include <QInputDialog>
@@ -9,6 +10,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 
 #include "application.h"
 #include "main_window.h"
@@ -70,6 +72,19 @@ void SpeakTheWindowsLanguage(QFileDialog& dialog) {
     dialog.setProxyModel(new WindowLanguageColumns(&dialog));
 }
 
+// A file dialog opens in the folder kept under `key`, when it still is one;
+// otherwise where the toolkit opens it.
+void OpenInKeptFolder(QFileDialog& dialog, const char* key) {
+    const QSettings settings(QStringLiteral("qoril"), QStringLiteral("qoril-html2txt"));
+    const QString folder = settings.value(QLatin1String(key)).toString();
+    if (!folder.isEmpty() && QFileInfo(folder).isDir()) dialog.setDirectory(folder);
+}
+
+void KeepFolder(const char* key, const QString& folder) {
+    QSettings settings(QStringLiteral("qoril"), QStringLiteral("qoril-html2txt"));
+    settings.setValue(QLatin1String(key), folder);
+}
+
 }  // namespace
 
 std::vector<std::string> MainWindow::AskOpenFiles(const OpenFilesRequest& request) {
@@ -80,10 +95,18 @@ std::vector<std::string> MainWindow::AskOpenFiles(const OpenFilesRequest& reques
     SpeakTheWindowsLanguage(dialog);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setNameFilter(FromUtf8(request.filterName) + QStringLiteral(" (") +
-                         patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
+    // The request's filter first, then every file: a page saved under
+    // another name ends in anything.
+    dialog.setNameFilters({FromUtf8(request.filterName) + QStringLiteral(" (") +
+                               patterns.join(QLatin1Char(' ')) + QLatin1Char(')'),
+                           QStringLiteral("所有文件 (*)")});
+    OpenInKeptFolder(dialog, kLastImportFolderKey);
     std::vector<std::string> paths;
     if (dialog.exec() != QDialog::Accepted) return paths;
+    if (!dialog.selectedFiles().isEmpty()) {
+        KeepFolder(kLastImportFolderKey,
+                   QFileInfo(dialog.selectedFiles().constFirst()).absolutePath());
+    }
     for (const QString& file : dialog.selectedFiles()) {
         const QByteArray native = QFile::encodeName(file);
         paths.emplace_back(native.constData(), static_cast<std::size_t>(native.size()));
@@ -96,7 +119,9 @@ std::string MainWindow::AskFolder(const std::string& title) {
     SpeakTheWindowsLanguage(dialog);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    OpenInKeptFolder(dialog, kLastOutputFolderKey);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    KeepFolder(kLastOutputFolderKey, dialog.selectedFiles().constFirst());
     const QByteArray native = QFile::encodeName(dialog.selectedFiles().constFirst());
     return std::string(native.constData(), static_cast<std::size_t>(native.size()));
 }
@@ -135,6 +160,16 @@ bool MainWindow::AskQuitWhileBusy() {
     QMessageBox box(QMessageBox::Question, windowTitle(),
                     QStringLiteral("转换尚未完成，确定要退出吗？"),
                     QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+bool MainWindow::AskQuitWithEntries(int count) {
+    QMessageBox box(QMessageBox::Question, windowTitle(),
+                    QStringLiteral("列表中有 %1 项，确定要退出吗？").arg(count),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("是"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("否"));
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }

@@ -9,11 +9,13 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScreen>
 #include <QSettings>
+#include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
@@ -28,7 +30,10 @@ namespace qoril::app {
 
 namespace {
 
-// The banner: a picture that reports a left-button press.
+// The banner: a picture that reports a left-button press. Wider than its
+// picture, it draws the picture centred and fills each side with the
+// colour of the picture's edge on that side, so that no grey gap shows;
+// narrower, it shows the picture's left part.
 class BannerLabel : public QLabel {
   public:
     BannerLabel(MainWindow* window, QWidget* parent) : QLabel(parent), window_(window) {}
@@ -38,9 +43,26 @@ class BannerLabel : public QLabel {
         if (event->button() == Qt::LeftButton) window_->OnBannerClick();
         QLabel::mousePressEvent(event);
     }
+    void paintEvent(QPaintEvent*) override {
+        const QPixmap picture = pixmap();
+        if (picture.isNull()) return;
+        if (edges_.isNull() || edges_.width() != picture.width()) {
+            edges_ = picture.toImage();
+        }
+        QPainter painter(this);
+        const int left = std::max(0, (width() - picture.width()) / 2);
+        const int height = picture.height();
+        if (left > 0) {
+            painter.fillRect(0, 0, left, height, edges_.pixelColor(0, height / 2));
+            painter.fillRect(left + picture.width(), 0, width() - left - picture.width(), height,
+                             edges_.pixelColor(picture.width() - 1, height / 2));
+        }
+        painter.drawPixmap(left, 0, picture);
+    }
 
   private:
     MainWindow* window_;
+    QImage edges_;  // the picture, to read its edges' colours
 };
 
 QPlainTextEdit* MakePreviewBox(QWidget* parent, const QString& name) {
@@ -73,7 +95,7 @@ QPlainTextEdit* MakePreviewBox(QWidget* parent, const QString& name) {
 // captions (a narrow window), the tabs start below it.
 class ControlsLayout : public QLayout {
   public:
-    enum Role { kBanner, kList, kToolbar, kMerge, kTabs, kFailure, kProgress, kRoleCount };
+    enum Role { kBanner, kSplitter, kToolbar, kMerge, kTabs, kFailure, kProgress, kRoleCount };
 
     explicit ControlsLayout(QWidget* parent) : QLayout(parent) { setContentsMargins(0, 0, 0, 0); }
     ~ControlsLayout() override {
@@ -123,15 +145,31 @@ class ControlsLayout : public QLayout {
             items_[role]->widget()->setGeometry(
                 QRect(origin + QPoint(x, y), QSize(std::max(width, 0), std::max(height, 0))));
         };
-        place(kBanner, 8, 0, std::min(722, rect.width() - 16), 67);
-        place(kList, 8, 70, 208, 432 + dy);
-        place(kToolbar, 453 + dx, 67, 231, 20);
+        place(kBanner, 8, 0, rect.width() - 16, 67);
+        // The splitter holds the list and, on its right, an empty pane the
+        // tabs and the failure line are laid over; moving its handle moves
+        // them.
+        place(kSplitter, 8, 70, 722 + dx, 432 + dy);
+        int tabsLeft = 224;
+        int tabsWidth = 506 + dx;
+        if (items_[kSplitter] != nullptr) {
+            auto* splitter = static_cast<QSplitter*>(items_[kSplitter]->widget());
+            // A hidden splitter places its panes only when it shows; the
+            // tabs want the place now.
+            splitter->refresh();
+            const QRect pane = splitter->widget(1)->geometry();
+            tabsLeft = 8 + pane.left();
+            tabsWidth = pane.width();
+        }
+        // The toolbar and "合并" keep their distance from the right edge.
+        const int toolbarLeft = 453 + dx;
+        place(kToolbar, toolbarLeft, 67, 231, 20);
         place(kMerge, 689 + dx, 68, 44, 20);
         int tabsTop = 70;
         int tabsHeight = 432 + dy;
         if (items_[kTabs] != nullptr) {
             const auto* tabs = static_cast<QTabWidget*>(items_[kTabs]->widget());
-            if (224 + tabs->tabBar()->sizeHint().width() + 4 > 453 + dx) {
+            if (tabsLeft + tabs->tabBar()->sizeHint().width() + 4 > toolbarLeft) {
                 tabsTop = 89;
                 tabsHeight -= 19;
             }
@@ -139,9 +177,9 @@ class ControlsLayout : public QLayout {
         if (items_[kFailure] != nullptr && !items_[kFailure]->widget()->isHidden()) {
             const int line = items_[kFailure]->widget()->sizeHint().height();
             tabsHeight -= line + 2;
-            place(kFailure, 224, tabsTop + tabsHeight + 2, 506 + dx, line);
+            place(kFailure, tabsLeft, tabsTop + tabsHeight + 2, tabsWidth, line);
         }
-        place(kTabs, 224, tabsTop, 506 + dx, tabsHeight);
+        place(kTabs, tabsLeft, tabsTop, tabsWidth, tabsHeight);
         place(kProgress, 8, 503 + dy, 722 + dx, 12);
     }
 
@@ -161,37 +199,50 @@ QRect PlaceWindow(QSize wanted, QSize minimum, const QRect& available) {
     return frame;
 }
 
+QRect FitWindowPlace(const QRect& saved, QSize minimum, const QMargins& frame,
+                     const QRect& available) {
+    const QSize margins(frame.left() + frame.right(), frame.top() + frame.bottom());
+    QRect placed = saved.marginsAdded(frame);
+    // The size first, so that the move below can bring all of it in.
+    placed.setSize(placed.size().boundedTo(available.size()).expandedTo(minimum + margins));
+    if (placed.right() > available.right()) placed.moveRight(available.right());
+    if (placed.bottom() > available.bottom()) placed.moveBottom(available.bottom());
+    // A window larger than the screen keeps its title bar on it.
+    if (placed.left() < available.left()) placed.moveLeft(available.left());
+    if (placed.top() < available.top()) placed.moveTop(available.top());
+    return placed.marginsRemoved(frame);
+}
+
 void MainWindow::PlaceOnScreen() {
     const int menuHeight = menuBar()->sizeHint().height();
     const QSize client(kClientWidth, kClientHeight + menuHeight);
     setMinimumSize(kMinClientWidth, kMinClientHeight + menuHeight);
     resize(client);
-    const QSettings settings(QStringLiteral("qoril"), QStringLiteral("qoril-html2txt"));
-    const QRect saved = settings.value(QLatin1String(kWindowGeometryKey)).toRect();
-    if (saved.isValid()) {
-        // Only a place whose title bar's start lies on a screen of today,
-        // so that the window can be grabbed there.
-        const QPoint titleBar(saved.left() + std::min(saved.width(), 200) / 2, saved.top() + 8);
-        for (const QScreen* screen : QGuiApplication::screens()) {
-            if (!screen->availableGeometry().contains(titleBar)) continue;
-            // No larger than the screen now is (its scale may have grown).
-            const QSize size = saved.size()
-                                   .boundedTo(screen->availableGeometry().size())
-                                   .expandedTo(minimumSize());
-            setGeometry(QRect(saved.topLeft(), size));
-            if (settings.value(QLatin1String(kWindowMaximizedKey)).toBool()) {
-                setWindowState(windowState() | Qt::WindowMaximized);
-            }
-            return;
-        }
-    }
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr) return;
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary == nullptr) return;
     // The frame is not known before the window shows: a usual title bar and
     // border are allowed for.
     const QMargins frame = windowHandle() != nullptr && !windowHandle()->frameMargins().isNull()
                                ? windowHandle()->frameMargins()
                                : QMargins(4, 30, 4, 4);
+    const QSettings settings(QStringLiteral("qoril"), QStringLiteral("qoril-html2txt"));
+    const QRect saved = settings.value(QLatin1String(kWindowGeometryKey)).toRect();
+    if (saved.isValid()) {
+        // The screen under the start of the title bar, else under the
+        // middle, else the primary one; the place is fitted into that
+        // screen's free area as it is today (a screen, or its scale, may
+        // have changed since), size first, then position.
+        const QPoint titleBar(saved.left() + std::min(saved.width(), 200) / 2, saved.top() + 8);
+        const QScreen* screen = QGuiApplication::screenAt(titleBar);
+        if (screen == nullptr) screen = QGuiApplication::screenAt(saved.center());
+        if (screen == nullptr) screen = primary;
+        setGeometry(FitWindowPlace(saved, minimumSize(), frame, screen->availableGeometry()));
+        if (settings.value(QLatin1String(kWindowMaximizedKey)).toBool()) {
+            setWindowState(windowState() | Qt::WindowMaximized);
+        }
+        return;
+    }
+    const QScreen* screen = primary;
     const QSize margins(frame.left() + frame.right(), frame.top() + frame.bottom());
     const QRect placed =
         PlaceWindow(client + margins, minimumSize() + margins, screen->availableGeometry());
@@ -202,6 +253,7 @@ void MainWindow::SaveWindowPlace() const {
     QSettings settings(QStringLiteral("qoril"), QStringLiteral("qoril-html2txt"));
     settings.setValue(QLatin1String(kWindowGeometryKey), normalGeometry());
     settings.setValue(QLatin1String(kWindowMaximizedKey), isMaximized());
+    settings.setValue(QLatin1String(kSplitterStateKey), splitter_->saveState());
 }
 
 void MainWindow::BuildControls(QWidget* client) {
@@ -210,7 +262,13 @@ void MainWindow::BuildControls(QWidget* client) {
     画板1_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     画板1_->setPixmap(QPixmap(QStringLiteral(":/qoril/banner.jpg")));
 
-    选择列表框1_ = new QListWidget(client);
+    // The list's width and the tabs' share the room between them; a larger
+    // window gives its extra width to the tabs.
+    splitter_ = new QSplitter(Qt::Horizontal, client);
+    splitter_->setObjectName(QStringLiteral("分隔条"));
+    splitter_->setHandleWidth(8);
+    splitter_->setChildrenCollapsible(false);
+    选择列表框1_ = new QListWidget(splitter_);
     选择列表框1_->setObjectName(QStringLiteral("选择列表框1"));
     选择列表框1_->setSortingEnabled(false);
     // Shift and Ctrl clicks select several entries; Space ticks them all
@@ -221,6 +279,18 @@ void MainWindow::BuildControls(QWidget* client) {
     // Files dropped on the list are imported (see eventFilter).
     选择列表框1_->viewport()->setAcceptDrops(true);
     选择列表框1_->viewport()->installEventFilter(this);
+
+    auto* previewPane = new QWidget(splitter_);
+    previewPane->setMinimumWidth(160);
+    splitter_->addWidget(选择列表框1_);
+    splitter_->addWidget(previewPane);
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
+    splitter_->setSizes({208, 506});
+    const QSettings settings(QStringLiteral("qoril"), QStringLiteral("qoril-html2txt"));
+    splitter_->restoreState(settings.value(QLatin1String(kSplitterStateKey)).toByteArray());
+    connect(splitter_, &QSplitter::splitterMoved, this,
+            [this] { centralWidget()->layout()->setGeometry(centralWidget()->rect()); });
 
     工具条1_ = new QToolBar(client);
     工具条1_->setObjectName(QStringLiteral("工具条1"));
@@ -322,7 +392,7 @@ void MainWindow::BuildControls(QWidget* client) {
 
     auto* layout = new ControlsLayout(client);
     layout->Put(ControlsLayout::kBanner, 画板1_);
-    layout->Put(ControlsLayout::kList, 选择列表框1_);
+    layout->Put(ControlsLayout::kSplitter, splitter_);
     layout->Put(ControlsLayout::kToolbar, 工具条1_);
     layout->Put(ControlsLayout::kMerge, 选择框1_);
     layout->Put(ControlsLayout::kTabs, 高级选择夹1_);

@@ -39,7 +39,6 @@ void ImportLocalPaths(SourceListEditor& list, PreviewBoxes& boxes, Progress& pro
                       std::vector<std::string> paths) {
     if (progress.Busy() || paths.empty()) return;
     BusyScope busy(progress);
-    SortPaths(paths);
     SourceList sources;
     std::vector<std::string> texts;
     sources.reserve(paths.size());

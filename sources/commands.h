@@ -20,9 +20,10 @@
 namespace qoril::sources {
 
 // Replaces the list with `paths` (files picked in the open-file dialog,
-// named on the window's command line, dropped), sorted with SortPaths, all
-// ticked; empties the preview boxes. No path, or a front that is busy:
-// nothing changes.
+// named on the window's command line, dropped) in the order given, all
+// ticked; empties the preview boxes. The front orders them as its user
+// expects (the window as a file manager does). No path, or a front that is
+// busy: nothing changes.
 void ImportLocalPaths(SourceListEditor& list, PreviewBoxes& boxes, Progress& progress,
                       std::vector<std::string> paths);
 

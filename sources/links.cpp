@@ -132,11 +132,12 @@ WebLinks CollectWebLinks(const std::vector<std::string>& pieces, Progress& progr
 void ImportWebLinks(SourceListEditor& list, Dialogs& dialogs, PreviewBoxes& boxes,
                     Progress& progress, TextEncoding encoding) {
     if (progress.Busy()) return;
-    BusyScope busy(progress);
     const std::string prompt = std::string("请输入完整的网页路径(URL)。\r\n例如：") + kHomePage +
                                "\r\n多个网址以分号分隔，如果页面链接太多建议分批转换。";
     const std::optional<std::string> typed = dialogs.AskText(prompt, "输入网页路径", "");
     if (!typed || progress.Closing()) return;
+    // Busy from here on: while the address is asked for, nothing runs.
+    BusyScope busy(progress);
     // The import works in the text form of the chosen encoding; the front
     // takes and gives UTF-8.
     const decode::TextForm form = FormOf(encoding);

@@ -232,10 +232,10 @@ class CommandsTest : public QObject {
         MainWindow::SetBoxText(window_->TextBox(), "old");
         window_->ImportLocalFiles();
         QCOMPARE(window_->asked, std::vector<std::string>{"请选择要转换的HTML文件"});
-        const QStringList wanted{QStringLiteral("A.html"),  QStringLiteral("a.html"),
-                                 QStringLiteral("b.htm"),   QStringLiteral("p10.html"),
-                                 QStringLiteral("p2.html"), QStringLiteral("x.htm"),
-                                 QStringLiteral("x.html"),  QStringLiteral("新闻.html")};
+        const QStringList wanted{QStringLiteral("A.html"),   QStringLiteral("a.html"),
+                                 QStringLiteral("b.htm"),    QStringLiteral("p2.html"),
+                                 QStringLiteral("p10.html"), QStringLiteral("x.htm"),
+                                 QStringLiteral("x.html"),   QStringLiteral("新闻.html")};
         QCOMPARE(ItemTexts(window_->SourceListBox()), wanted);
         QCOMPARE(Ticks(window_->SourceListBox()), QList<bool>(8, true));
         QCOMPARE(state_.sourceList.size(), std::size_t{8});

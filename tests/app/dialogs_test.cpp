@@ -2,6 +2,7 @@
 // titles, filter and buttons, all in Chinese like the rest of the window.
 #include <QAbstractProxyModel>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDate>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -92,7 +93,10 @@ class DialogsTest : public QObject {
         });
         window_->ImportLocalFiles();
         QCOMPARE(title, QStringLiteral("请选择要转换的HTML文件"));
-        QCOMPARE(filters, QStringList{QStringLiteral("HTML文件 (*.html *.htm *.shtml *.shtm)")});
+        QCOMPARE(filters,
+                 (QStringList{QStringLiteral("HTML文件 (*.html *.htm *.shtml *.shtm *.xhtml *.xht "
+                                             "*.php *.asp *.aspx)"),
+                              QStringLiteral("所有文件 (*)")}));
         QVERIFY2(buttons.contains(QStringLiteral("取消")), qPrintable(buttons.join(u',')));
         QCOMPARE(window_->Host().ItemCount(), 2);
         QCOMPARE(window_->Host().ItemText(0), std::string("a.html"));
@@ -167,6 +171,84 @@ class DialogsTest : public QObject {
         QCOMPARE(messageText, QStringLiteral("转换完成！"));
         QCOMPARE(messageButtons, QStringList{QStringLiteral("确定")});
         QVERIFY(QFileInfo::exists(out.filePath(QStringLiteral("p.txt"))));
+    }
+
+    // Each file dialog opens where it was left: the open-file dialog in the
+    // folder of the files picked last, the folder browser in the folder
+    // chosen last; one does not move the other.
+    void fileDialogsOpenInTheirOwnLastFolders() {
+        QTemporaryDir in;
+        QTemporaryDir out;
+        std::ofstream(in.filePath(QStringLiteral("a.html")).toStdString()) << "x";
+        auto pick = [](const QString& folder, const QString& name) {
+            AnswerNextDialog([=](QWidget* widget) {
+                auto* dialog = qobject_cast<QFileDialog*>(widget);
+                QVERIFY(dialog != nullptr);
+                dialog->setDirectory(folder);
+                if (!name.isEmpty()) {
+                    dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(name);
+                }
+                static_cast<QDialog*>(dialog)->accept();
+            });
+        };
+        pick(in.path(), QStringLiteral("a.html"));
+        window_->ImportLocalFiles();
+        QCOMPARE(window_->Host().ItemCount(), 1);
+        pick(out.path(), QString());
+        QCOMPARE(
+            QFileInfo(QFile::decodeName(window_->AskFolder("请选择保存转换文件的文件夹").c_str()))
+                .canonicalFilePath(),
+            QFileInfo(out.path()).canonicalFilePath());
+
+        QStringList openedIn;
+        for (int ask = 0; ask < 2; ++ask) {
+            AnswerNextDialog([&](QWidget* widget) {
+                auto* dialog = qobject_cast<QFileDialog*>(widget);
+                QVERIFY(dialog != nullptr);
+                openedIn << QFileInfo(dialog->directory().absolutePath()).canonicalFilePath();
+                static_cast<QDialog*>(dialog)->reject();
+            });
+            if (ask == 0) {
+                window_->ImportLocalFiles();
+            } else {
+                window_->AskFolder("请选择保存转换文件的文件夹");
+            }
+        }
+        QCOMPARE(openedIn, (QStringList{QFileInfo(in.path()).canonicalFilePath(),
+                                        QFileInfo(out.path()).canonicalFilePath()}));
+    }
+
+    // Esc with entries in the list asks first; the safe answer is the
+    // default, so Enter keeps the window open and "是" closes it.
+    void escapeWithEntriesAsksBeforeClosing_data() {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("Enter takes 否") << false;
+        QTest::newRow("是") << true;
+    }
+    void escapeWithEntriesAsksBeforeClosing() {
+        QFETCH(bool, yes);
+        window_->Host().ReplaceSources({{qoril::sources::SourceKind::kLocalFile, "/a.html"},
+                                        {qoril::sources::SourceKind::kLocalFile, "/b.html"}},
+                                       {"a.html", "b.html"}, {true, true});
+        QString text;
+        QStringList buttons;
+        AnswerNextDialog([&](QWidget* widget) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            QVERIFY(box != nullptr);
+            text = box->text();
+            buttons = ButtonTexts(box);
+            if (yes) {
+                box->button(QMessageBox::Yes)->click();
+            } else {
+                QTest::keyClick(box, Qt::Key_Return);
+            }
+        });
+        window_->MergeBox()->setFocus();
+        QTest::keyClick(window_->MergeBox(), Qt::Key_Escape);
+        QCOMPARE(text, QStringLiteral("列表中有 2 项，确定要退出吗？"));
+        buttons.sort();
+        QCOMPARE(buttons, (QStringList{QStringLiteral("否"), QStringLiteral("是")}));
+        QCOMPARE(window_->isVisible(), !yes);
     }
 
     void inputBoxShowsPromptAndInitialText() {

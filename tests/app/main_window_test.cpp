@@ -50,6 +50,11 @@ class RecordingWindow : public MainWindow {
                      qoril::sources::MessageIcon) override {
         calls << QStringLiteral("ShowMessage ") + QString::fromStdString(text);
     }
+    bool AskQuitWithEntries(int count) override {
+        calls << QStringLiteral("AskQuitWithEntries %1").arg(count);
+        return quitAnswer;
+    }
+    bool quitAnswer = false;
 
   protected:
     void OpenAddress(const QUrl& address) override { opened << address; }
@@ -117,8 +122,11 @@ class MainWindowTest : public QObject {
         QFETCH(QRect, place);
         auto* control = window_->findChild<QWidget*>(name);
         QVERIFY2(control != nullptr, qPrintable(name));
-        QCOMPARE(control->parentWidget(), window_->centralWidget());
-        QCOMPARE(control->geometry(), place);
+        QCOMPARE(control->window(), window_.get());
+        // The list lies in the splitter; its place counts from the client
+        // area all the same.
+        QCOMPARE(QRect(control->mapTo(window_->centralWidget(), QPoint(0, 0)), control->size()),
+                 place);
     }
 
     void windowHasTitleOpeningSizeAndCanBeMaximized() {
@@ -381,19 +389,49 @@ class MainWindowTest : public QObject {
         QCOMPARE(MainWindow::BoxText(window_->HtmlBox()), std::string("<p>x</p>"));
     }
 
+    // Esc closes an empty window at once; with entries it asks, and closes
+    // only on yes. "退出" never asks.
     void escapeClosesTheWindow_data() {
         QTest::addColumn<QString>("focus");
-        QTest::newRow("list") << QStringLiteral("选择列表框1");
-        QTest::newRow("HTML box") << QStringLiteral("编辑框1");
-        QTest::newRow("merge box") << QStringLiteral("选择框1");
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QStringList>("asked");
+        QTest::addColumn<bool>("closed");
+        const QStringList none;
+        const QStringList askedTwo{QStringLiteral("AskQuitWithEntries 2")};
+        QTest::newRow("empty, list") << QStringLiteral("选择列表框1") << 0 << false << none << true;
+        QTest::newRow("empty, HTML box") << QStringLiteral("编辑框1") << 0 << false << none << true;
+        QTest::newRow("two, list, yes")
+            << QStringLiteral("选择列表框1") << 2 << true << askedTwo << true;
+        QTest::newRow("two, HTML box, no")
+            << QStringLiteral("编辑框1") << 2 << false << askedTwo << false;
+        QTest::newRow("two, merge box, no")
+            << QStringLiteral("选择框1") << 2 << false << askedTwo << false;
     }
     void escapeClosesTheWindow() {
         QFETCH(QString, focus);
-        AddItems(window_->SourceListBox(), {true, true});
+        QFETCH(int, entries);
+        QFETCH(bool, answer);
+        QFETCH(QStringList, asked);
+        QFETCH(bool, closed);
+        AddItems(window_->SourceListBox(), QList<bool>(entries, true));
+        window_->quitAnswer = answer;
         auto* control = window_->findChild<QWidget*>(focus);
         control->setFocus();
         QTest::keyClick(control, Qt::Key_Escape);
+        QCOMPARE(window_->calls, asked);
+        QCOMPARE(!window_->isVisible(), closed);
+    }
+
+    void quitAndTheCloseButtonAskNothing() {
+        AddItems(window_->SourceListBox(), {true, true});
+        QAction* quit = window_->menuBar()->actions()[0]->menu()->actions().last();
+        QCOMPARE(quit->text(), QStringLiteral("退出"));
+        quit->trigger();
         QVERIFY(!window_->isVisible());
+        window_->show();
+        QVERIFY(window_->close());
+        QVERIFY(window_->calls.isEmpty());
     }
 
     void ctrlASelectsTheWholeTextOfThatBoxOnly_data() {

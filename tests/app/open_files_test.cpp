@@ -124,6 +124,58 @@ class OpenFilesTest : public QObject {
                                                            Path("missing.html") + "：文件不存在"});
     }
 
+    // Picked, named on the command line or dropped, files are listed as a
+    // file manager shows them: numbers by value, letters in any case, in
+    // whatever order they came.
+    void FilesAreListedAsAFileManagerSortsThem_data() {
+        QTest::addColumn<QStringList>("given");
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("numbers by value")
+            << QStringList{QStringLiteral("APIchunk10.html"), QStringLiteral("APIchunk2.html"),
+                           QStringLiteral("APIchunk1.html")}
+            << QStringList{QStringLiteral("APIchunk1.html"), QStringLiteral("APIchunk2.html"),
+                           QStringLiteral("APIchunk10.html")};
+        QTest::newRow("chapters in Chinese")
+            << QStringList{QStringLiteral("第10章.html"), QStringLiteral("第2章.html"),
+                           QStringLiteral("第1章.html")}
+            << QStringList{QStringLiteral("第1章.html"), QStringLiteral("第2章.html"),
+                           QStringLiteral("第10章.html")};
+        QTest::newRow("case ignored")
+            << QStringList{QStringLiteral("c.HTML"), QStringLiteral("b.html"),
+                           QStringLiteral("A.html")}
+            << QStringList{QStringLiteral("A.html"), QStringLiteral("b.html"),
+                           QStringLiteral("c.HTML")};
+        QTest::newRow("names alike but for case")
+            << QStringList{QStringLiteral("a.html"), QStringLiteral("A.html")}
+            << QStringList{QStringLiteral("A.html"), QStringLiteral("a.html")};
+    }
+    void FilesAreListedAsAFileManagerSortsThem() {
+        QFETCH(QStringList, given);
+        QFETCH(QStringList, listed);
+        QTemporaryDir folder;
+        std::vector<std::string> paths;
+        for (const QString& name : given) {
+            const QByteArray path = QFile::encodeName(folder.filePath(name));
+            std::ofstream(path.toStdString()) << "<p>x";
+            paths.push_back(path.toStdString());
+        }
+        std::vector<std::string> reversed(paths.rbegin(), paths.rend());
+        for (const auto& order : {paths, reversed}) {
+            ProgramState pickedState;
+            PickingWindow picked(pickedState);
+            picked.picked = order;
+            picked.ImportLocalFiles();
+            ProgramState namedState;
+            PickingWindow named(namedState);
+            named.OpenLocalFiles(order);
+            QStringList items;
+            for (int i = 0; i < picked.Host().ItemCount(); ++i)
+                items << QString::fromStdString(picked.Host().ItemText(i));
+            QCOMPARE(items, listed);
+            QVERIFY(ListingOf(named) == ListingOf(picked));
+        }
+    }
+
     // A file named twice is listed, and reported, once.
     void FilesNamedTwiceCountOnce() {
         ProgramState state;

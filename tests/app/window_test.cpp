@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QSplitter>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -54,6 +56,7 @@ class ScriptedWindow : public MainWindow {
 
     std::vector<std::string> AskOpenFiles(const OpenFilesRequest&) override {
         calls << QStringLiteral("AskOpenFiles");
+        busyWhenAsked = !ImportAndRunActions()[0]->isEnabled();
         return {};
     }
     std::string AskFolder(const std::string&) override {
@@ -63,6 +66,7 @@ class ScriptedWindow : public MainWindow {
     std::optional<std::string> AskText(const std::string&, const std::string& title,
                                        const std::string&) override {
         calls << QStringLiteral("AskText ") + QString::fromStdString(title);
+        busyWhenAsked = !ImportAndRunActions()[0]->isEnabled();
         return textToType;
     }
     void ShowMessage(const std::string& text, const std::string&,
@@ -73,6 +77,12 @@ class ScriptedWindow : public MainWindow {
         calls << QStringLiteral("AskQuitWhileBusy");
         return quitAnswer;
     }
+    bool AskQuitWithEntries(int count) override {
+        calls << QStringLiteral("AskQuitWithEntries %1").arg(count);
+        return quitAnswer;
+    }
+    // Whether the window looked busy when a dialog last asked.
+    bool busyWhenAsked = false;
     void OpenAddress(const QUrl& address) override { opened << address; }
 };
 
@@ -141,14 +151,18 @@ class WindowTest : public QObject {
         window_->resize(window_->size() + QSize(200, 150));
         QTRY_COMPARE(window_->SourceListBox()->size(), list + QSize(0, 150));
         QCOMPARE(window_->HtmlBox()->size(), box + QSize(200, 150));
-        QCOMPARE(window_->Banner()->geometry(), banner);
+        QCOMPARE(window_->Banner()->geometry(), banner.adjusted(0, 0, 200, 0));
         QCOMPARE(window_->centralWidget()->width() - window_->MergeBox()->geometry().right(),
                  mergeMargin);
         QVERIFY(mergeMargin > 1);
         QVERIFY(window_->Toolbar()->geometry().bottom() <
                 window_->PreviewTabs()->geometry().top() + 20);
         QCOMPARE(window_->Progress()->geometry().bottom(),
-                 window_->SourceListBox()->geometry().bottom() + 13);
+                 window_->SourceListBox()
+                         ->mapTo(window_->centralWidget(),
+                                 QPoint(0, window_->SourceListBox()->height() - 1))
+                         .y() +
+                     13);
         // At the smallest size nothing overlaps the tabs' captions.
         window_->resize(window_->minimumSize());
         QTRY_COMPARE(window_->size(), window_->minimumSize());
@@ -181,33 +195,153 @@ class WindowTest : public QObject {
         QVERIFY(qoril::app::kMinClientHeight + 30 + 30 <= 488);
     }
 
-    // The window opens where it was closed, when that place is on a screen,
-    // and no larger than the screen.
+    // A saved place is fitted into the screen's free area as it is today:
+    // the size shrinks first, then the window moves in; a place that fits
+    // is kept.
+    void savedPlaceIsFittedIntoTheScreen_data() {
+        QTest::addColumn<QRect>("saved");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("placed");
+        QTest::newRow("fits") << QRect(100, 80, 600, 400) << QRect(0, 0, 1600, 1000)
+                              << QRect(100, 80, 600, 400);
+        // Saved on a larger screen, or at a smaller scale.
+        QTest::newRow("larger and partly off")
+            << QRect(863, 496, 1476, 1000) << QRect(0, 0, 1600, 1000) << QRect(120, 30, 1476, 966);
+        QTest::newRow("off to the right")
+            << QRect(1500, 100, 600, 400) << QRect(0, 0, 1600, 1000) << QRect(996, 100, 600, 400);
+        QTest::newRow("above and left")
+            << QRect(-300, -200, 600, 400) << QRect(0, 24, 1600, 976) << QRect(4, 54, 600, 400);
+        QTest::newRow("second screen, scale 2")
+            << QRect(1950, 40, 1476, 1000) << QRect(1920, 0, 640, 488) << QRect(1924, 30, 632, 454);
+        QTest::newRow("smaller than the minimum")
+            << QRect(50, 50, 800, 600) << QRect(100, 50, 400, 300) << QRect(104, 80, 520, 350);
+    }
+    void savedPlaceIsFittedIntoTheScreen() {
+        QFETCH(QRect, saved);
+        QFETCH(QRect, available);
+        QFETCH(QRect, placed);
+        const QMargins frame(4, 30, 4, 4);
+        const QRect fitted = qoril::app::FitWindowPlace(saved, QSize(520, 350), frame, available);
+        QCOMPARE(fitted, placed);
+        if (placed.width() + 8 <= available.width()) {
+            QVERIFY(available.contains(fitted.marginsAdded(frame)));
+        }
+    }
+
+    // The window opens where it was closed; a place kept from a larger
+    // screen, or off every screen, opens whole on the screen of today.
     void windowPlaceIsRemembered_data() {
         QTest::addColumn<QRect>("saved");
-        QTest::addColumn<bool>("onScreen");
-        QTest::newRow("on the screen") << QRect(10, 12, 600, 400) << true;
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("on the screen") << QRect(40, 60, 600, 400) << true;
         QTest::newRow("off every screen") << QRect(5000, 5000, 600, 400) << false;
-        QTest::newRow("larger than the screen") << QRect(0, 0, 3000, 2000) << true;
+        QTest::newRow("larger than the screen") << QRect(0, 0, 3000, 2000) << false;
+        QTest::newRow("larger and partly off") << QRect(863, 496, 1476, 1000) << false;
+        QTest::newRow("hanging over the corner") << QRect(300, 200, 600, 500) << false;
     }
     void windowPlaceIsRemembered() {
         QFETCH(QRect, saved);
-        QFETCH(bool, onScreen);
-        const QRect first = window_->geometry();
+        QFETCH(bool, kept);
         const QRect available = window_->screen()->availableGeometry();
-        window_->setGeometry(saved);
+        QVERIFY(available.contains(QRect(40, 60 - 30, 600 + 8, 400 + 34)));
+        window_->setGeometry(QRect(40, 60, 600, 400));
         window_->close();
         QCOMPARE(Settings().value(QLatin1String(qoril::app::kWindowGeometryKey)).toRect(),
                  window_->normalGeometry());
         Settings().setValue(QLatin1String(qoril::app::kWindowGeometryKey), saved);
         ProgramState state;
         ScriptedWindow next(state);
-        if (!onScreen) {
-            QCOMPARE(next.geometry(), first);
-        } else {
-            QCOMPARE(next.geometry().topLeft(), saved.topLeft());
-            QCOMPARE(next.geometry().size(), saved.size().boundedTo(available.size()));
-        }
+        next.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&next));
+        if (kept) QCOMPARE(next.geometry(), saved);
+        QVERIFY2(available.contains(next.frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                .arg(next.frameGeometry().x())
+                                .arg(next.frameGeometry().y())
+                                .arg(next.frameGeometry().width())
+                                .arg(next.frameGeometry().height())));
+        QVERIFY(available.contains(next.geometry()));
+    }
+
+    // Wider than at first, the banner covers the width: its picture in the
+    // middle, each side in the colour of the picture's edge there.
+    void widerBannerShowsNoGreyGap() {
+        window_->resize(window_->size() + QSize(300, 0));
+        QTRY_COMPARE(window_->Banner()->width(), window_->centralWidget()->width() - 16);
+        const QImage picture = window_->Banner()->pixmap().toImage();
+        const QImage shown = window_->Banner()->grab().toImage();
+        const int middle = picture.height() / 2;
+        const int left = (shown.width() - picture.width()) / 2;
+        QCOMPARE(shown.pixelColor(0, middle), picture.pixelColor(0, middle));
+        QCOMPARE(shown.pixelColor(shown.width() - 1, middle),
+                 picture.pixelColor(picture.width() - 1, middle));
+        QCOMPARE(shown.pixelColor(left + picture.width() / 2, middle),
+                 picture.pixelColor(picture.width() / 2, middle));
+    }
+
+    // The splitter between the list and the tabs moves both, and the next
+    // window opens with it where it was left.
+    void splitterPlaceIsRemembered() {
+        QSplitter* splitter = window_->ListSplitter();
+        QVERIFY(splitter != nullptr);
+        QCOMPARE(splitter->sizes().constFirst(), 208);
+        splitter->setSizes({300, splitter->width() - 300 - splitter->handleWidth()});
+        window_->centralWidget()->layout()->setGeometry(window_->centralWidget()->rect());
+        auto left = [](QWidget* control, QWidget* client) {
+            return control->mapTo(client, QPoint(0, 0)).x();
+        };
+        QCOMPARE(window_->SourceListBox()->width(), 300);
+        QCOMPARE(left(window_->PreviewTabs(), window_->centralWidget()), 8 + 300 + 8);
+        QCOMPARE(window_->PreviewTabs()->geometry().right(),
+                 window_->Progress()->geometry().right());
+        window_->close();
+        ProgramState state;
+        ScriptedWindow next(state);
+        next.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&next));
+        QCOMPARE(next.SourceListBox()->width(), 300);
+        QCOMPARE(left(next.PreviewTabs(), next.centralWidget()), 8 + 300 + 8);
+    }
+
+    // The window looks busy only once an import works, not while its
+    // dialog asks what to import.
+    void commandsStayOfferedWhileAnImportAsks_data() {
+        QTest::addColumn<int>("import");  // 0 web links, 1 local files
+        QTest::newRow("网页链接") << 0;
+        QTest::newRow("本地文件") << 1;
+    }
+    void commandsStayOfferedWhileAnImportAsks() {
+        QFETCH(int, import);
+        window_->busyWhenAsked = true;
+        window_->ImportAndRunActions()[import]->trigger();
+        QCOMPARE(window_->calls.size(), 1);
+        QVERIFY(!window_->busyWhenAsked);
+        QVERIFY(window_->ImportAndRunActions()[import]->isEnabled());
+    }
+
+    // "按地址勾选" that finds the text in no entry says so; one that finds
+    // it, even in an entry ticked already, says nothing.
+    void tickByAddressSaysWhenNothingMatches_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("firstTicked");
+        QTest::addColumn<QStringList>("shown");
+        const QStringList nothing{QStringLiteral("ShowMessage 没有匹配的项")};
+        QTest::newRow("no entry holds it") << QStringLiteral("zzz") << false << nothing;
+        QTest::newRow("an unticked entry") << QStringLiteral("EXAMPLE") << false << QStringList();
+        QTest::newRow("a ticked entry only") << QStringLiteral("/a") << true << QStringList();
+        QTest::newRow("in Chinese, nowhere") << QStringLiteral("新闻") << false << nothing;
+    }
+    void tickByAddressSaysWhenNothingMatches() {
+        QFETCH(QString, typed);
+        QFETCH(bool, firstTicked);
+        QFETCH(QStringList, shown);
+        ListEntries(*window_, {{SourceKind::kWebPage, "http://example.com/a"},
+                               {SourceKind::kWebLink, "http://example.com/b"}});
+        window_->Host().SetItemTicked(0, firstTicked);
+        window_->textToType = typed.toStdString();
+        window_->TickByAddress();
+        QStringList messages = window_->calls.filter(QStringLiteral("ShowMessage"));
+        QCOMPARE(messages, shown);
     }
 
     // While busy: the list is greyed but keeps its entries, the run button
@@ -246,9 +380,11 @@ class WindowTest : public QObject {
         host.SetBusy(true);
         QVERIFY(!host.StopRequested());
         host.SetBusy(false);
-        // Idle, the stop is no request and Esc closes.
+        // Idle, the stop is no request and Esc closes (once the entry's
+        // loss is confirmed).
         host.RequestStop();
         QVERIFY(!host.StopRequested());
+        window_->quitAnswer = true;
         QTest::keyClick(window_->MergeBox(), Qt::Key_Escape);
         QVERIFY(!window_->isVisible());
     }
