@@ -13,8 +13,7 @@ void PreviewSource(int index, const SourceListView& list, PreviewBoxes& boxes, P
     const unsigned number = boxes.StartPreview();
     FetchSettings settings;
     settings.wait = &progress.FetchWait();
-    // A preview is asked for again at a click; it does not wait to retry.
-    settings.retries = 0;
+    settings.retries = kDefaultRetries;
     // A FIFO waited for keeps the window answering, and a stop or a newer
     // preview ends the wait.
     settings.pause = [&](std::chrono::milliseconds) {

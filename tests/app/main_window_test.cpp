@@ -50,6 +50,11 @@ class RecordingWindow : public MainWindow {
                      qoril::sources::MessageIcon) override {
         calls << QStringLiteral("ShowMessage ") + QString::fromStdString(text);
     }
+    // The closing message of a run, as a message: no box, no folder opened.
+    void ShowRunReport(const std::string& text, const std::string& title,
+                       const std::string&) override {
+        ShowMessage(text, title, qoril::sources::MessageIcon::kNone);
+    }
 
   protected:
     void OpenAddress(const QUrl& address) override { opened << address; }
