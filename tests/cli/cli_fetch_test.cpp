@@ -133,6 +133,7 @@ TEST_F(CliFetchTest, BusyPagesAreTriedAgain) {
         }
         return reply;
     });
+    WriteFile(dir_ / "b.html", "b");
     struct Case {
         const char* run;
         std::string args;
@@ -144,6 +145,8 @@ TEST_F(CliFetchTest, BusyPagesAreTriedAgain) {
     const Case cases[] = {
         {"stdout", "--stdout", "/busy-stdout", 0, 3, {"1/3", "2/3"}},
         {"folder", "-o out", "/busy-folder", 0, 3, {"1/3", "2/3"}},
+        // Fetched on a worker thread beside a local file.
+        {"workers", "-j 2 -o out ../b.html", "/busy-workers", 0, 3, {"1/3", "2/3"}},
         {"quiet", "-q --stdout", "/busy-quiet", 0, 3, {}},
         {"quietfolder", "-q -o out", "/busy-quietfolder", 0, 3, {}},
         {"links", "--links", "/busy-links", 0, 3, {}},
