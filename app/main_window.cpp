@@ -296,6 +296,7 @@ void MainWindow::OpenLocalFiles(const std::vector<std::string>& paths) {
 
 sources::RunReport MainWindow::RunConversion(const sources::RunOptions& options) {
     sources::RunOptions run = options;
+    const QScopedValueRollback<bool> converting(converting_, true);
     run.encoding = encoding_;
     run.style = style_;
     return sources::RunConversion(*host_, *host_, *host_, run);

@@ -7,6 +7,7 @@
 
 #include <QMainWindow>
 #include <QRect>
+#include <QScopedValueRollback>
 #include <QUrl>
 #include <string>
 #include <string_view>
@@ -151,11 +152,17 @@ class MainWindow : public QMainWindow {
                                                const std::string& initialText);
     virtual void ShowMessage(const std::string& text, const std::string& title,
                              sources::MessageIcon icon);
-    // A run's closing message with "重试失败项" beside "确定": true for the
-    // first.
-    virtual bool AskRetryFailed(const std::string& text, const std::string& title);
+    // A run's closing message, with "打开文件夹" that hands `folder` to the
+    // desktop's file manager (through OpenAddress) and closes the box.
+    virtual void ShowRunReport(const std::string& text, const std::string& title,
+                               const std::string& folder);
+    // A run's closing message with "重试失败项" beside "确定" and "打开文件
+    //夹": true for the first.
+    virtual bool AskRetryFailed(const std::string& text, const std::string& title,
+                                const std::string& folder);
     // Asked when the window is closed while an import or a run works: true
-    // to close all the same.
+    // to close all the same. Names the run while one is in progress, else
+    // the import.
     virtual bool AskQuitWhileBusy();
     // Asked when Esc would close the window while the list holds `count`
     // entries: true to close all the same. The close button and "退出" ask
@@ -163,7 +170,8 @@ class MainWindow : public QMainWindow {
     virtual bool AskQuitWithEntries(int count);
 
   protected:
-    // Hands an address to the desktop's default browser.
+    // Hands an address to the desktop: a web address to the default
+    // browser, a folder's file address to the file manager.
     virtual void OpenAddress(const QUrl& address);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -206,7 +214,13 @@ class MainWindow : public QMainWindow {
     QList<QAction*> styleActions_;
     sources::TextStyle style_ = sources::TextStyle::kRules;
     int previewedRow_ = -1;  // the entry the boxes show, if they show one
+    bool ShowRunBox(const std::string& text, const std::string& title, const std::string& folder,
+                    bool offerRetry);
+
     std::unique_ptr<WindowHost> host_;
+    // True while RunConversion runs: the busy window is converting, not
+    // importing.
+    bool converting_ = false;
 };
 
 // The program's arguments (what QApplication left of them) as full native

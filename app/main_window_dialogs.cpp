@@ -145,20 +145,40 @@ void MainWindow::ShowMessage(const std::string& text, const std::string& title,
     box.exec();
 }
 
-bool MainWindow::AskRetryFailed(const std::string& text, const std::string& title) {
+// The run's closing box: its text, "重试失败项" when offered, "打开文件夹",
+// then "确定" as the default. True when "重试失败项" was clicked; a click on
+// "打开文件夹" opens the folder and closes the box as "确定" would.
+bool MainWindow::ShowRunBox(const std::string& text, const std::string& title,
+                            const std::string& folder, bool offerRetry) {
     QMessageBox box(QMessageBox::NoIcon, FromUtf8(title), PromptText(text), QMessageBox::NoButton,
                     this);
-    QPushButton* retry = box.addButton(QStringLiteral("重试失败项"), QMessageBox::AcceptRole);
+    QPushButton* retry =
+        offerRetry ? box.addButton(QStringLiteral("重试失败项"), QMessageBox::AcceptRole) : nullptr;
+    QPushButton* open = box.addButton(QStringLiteral("打开文件夹"), QMessageBox::ActionRole);
     QPushButton* ok = box.addButton(QStringLiteral("确定"), QMessageBox::RejectRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
     box.exec();
-    return box.clickedButton() == retry;
+    if (box.clickedButton() == open)
+        OpenAddress(QUrl::fromLocalFile(
+            QFile::decodeName(QByteArray(folder.data(), static_cast<qsizetype>(folder.size())))));
+    return retry != nullptr && box.clickedButton() == retry;
+}
+
+void MainWindow::ShowRunReport(const std::string& text, const std::string& title,
+                               const std::string& folder) {
+    ShowRunBox(text, title, folder, false);
+}
+
+bool MainWindow::AskRetryFailed(const std::string& text, const std::string& title,
+                                const std::string& folder) {
+    return ShowRunBox(text, title, folder, true);
 }
 
 bool MainWindow::AskQuitWhileBusy() {
     QMessageBox box(QMessageBox::Question, windowTitle(),
-                    QStringLiteral("转换尚未完成，确定要退出吗？"),
+                    converting_ ? QStringLiteral("转换尚未完成，确定要退出吗？")
+                                : QStringLiteral("导入尚未完成，确定要退出吗？"),
                     QMessageBox::Yes | QMessageBox::No, this);
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;

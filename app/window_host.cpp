@@ -83,8 +83,14 @@ void WindowHost::ShowMessage(const std::string& text, const std::string& title,
     window_.ShowMessage(text, title, icon);
 }
 
-bool WindowHost::AskRetryFailed(const std::string& text, const std::string& title) {
-    return window_.AskRetryFailed(text, title);
+void WindowHost::ShowRunReport(const std::string& text, const std::string& title,
+                               const std::string& folder) {
+    window_.ShowRunReport(text, title, folder);
+}
+
+bool WindowHost::AskRetryFailed(const std::string& text, const std::string& title,
+                                const std::string& folder) {
+    return window_.AskRetryFailed(text, title, folder);
 }
 
 void WindowHost::SetProgress(int maximum, int position) {

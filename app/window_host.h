@@ -45,7 +45,10 @@ class WindowHost : public sources::SourceListEditor,
                                        const std::string& initialText) override;
     void ShowMessage(const std::string& text, const std::string& title,
                      sources::MessageIcon icon) override;
-    bool AskRetryFailed(const std::string& text, const std::string& title) override;
+    void ShowRunReport(const std::string& text, const std::string& title,
+                       const std::string& folder) override;
+    bool AskRetryFailed(const std::string& text, const std::string& title,
+                        const std::string& folder) override;
 
     // sources::Progress. SetProgress(0, 0) while busy with a status text
     // shows a moving bar: the amount of work is not known yet (an import's

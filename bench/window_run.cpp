@@ -60,6 +60,11 @@ class BenchWindow : public qoril::app::MainWindow {
                      qoril::sources::MessageIcon) override {
         if (text != "转换完成！") std::fprintf(stderr, "message: %s\n", text.c_str());
     }
+    // The closing message of a run, as a message: no box, no folder opened.
+    void ShowRunReport(const std::string& text, const std::string& title,
+                       const std::string&) override {
+        ShowMessage(text, title, qoril::sources::MessageIcon::kNone);
+    }
 };
 
 // The longest time between two turns of the event loop while it is armed.

@@ -31,6 +31,16 @@ std::string CliHost::ItemTextOf(const sources::Source& source) {
     return std::string(sources::FileNameOf(source.location));
 }
 
+void CliHost::RetryWaiting(int index, const sources::RetryNotice& notice) {
+    if (!retries) return;
+    if (progress_ != nullptr && lineShown_) {
+        std::fputs("\r\033[K", progress_);
+        std::fflush(progress_);
+        lineShown_ = false;
+    }
+    retries(index, notice);
+}
+
 void CliHost::SetProgress(int maximum, int position) {
     if (progress_ == nullptr) return;
     if (position == 0) {

@@ -1,10 +1,12 @@
 // What the command line shows of a run: the progress line on standard
 // error, "[3/120] chapter003.html", redrawn at most ten times a second.
-// There is no window: no events, no stop, no status text.
+// There is no window: no events, no stop, no status text. The waits before
+// retries go to a notifier of the caller's.
 #pragma once
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,11 @@ class CliHost : public sources::Progress {
     void SetBusy(bool) override {}
     void SetStatus(const std::string&) override {}
     bool StopRequested() const override { return false; }
+    // Clears the progress line, then hands the notice to `retries`.
+    void RetryWaiting(int index, const sources::RetryNotice& notice) override;
+
+    // Told of each wait before a retry, with the entry's place; empty: none.
+    std::function<void(int index, const sources::RetryNotice& notice)> retries;
 
   private:
     std::vector<std::string> names_;

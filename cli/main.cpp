@@ -61,11 +61,26 @@ std::string ReasonText(const sources::SourceFault& fault) {
         case sources::SourceFault::kOutOfMemory:
             return "out of memory";
         case sources::SourceFault::kNotFetched:
+            // "HTTP 404 Not Found" names an error status by its facts.
+            if (fault.web == web::Failure::kHttpError && fault.status > 0) {
+                std::string text = "HTTP ";
+                text.append(std::to_string(fault.status));
+                if (!fault.reason.empty()) text.append(" ").append(fault.reason);
+                return text;
+            }
             return web::DescribeFailure(fault.web);
         case sources::SourceFault::kNone:
             break;
     }
     return {};
+}
+
+// "retrying URL in 4 s (2/3): REASON", before the wait begins.
+void ReportRetry(const std::string& name, const sources::RetryNotice& notice) {
+    std::fprintf(stderr, "%s: retrying %s in %lld s (%d/%d): %s\n", kProgram, name.c_str(),
+                 sources::WholeSeconds(notice.delay), notice.retry, notice.retries,
+                 ReasonText(notice.why).c_str());
+    std::fflush(stderr);
 }
 
 std::string ReasonText(const sources::WriteFault& fault) {
@@ -148,14 +163,21 @@ int WriteToStandardOutput(const Options& options) {
     const sources::TextEncoding encoding = options.encoding.value_or(LocaleEncoding());
     // Every fetcher is named here, never left to the default: the program
     // fetches through the web module and links no network code.
-    const sources::FetchSettings settings{.timeoutSeconds = options.timeoutSeconds,
-                                          .fetcher = FetchThroughWebModule,
-                                          .retries = options.retries};
+    sources::FetchSettings settings{.timeoutSeconds = options.timeoutSeconds,
+                                    .fetcher = FetchThroughWebModule,
+                                    .retries = options.retries};
+    std::string current;  // the argument being converted, for the retries' lines
+    if (!options.quiet) {
+        settings.onRetry = [&current](const sources::RetryNotice& notice) {
+            ReportRetry(current, notice);
+        };
+    }
     const sources::ChainOptions chain{
         .encoding = encoding, .convert = !options.decodedOnly, .style = options.style};
     sources::Spool spool(sources::TemporaryFolder(), kStandardOutputMemoryBytes);
     for (const std::string& argument : options.sources) {
         const sources::Source source = SourceFromArgument(argument, options);
+        current = argument;
         if (GoesStraightThrough(source)) {
             StraightOutput out;
             const sources::SourceFault fault =
@@ -240,6 +262,11 @@ int ConvertIntoFolder(const Options& options) {
 
     const bool showProgress = !options.quiet && ::isatty(STDERR_FILENO) == 1;
     CliHost host(texts, showProgress ? stderr : nullptr);
+    if (!options.quiet) {
+        host.retries = [&options](int index, const sources::RetryNotice& notice) {
+            ReportRetry(options.sources[static_cast<std::size_t>(index)], notice);
+        };
+    }
     sources::ConversionRun run(std::move(plan), host);
     const sources::RunReport report = run.Run();
     host.SetProgress(0, 0);

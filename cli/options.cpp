@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include <getopt.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <charconv>
@@ -230,10 +231,29 @@ ParseResult ParseOptions(const std::vector<std::string>& args, bool standardInpu
     return result;
 }
 
+namespace {
+
+// A URI scheme and its colon: a letter, then letters, digits, "+", "-" or
+// ".". One letter alone is not taken for a scheme ("C:").
+bool StartsWithScheme(const std::string& argument) {
+    const std::size_t colon = argument.find(':');
+    if (colon == std::string::npos || colon < 2) return false;
+    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (!letter(argument[0])) return false;
+    return std::all_of(
+        argument.begin() + 1, argument.begin() + static_cast<long>(colon), [&](char c) {
+            return letter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+        });
+}
+
+}  // namespace
+
 sources::Source SourceFromArgument(const std::string& argument, const Options& options) {
+    struct stat info {};
     const bool web =
         argument != "-" && (options.allWeb || text::StartsWithIgnoreCase(argument, "http://") ||
-                            text::StartsWithIgnoreCase(argument, "https://"));
+                            text::StartsWithIgnoreCase(argument, "https://") ||
+                            (StartsWithScheme(argument) && ::stat(argument.c_str(), &info) != 0));
     return {web ? sources::SourceKind::kWebPage : sources::SourceKind::kLocalFile, argument};
 }
 

@@ -54,8 +54,10 @@ ParseResult ParseOptions(const std::vector<std::string>& args, bool standardInpu
 std::optional<sources::TextEncoding> EncodingByName(const std::string& name);
 
 // The entry an argument names: a web page when it starts with "http://" or
-// "https://" in any letter case, or when --web was given; a local file
-// otherwise.
+// "https://" in any letter case, or when --web was given; also when it
+// starts with another scheme ("ftp://x/y", "mailto:a@b") and names no file
+// that exists, so that it fails as not a web address rather than as a
+// missing file; a local file otherwise.
 sources::Source SourceFromArgument(const std::string& argument, const Options& options);
 
 std::string UsageText();

@@ -14,7 +14,7 @@ constexpr std::chrono::milliseconds kStopPoll{100};
 
 }  // namespace
 
-bool WaitForWorker(Progress& progress, wait::WorkerDone& done) {
+bool WaitForWorker(Progress& progress, wait::WorkerDone& done, const std::function<void()>& slice) {
     // A worker that has ended gives its result, stop or not: what is done
     // stays.
     if (done.IsSignalled()) return !progress.Closing();
@@ -25,6 +25,7 @@ bool WaitForWorker(Progress& progress, wait::WorkerDone& done) {
         // the stop request. The front's wait keeps the time itself (the
         // window's with a timer in its event loop), so no thread wakes it.
         progress.FetchWait().WaitFor(done, kStopPoll);
+        if (slice) slice();
     }
     return !progress.Closing();
 }

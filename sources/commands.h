@@ -7,6 +7,8 @@
 // shows.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,7 +47,9 @@ void ClearPreview(PreviewBoxes& boxes);
 // Waits on the front's thread until `done` is signalled, letting the
 // front's events through; false when the front is going away first, or when
 // a stop is requested before the worker ends (looked at every 100 ms).
-bool WaitForWorker(Progress& progress, wait::WorkerDone& done);
+// `slice`, when set, is called on the front's thread after each look.
+bool WaitForWorker(Progress& progress, wait::WorkerDone& done,
+                   const std::function<void()>& slice = {});
 
 // Marks the front busy for the life of an import or a run.
 class BusyScope {
@@ -90,6 +94,16 @@ RunReport RunConversion(const SourceListView& list, Dialogs& dialogs, Progress& 
 // Texts for the closing message, in the window's language.
 std::string DescribeSourceFault(const SourceFault& fault);
 std::string DescribeWriteFault(const WriteFault& fault);
+// "转换完成！" when every entry was written; "转换结束：写入 N 个，失败 M
+// 个。" when some were not; "已停止：……" for a stopped run; then the merged
+// file, the renamed files and the problems.
 std::string ClosingMessage(const RunReport& report);
+// The closing message's title: "已停止" for a stopped run, else "完成".
+std::string ClosingTitle(const RunReport& report);
+// The status while a retry waits: "等待重试（第 2/3 次，4 秒）：卡住", the
+// wait in whole seconds (rounded), then the entry's text.
+std::string RetryStatus(const RetryNotice& notice, const std::string& itemText);
+// A wait in whole seconds, rounded to the nearest.
+long long WholeSeconds(std::chrono::milliseconds delay);
 
 }  // namespace qoril::sources

@@ -1,6 +1,8 @@
 #include "conversion_run.h"
 
 #include <algorithm>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "commands.h"
@@ -15,6 +17,16 @@ SourceList SourcesOf(const RunPlan& plan) {
     for (const PlannedEntry& entry : plan.entries)
         sources.push_back(entry.source);
     return sources;
+}
+
+// What the report calls an entry: its item text, or, when that is empty,
+// its address or its file's name, so that no line of the closing message
+// starts with nothing.
+std::string ShownName(const PlannedEntry& entry) {
+    if (!entry.itemText.empty()) return entry.itemText;
+    if (entry.source.IsWeb()) return entry.source.location;
+    const std::string_view name = FileNameOf(entry.source.location);
+    return name.empty() ? entry.source.location : std::string(name);
 }
 
 // The kept texts of a merged run hold this much in memory, the rest in an
@@ -73,11 +85,56 @@ RunReport ConversionRun::RetryFailed() {
     return report_;
 }
 
+void ConversionRun::KeepRetryNotice(int position, const RetryNotice& notice) {
+    // Without worker threads the entry is fetched inside Pipeline::Start,
+    // on the run's thread, which waits for it: the notice is shown now.
+    if (std::this_thread::get_id() == runThread_) {
+        ShowRetryNotice(position, notice, true);
+        return;
+    }
+    std::lock_guard<std::mutex> lock(noticesMutex_);
+    notices_.emplace_back(position, notice);
+}
+
+void ConversionRun::ShowRetryNotices(int waited) {
+    std::vector<std::pair<int, RetryNotice>> notices;
+    {
+        std::lock_guard<std::mutex> lock(noticesMutex_);
+        notices.swap(notices_);
+    }
+    for (const auto& [position, notice] : notices)
+        ShowRetryNotice(position, notice, position == waited);
+}
+
+void ConversionRun::ShowRetryNotice(int position, const RetryNotice& notice, bool status) {
+    if (progress_.Closing()) return;
+    const PlannedEntry& entry = plan_.entries[static_cast<std::size_t>(position)];
+    if (status) {
+        progress_.SetStatus(RetryStatus(notice, ShownName(entry)));
+    } else {
+        // An entry ahead: its wait shows when the run reaches it, if it
+        // still lasts then.
+        waitsAhead_[position] = {notice, std::chrono::steady_clock::now() + notice.delay};
+    }
+    progress_.RetryWaiting(entry.index, notice);
+}
+
+void ConversionRun::ShowWaitAhead(int position) {
+    const auto found = waitsAhead_.find(position);
+    if (found == waitsAhead_.end()) return;
+    const auto [notice, until] = found->second;
+    waitsAhead_.erase(found);
+    if (std::chrono::steady_clock::now() < until && !progress_.Closing()) {
+        progress_.SetStatus(
+            RetryStatus(notice, ShownName(plan_.entries[static_cast<std::size_t>(position)])));
+    }
+}
+
 void ConversionRun::ShowStatus(int position) {
     const PlannedEntry& entry = plan_.entries[static_cast<std::size_t>(position)];
     progress_.SetStatus(std::string(entry.source.IsWeb() ? "正在下载 " : "正在转换 ") +
                         std::to_string(position + 1) + "/" + std::to_string(plan_.entries.size()) +
-                        "：" + entry.itemText);
+                        "：" + ShownName(entry));
 }
 
 bool ConversionRun::Pass(const std::vector<int>& positions) {
@@ -97,6 +154,15 @@ bool ConversionRun::Pass(const std::vector<int>& positions) {
     PipelineOptions options = plan_.pipeline;
     options.chain = ChainOptions{.encoding = plan_.encoding, .style = plan_.style};
     const bool merged = plan_.mergedName.has_value();
+    runThread_ = std::this_thread::get_id();
+    {
+        std::lock_guard<std::mutex> lock(noticesMutex_);
+        notices_.clear();
+        waitsAhead_.clear();
+    }
+    options.onRetry = [this](int position, const RetryNotice& notice) {
+        KeepRetryNotice(position, notice);
+    };
     options.output = [&](int position) -> EntryOutput* {
         const auto at = static_cast<std::size_t>(position);
         if (merged) {
@@ -118,8 +184,13 @@ bool ConversionRun::Pass(const std::vector<int>& positions) {
             continue;
         }
         ShowStatus(position);
+        ShowWaitAhead(position);
         pipeline.Prefetch(position, wanted);
-        if (!WaitForWorker(progress_, pipeline.Start(position))) {
+        const bool ended =
+            WaitForWorker(progress_, pipeline.Start(position), [&] { ShowRetryNotices(position); });
+        // The waits of entries ahead, told meanwhile, are passed on too.
+        if (ended) ShowRetryNotices(-1);
+        if (!ended) {
             if (progress_.Closing()) {
                 frontGone_ = true;
                 return false;
@@ -153,7 +224,7 @@ bool ConversionRun::Failed(int position, const EntryResult& result) {
     const PlannedEntry& entry = plan_.entries[static_cast<std::size_t>(position)];
     ++report_.sourcesFailed;
     report_.problems.push_back(
-        {RunProblem::kNotRead, entry.index, entry.itemText, result.fault, {}});
+        {RunProblem::kNotRead, entry.index, ShownName(entry), result.fault, {}});
     return true;
 }
 
@@ -179,7 +250,7 @@ void ConversionRun::FinishFile(int position, const EntryResult& result, FileOutp
     }
     ++report_.filesWritten;
     if (entry.fileName != EntryBaseName(entry.source, entry.itemText) + ".txt") {
-        report_.renamed.push_back({entry.index, entry.itemText, entry.fileName});
+        report_.renamed.push_back({entry.index, ShownName(entry), entry.fileName});
     }
 }
 

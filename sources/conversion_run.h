@@ -4,10 +4,15 @@
 // in list order, names each file, or appends each part, and reports.
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "host.h"
@@ -22,7 +27,7 @@ struct RunProblem {
     enum Kind { kNotRead, kNotWritten };
     Kind kind = kNotRead;
     int index = -1;      // the entry's place in the list; -1 for the merged file
-    std::string name;    // UTF-8: the item text of a source, the name of a file
+    std::string name;    // UTF-8: the item text of a source (see itemText), the name of a file
     SourceFault source;  // kNotRead
     WriteFault write;    // kNotWritten
 };
@@ -42,7 +47,7 @@ struct RunReport {
     // file it was written to instead ("NAME (2).txt").
     struct Renamed {
         int index = -1;
-        std::string itemText;  // UTF-8
+        std::string itemText;  // UTF-8; its address or file name when the text is empty
         std::string fileName;
     };
     std::vector<Renamed> renamed;
@@ -59,7 +64,9 @@ using EntryWanted = std::function<bool(int index)>;
 class ConversionRun {
   public:
     // Reports through `progress`: the bar, the status ("正在转换 3/120：第二
-    // 章"), and the stop, at which it ends at its next step, keeping what it
+    // 章", "等待重试（第 2/3 次，4 秒）：第二章" while the entry it waits for
+    // waits to be fetched again, with Progress::RetryWaiting for every
+    // entry's waits), and the stop, at which it ends at its next step, keeping what it
     // did. An empty `wanted` wants every entry.
     ConversionRun(RunPlan plan, Progress& progress, EntryWanted wanted = {});
     ~ConversionRun();
@@ -89,6 +96,18 @@ class ConversionRun {
     void KeepPart(int position, const EntryResult& result, const PartOutput& part);
     void FinishFile(int position, const EntryResult& result, FileOutput& file);
     void WriteMergedFile();
+    // Keeps the notice of a wait before a retry of the entry at `position`,
+    // on the thread that fetches it; on the run's own thread it is shown
+    // at once.
+    void KeepRetryNotice(int position, const RetryNotice& notice);
+    // Shows the notices kept (on the run's thread): each to
+    // Progress::RetryWaiting, and as the status when it is of the entry at
+    // `waited` (-1: none).
+    void ShowRetryNotices(int waited);
+    void ShowRetryNotice(int position, const RetryNotice& notice, bool status);
+    // The wait of an entry told while the run waited for an earlier one,
+    // shown when the run reaches it.
+    void ShowWaitAhead(int position);
 
     RunPlan plan_;
     Progress& progress_;
@@ -107,6 +126,12 @@ class ConversionRun {
     std::vector<std::optional<Range>> keptRanges_;
     WriteFault keptFault_;
     bool frontGone_ = false;
+    std::thread::id runThread_;
+    std::mutex noticesMutex_;
+    std::vector<std::pair<int, RetryNotice>> notices_;  // guarded by noticesMutex_
+    // On the run's thread: the last wait told of each entry ahead, and
+    // when it ends.
+    std::map<int, std::pair<RetryNotice, std::chrono::steady_clock::time_point>> waitsAhead_;
 };
 
 }  // namespace qoril::sources

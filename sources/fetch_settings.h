@@ -29,6 +29,10 @@ struct SourceFault {
     Kind kind = kNone;
     int error = 0;
     web::Failure web = web::Failure::kNone;
+    // kNotFetched: the final response's status (0: none came) and its
+    // reason phrase ("Not Found"), so that an error status can be named.
+    int status = 0;
+    std::string reason = {};
 
     explicit operator bool() const { return kind != kNone; }
 };
@@ -66,6 +70,19 @@ text::ByteBlock FetchWithWebLibrary(const std::string& url, const FetchSettings&
 // cut short (the work was cancelled or stopped): no further attempt is made.
 using RetryPause = std::function<bool(std::chrono::milliseconds delay)>;
 
+// A wait before another attempt at a page is about to begin: retry number
+// `retry` of `retries` (1 for the first), after `delay`, because the last
+// attempt failed as `why` says.
+struct RetryNotice {
+    int retry = 0;
+    int retries = 0;
+    std::chrono::milliseconds delay{0};
+    SourceFault why;
+};
+
+// Told of each wait before it begins, on the thread that fetches.
+using RetryNotifier = std::function<void(const RetryNotice& notice)>;
+
 // Attempts at one page after the first, when it failed in a way that may
 // pass (see retry.h).
 inline constexpr int kDefaultRetries = 3;
@@ -82,6 +99,7 @@ struct FetchSettings {
     // on: false calls it off.
     RetryPause pause = {};           // empty: the calling thread sleeps
     web::FetchInfo* info = nullptr;  // filled by the fetcher, when given
+    RetryNotifier onRetry = {};      // empty: the waits are not told
     // Set: the fetcher hands the body here as it arrives (web::FetchUrlInto)
     // and returns nothing. A fetcher that cannot returns the body as usual.
     web::BodyReceiver* body = nullptr;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fetch_settings.h"
 #include "source.h"
 #include "wait/worker_wait.h"
 
@@ -53,9 +54,14 @@ class Dialogs {
                                                const std::string& initialText) = 0;
     virtual void ShowMessage(const std::string& text, const std::string& title,
                              MessageIcon icon) = 0;
+    // The closing message of a run, with "打开文件夹" that opens the run's
+    // `folder` in the desktop's file manager.
+    virtual void ShowRunReport(const std::string& text, const std::string& title,
+                               const std::string& folder) = 0;
     // The closing message of a run that had failures, offering "重试失败项"
-    // beside "确定": true when the user asks to retry.
-    virtual bool AskRetryFailed(const std::string& text, const std::string& title) = 0;
+    // beside "确定" and "打开文件夹": true when the user asks to retry.
+    virtual bool AskRetryFailed(const std::string& text, const std::string& title,
+                                const std::string& folder) = 0;
 };
 
 // How a command shows its progress and waits while it works.
@@ -81,6 +87,13 @@ class Progress {
     // True once the user asked the import or run in progress to stop: it
     // ends at its next step, keeping what it has done.
     virtual bool StopRequested() const = 0;
+    // A run's entry `index` (its place in the list) waits to be fetched
+    // again, on the front's thread; the status already says so. A front
+    // that words it otherwise (the command line) takes it here.
+    virtual void RetryWaiting(int index, const RetryNotice& notice) {
+        static_cast<void>(index);
+        static_cast<void>(notice);
+    }
 };
 
 // The preview boxes: "HTML" (the decoded page) and "TXT" (its text). Each

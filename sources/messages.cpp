@@ -50,8 +50,14 @@ std::string DescribeSourceFault(const SourceFault& fault) {
                     return "连接中断，页面不完整";
                 case web::Failure::kBodyCut:
                     return "页面太大，已截断";
-                case web::Failure::kHttpError:
-                    return "服务器返回错误状态";
+                case web::Failure::kHttpError: {
+                    // "服务器返回错误状态 404（Not Found）": the status and
+                    // its phrase, whichever of them is known.
+                    std::string text = "服务器返回错误状态";
+                    if (fault.status > 0) text.append(" ").append(std::to_string(fault.status));
+                    if (!fault.reason.empty()) text.append("（").append(fault.reason).append("）");
+                    return text;
+                }
                 case web::Failure::kBadGzip:
                     return "压缩数据无法解码";
                 case web::Failure::kOutOfMemory:
@@ -106,19 +112,28 @@ std::string DescribeWriteFault(const WriteFault& fault) {
 }
 
 std::string ClosingMessage(const RunReport& report) {
-    // A stopped run says first what it kept.
-    std::string message =
-        report.stopped ? "已停止：已写入 " + std::to_string(report.filesWritten) + " 个文件。"
-                       : "转换完成！";
+    // A stopped run says first what it kept; a finished one whether every
+    // entry was written, or how many were and how many failed.
+    const int failed = report.sourcesFailed + report.filesFailed;
+    std::string message;
+    if (report.stopped) {
+        message = "已停止：已写入 " + std::to_string(report.filesWritten) + " 个文件。";
+    } else if (failed == 0 && !report.mergedSkipped) {
+        message = "转换完成！";
+    } else {
+        message = "转换结束：写入 " + std::to_string(report.filesWritten) + " 个，失败 " +
+                  std::to_string(failed) + " 个。";
+    }
     if (!report.mergedName.empty()) {
         message += report.mergedSkipped
                        ? "\r\n没有得到任何文本，未写入合并文件 " + report.mergedName + "。"
                        : "\r\n合并文件：" + report.mergedName;
     }
-    if (report.sourcesFailed > 0) {
+    // A stopped run's first line counts only what was written.
+    if (report.stopped && report.sourcesFailed > 0) {
         message += "\r\n" + std::to_string(report.sourcesFailed) + " 个源无法读取或下载，未写入。";
     }
-    if (report.filesFailed > 0) {
+    if (report.stopped && report.filesFailed > 0) {
         message += "\r\n" + std::to_string(report.filesFailed) + " 个文件无法写入。";
     }
     if (!report.renamed.empty()) {
@@ -144,6 +159,19 @@ std::string ClosingMessage(const RunReport& report) {
     }
     if (named < total) message += "\r\n……另有 " + std::to_string(total - named) + " 项";
     return message;
+}
+
+long long WholeSeconds(std::chrono::milliseconds delay) {
+    return std::chrono::round<std::chrono::seconds>(delay).count();
+}
+
+std::string RetryStatus(const RetryNotice& notice, const std::string& itemText) {
+    return "等待重试（第 " + std::to_string(notice.retry) + "/" + std::to_string(notice.retries) +
+           " 次，" + std::to_string(WholeSeconds(notice.delay)) + " 秒）：" + itemText;
+}
+
+std::string ClosingTitle(const RunReport& report) {
+    return report.stopped ? "已停止" : "完成";
 }
 
 }  // namespace qoril::sources

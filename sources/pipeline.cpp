@@ -56,6 +56,11 @@ void Pipeline::Work(Job& job) {
     settings.retries = options_.retries;
     settings.retryBase = options_.retryBase;
     settings.pause = [this](std::chrono::milliseconds delay) { return wait_.Pause(delay); };
+    if (options_.onRetry) {
+        settings.onRetry = [this, &job](const RetryNotice& notice) {
+            options_.onRetry(job.index, notice);
+        };
+    }
     web::FetchInfo info;
     settings.info = &info;
     EntryResult result;

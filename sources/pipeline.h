@@ -39,6 +39,9 @@ struct PipelineOptions {
     int retries = kDefaultRetries;
     std::chrono::milliseconds retryBase = kDefaultRetryBase;
     WebFetcher fetcher = FetchWithWebLibrary;  // how web entries are fetched
+    // Told, on the thread that fetches entry `index` (a worker, or the
+    // caller's when there are none), of each wait before a retry.
+    std::function<void(int index, const RetryNotice& notice)> onRetry = {};
     // Each text streams into the entry's output as it is made.
     EntryOutputMaker output = {};
     ChainOptions chain = {};

@@ -1,10 +1,21 @@
 // The preview of one entry: its decoded page and its text in the boxes,
 // made by the one chain, each box holding at most kPreviewBytes.
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 #include "commands.h"
 #include "decode/decode.h"
 #include "entry_outputs.h"
 
 namespace qoril::sources {
+
+namespace {
+
+// A wait before a retry lets the window's events through this often.
+constexpr std::chrono::milliseconds kPauseStep{20};
+
+}  // namespace
 
 void PreviewSource(int index, const SourceListView& list, PreviewBoxes& boxes, Progress& progress,
                    TextEncoding encoding, TextStyle style) {
@@ -13,13 +24,21 @@ void PreviewSource(int index, const SourceListView& list, PreviewBoxes& boxes, P
     const unsigned number = boxes.StartPreview();
     FetchSettings settings;
     settings.wait = &progress.FetchWait();
-    // A preview is asked for again at a click; it does not wait to retry.
-    settings.retries = 0;
+    settings.retries = kDefaultRetries;
     // A FIFO waited for keeps the window answering, and a stop or a newer
     // preview ends the wait.
-    settings.pause = [&](std::chrono::milliseconds) {
-        progress.ProcessPendingEvents();
-        return !progress.Closing() && !progress.StopRequested() && boxes.PreviewCurrent(number);
+    settings.pause = [&](std::chrono::milliseconds delay) {
+        const auto until = std::chrono::steady_clock::now() + delay;
+        for (;;) {
+            progress.ProcessPendingEvents();
+            if (progress.Closing() || progress.StopRequested() || !boxes.PreviewCurrent(number)) {
+                return false;
+            }
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= until) return true;
+            std::this_thread::sleep_for(
+                std::min<std::chrono::steady_clock::duration>(until - now, kPauseStep));
+        }
     };
     // The boxes show what the chosen encoding keeps: a GBK text with its
     // "?", as its file will hold it. GB18030 keeps every character, as

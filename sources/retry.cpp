@@ -33,6 +33,7 @@ text::ByteBlock FetchWithRetries(const std::string& url, const FetchSettings& se
     if (contentType != nullptr) contentType->clear();
     web::Failure failure = web::Failure::kOther;
     text::ByteBlock bytes;
+    web::FetchInfo last;
     if (settings.fetcher) {
         wait::BlockingWait ownWait;
         FetchSettings withWait = settings;
@@ -44,12 +45,20 @@ text::ByteBlock FetchWithRetries(const std::string& url, const FetchSettings& se
             info = {};
             bytes = settings.fetcher(url, withWait, &failure, contentType);
             if (settings.info != nullptr) *settings.info = info;
+            last = info;
             if (failure == web::Failure::kNone || retry >= settings.retries ||
                 !IsTransientFailure(failure, info.status)) {
                 break;
             }
             const std::chrono::milliseconds delay =
                 RetryDelay(retry, settings.retryBase, info.retryAfterSeconds);
+            if (settings.onRetry) {
+                settings.onRetry(
+                    {retry + 1,
+                     settings.retries,
+                     delay,
+                     {SourceFault::kNotFetched, 0, failure, info.status, info.reason}});
+            }
             if (settings.pause) {
                 if (!settings.pause(delay)) break;
             } else {
@@ -58,8 +67,9 @@ text::ByteBlock FetchWithRetries(const std::string& url, const FetchSettings& se
         }
     }
     if (fault != nullptr) {
-        *fault = failure == web::Failure::kNone ? SourceFault{}
-                                                : SourceFault{SourceFault::kNotFetched, 0, failure};
+        *fault = failure == web::Failure::kNone
+                     ? SourceFault{}
+                     : SourceFault{SourceFault::kNotFetched, 0, failure, last.status, last.reason};
     }
     return bytes;
 }

@@ -26,7 +26,9 @@ std::chrono::milliseconds RetryDelay(int retry, std::chrono::milliseconds base,
 // The attempts at one web page: the settings' fetcher, and again, up to
 // `settings.retries` more times after RetryDelay, while it fails in a way
 // that may pass. Returns what the last attempt returned (nothing when it
-// streamed into `settings.body`); `fault` says how the last one failed.
+// streamed into `settings.body`); `fault` says how the last one failed, with
+// its status and reason phrase.
+// `settings.onRetry`, when set, is told of each wait before it begins.
 // `contentType`, when given, receives the page's Content-Type.
 text::ByteBlock FetchWithRetries(const std::string& url, const FetchSettings& settings,
                                  SourceFault* fault = nullptr, std::string* contentType = nullptr);

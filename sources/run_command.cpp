@@ -32,6 +32,15 @@ RunReport RunConversion(const SourceListView& list, Dialogs& dialogs, Progress& 
         dialogs.ShowMessage("请先选择需要转换的HTML文件或网页链接！", "提示", MessageIcon::kNone);
         return report;
     }
+    // Entries but none ticked: nothing would be written, so nothing is
+    // asked either.
+    bool anyTicked = false;
+    for (int i = 0; i < count && !anyTicked; ++i)
+        anyTicked = list.ItemTicked(i);
+    if (!anyTicked) {
+        dialogs.ShowMessage("请先勾选要转换的项。", "提示", MessageIcon::kNone);
+        return report;
+    }
     const std::string folder = dialogs.AskFolder("请选择保存转换文件的文件夹");
     if (folder.empty() || progress.Closing()) return report;
     if (!IsUsableFolder(folder)) {
@@ -73,13 +82,15 @@ RunReport RunConversion(const SourceListView& list, Dialogs& dialogs, Progress& 
     // came stay with the run until the message is closed, so that a merged
     // file is made whole without fetching them anew.
     while (!run.FrontGone() && report.sourcesFailed > 0 && !report.stopped) {
-        if (!dialogs.AskRetryFailed(ClosingMessage(report), "完成")) break;
+        if (!dialogs.AskRetryFailed(ClosingMessage(report), ClosingTitle(report), report.folder)) {
+            break;
+        }
         if (progress.Closing()) return report;
         report = run.RetryFailed();
     }
     if (run.FrontGone() || progress.Closing()) return report;
     if (report.sourcesFailed == 0 || report.stopped) {
-        dialogs.ShowMessage(ClosingMessage(report), "完成", MessageIcon::kNone);
+        dialogs.ShowRunReport(ClosingMessage(report), ClosingTitle(report), report.folder);
     }
     progress.SetProgress(count, 0);
     return report;

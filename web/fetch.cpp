@@ -113,6 +113,100 @@ int StatusOf(std::string_view headers) {
     return status;
 }
 
+std::string ReasonPhraseOf(std::string_view headers) {
+    if (StatusOf(headers) == 0) return {};
+    // Past "HTTP/x", its blanks and the three digits, up to the line's end.
+    std::size_t pos = headers.find(' ');
+    while (pos < headers.size() && headers[pos] == ' ')
+        ++pos;
+    pos += 3;
+    std::size_t end = headers.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos) end = headers.size();
+    std::string_view phrase = headers.substr(pos, end - pos);
+    while (!phrase.empty() && (phrase.front() == ' ' || phrase.front() == '\t'))
+        phrase.remove_prefix(1);
+    while (!phrase.empty() && (phrase.back() == ' ' || phrase.back() == '\t'))
+        phrase.remove_suffix(1);
+    return std::string(phrase);
+}
+
+const char* StandardReasonPhrase(int status) {
+    switch (status) {
+        case 400:
+            return "Bad Request";
+        case 401:
+            return "Unauthorized";
+        case 402:
+            return "Payment Required";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 405:
+            return "Method Not Allowed";
+        case 406:
+            return "Not Acceptable";
+        case 407:
+            return "Proxy Authentication Required";
+        case 408:
+            return "Request Timeout";
+        case 409:
+            return "Conflict";
+        case 410:
+            return "Gone";
+        case 411:
+            return "Length Required";
+        case 412:
+            return "Precondition Failed";
+        case 413:
+            return "Content Too Large";
+        case 414:
+            return "URI Too Long";
+        case 415:
+            return "Unsupported Media Type";
+        case 416:
+            return "Range Not Satisfiable";
+        case 417:
+            return "Expectation Failed";
+        case 421:
+            return "Misdirected Request";
+        case 422:
+            return "Unprocessable Content";
+        case 426:
+            return "Upgrade Required";
+        case 428:
+            return "Precondition Required";
+        case 429:
+            return "Too Many Requests";
+        case 431:
+            return "Request Header Fields Too Large";
+        case 451:
+            return "Unavailable For Legal Reasons";
+        case 500:
+            return "Internal Server Error";
+        case 501:
+            return "Not Implemented";
+        case 502:
+            return "Bad Gateway";
+        case 503:
+            return "Service Unavailable";
+        case 504:
+            return "Gateway Timeout";
+        case 505:
+            return "HTTP Version Not Supported";
+        case 511:
+            return "Network Authentication Required";
+        default:
+            return "";
+    }
+}
+
+std::string ReasonOf(std::string_view headers) {
+    std::string phrase = ReasonPhraseOf(headers);
+    if (phrase.empty()) phrase = StandardReasonPhrase(StatusOf(headers));
+    return phrase;
+}
+
 namespace {
 
 bool IsGzipCoding(std::string_view coding) {
@@ -288,7 +382,8 @@ Failure FetchUrlInto(std::string_view url, const FetchOptions& options, BodyRece
     }
     if (why == Failure::kNone && status >= 400) why = Failure::kHttpError;
     if (info != nullptr) {
-        *info = {status, RetryAfterSeconds(headers, std::time(nullptr)), std::move(finalUrl)};
+        *info = {status, RetryAfterSeconds(headers, std::time(nullptr)), std::move(finalUrl),
+                 ReasonOf(headers)};
     }
     return why;
 }
@@ -314,7 +409,8 @@ text::ByteBlock FetchUrl(std::string_view url, const FetchOptions& options, Fail
     if (httpStatus != nullptr) *httpStatus = status;
     if (contentType != nullptr) *contentType = ContentTypeOf(headers);
     if (info != nullptr) {
-        *info = {status, RetryAfterSeconds(headers, std::time(nullptr)), std::move(finalUrl)};
+        *info = {status, RetryAfterSeconds(headers, std::time(nullptr)), std::move(finalUrl),
+                 ReasonOf(headers)};
     }
     return body;
 }

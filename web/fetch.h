@@ -38,6 +38,10 @@ struct FetchInfo {
     // The address of the final response when redirects led there; empty
     // when the address asked for answered itself.
     std::string finalUrl = {};
+    // The reason phrase of the final response's status line ("Not Found"),
+    // or the standard phrase of its status when the server gave none;
+    // empty when no response came.
+    std::string reason = {};
 };
 text::ByteBlock FetchUrl(std::string_view url, const FetchOptions& options,
                          Failure* failure = nullptr, int* httpStatus = nullptr,
@@ -108,5 +112,17 @@ std::vector<std::string> ContentCodings(std::string_view headers);
 // The status code of the status line that starts `headers` ("HTTP/1.1 404
 // Not Found"); 0 when there is none.
 int StatusOf(std::string_view headers);
+
+// The reason phrase after the status code of the status line that starts
+// `headers`, trimmed; empty when there is none.
+std::string ReasonPhraseOf(std::string_view headers);
+
+// The standard reason phrase of an HTTP status code (RFC 9110: 404 "Not
+// Found"); empty for a code it does not name.
+const char* StandardReasonPhrase(int status);
+
+// What a response's status reads as: the phrase its status line gave, or
+// the standard one of its code when it gave none.
+std::string ReasonOf(std::string_view headers);
 
 }  // namespace qoril::web

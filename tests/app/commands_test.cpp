@@ -111,8 +111,16 @@ class ScriptedWindow : public MainWindow {
     // The closing message of a run with failures: recorded as a message,
     // and the offer to retry answered from a script (no retry by default).
     std::deque<bool> retryAnswers;
-    bool AskRetryFailed(const std::string& text, const std::string& title) override {
+    // The closing message of a run, recorded as a message with its folder.
+    std::vector<std::string> reportFolders;
+    void ShowRunReport(const std::string& text, const std::string& title,
+                       const std::string& folder) override {
         ShowMessage(text, title, qoril::sources::MessageIcon::kNone);
+        reportFolders.push_back(folder);
+    }
+    bool AskRetryFailed(const std::string& text, const std::string& title,
+                        const std::string& folder) override {
+        ShowRunReport(text, title, folder);
         if (retryAnswers.empty()) return false;
         const bool retry = retryAnswers.front();
         retryAnswers.pop_front();
@@ -519,10 +527,10 @@ class CommandsTest : public QObject {
         COMPARE_BYTES(ReadBytes(in.filePath(QStringLiteral("notes.txt"))), "my notes");
         QVERIFY(!QFileInfo::exists(in.filePath(QStringLiteral("line\nbreak.txt"))));
         const std::string& message = window_->messages.back().text;
-        QVERIFY2(message.rfind("转换完成！\r\n", 0) == 0, message.c_str());
-        QVERIFY2(message.find("2 个源无法读取或下载，未写入。") != std::string::npos,
+        QVERIFY2(message.rfind("转换结束：写入 " + std::to_string(report.filesWritten) +
+                                   " 个，失败 4 个。\r\n",
+                               0) == 0,
                  message.c_str());
-        QVERIFY2(message.find("2 个文件无法写入。") != std::string::npos, message.c_str());
         QVERIFY2(message.find("gone.html：文件不存在") != std::string::npos, message.c_str());
         QVERIFY2(message.find("notes.txt：会覆盖要转换的源文件") != std::string::npos,
                  message.c_str());
@@ -567,7 +575,8 @@ class CommandsTest : public QObject {
         // The error page is not saved as if it were the page.
         QVERIFY(QDir(outputDir_.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
         const std::string& message = window_->messages.back().text;
-        QVERIFY2(message.find("服务器返回错误状态") != std::string::npos, message.c_str());
+        QVERIFY2(message.find("服务器返回错误状态 404（Status）") != std::string::npos,
+                 message.c_str());
         QVERIFY2(message.find("压缩数据无法解码") != std::string::npos, message.c_str());
     }
 
@@ -626,8 +635,8 @@ class CommandsTest : public QObject {
         QVERIFY(window_->HtmlBox()->toPlainText().isEmpty());
         QCOMPARE(window_->Progress()->value(), 0);
         QCOMPARE(window_->messages.size(), std::size_t{1});
-        QCOMPARE(window_->messages[0].text,
-                 "以下网页无法下载：\r\n" + server.Url("/gone") + "：服务器返回错误状态");
+        QCOMPARE(window_->messages[0].text, "以下网页无法下载：\r\n" + server.Url("/gone") +
+                                                "：服务器返回错误状态 404（Status）");
     }
 
     void webLinkImportStopsOnCancelOrBlank_data() {

@@ -169,7 +169,9 @@ class DialogsTest : public QObject {
         QCOMPARE(folderTitle, QStringLiteral("请选择保存转换文件的文件夹"));
         QCOMPARE(messageTitle, QStringLiteral("完成"));
         QCOMPARE(messageText, QStringLiteral("转换完成！"));
-        QCOMPARE(messageButtons, QStringList{QStringLiteral("确定")});
+        messageButtons.sort();
+        QCOMPARE(messageButtons,
+                 (QStringList{QStringLiteral("打开文件夹"), QStringLiteral("确定")}));
         QVERIFY(QFileInfo::exists(out.filePath(QStringLiteral("p.txt"))));
     }
 

@@ -55,6 +55,11 @@ class RecordingWindow : public MainWindow {
         return quitAnswer;
     }
     bool quitAnswer = false;
+    // The closing message of a run, as a message: no box, no folder opened.
+    void ShowRunReport(const std::string& text, const std::string& title,
+                       const std::string&) override {
+        ShowMessage(text, title, qoril::sources::MessageIcon::kNone);
+    }
 
   protected:
     void OpenAddress(const QUrl& address) override { opened << address; }

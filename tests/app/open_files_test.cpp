@@ -34,6 +34,11 @@ class PickingWindow : public MainWindow {
                      qoril::sources::MessageIcon) override {
         messages.push_back(text);
     }
+    // The closing message of a run, as a message: no box, no folder opened.
+    void ShowRunReport(const std::string& text, const std::string& title,
+                       const std::string&) override {
+        ShowMessage(text, title, qoril::sources::MessageIcon::kNone);
+    }
 };
 
 struct Listing {

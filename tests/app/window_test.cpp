@@ -73,6 +73,11 @@ class ScriptedWindow : public MainWindow {
                      qoril::sources::MessageIcon) override {
         calls << QStringLiteral("ShowMessage ") + QString::fromStdString(text);
     }
+    // The closing message of a run, as a message: no box, no folder opened.
+    void ShowRunReport(const std::string& text, const std::string& title,
+                       const std::string&) override {
+        ShowMessage(text, title, qoril::sources::MessageIcon::kNone);
+    }
     bool AskQuitWhileBusy() override {
         calls << QStringLiteral("AskQuitWhileBusy");
         return quitAnswer;
@@ -477,6 +482,7 @@ class WindowTest : public QObject {
         QTest::addColumn<bool>("retry");
         QTest::newRow("retry") << QStringLiteral("重试失败项") << true;
         QTest::newRow("ok") << QStringLiteral("确定") << false;
+        QTest::newRow("open folder") << QStringLiteral("打开文件夹") << false;
     }
     void retryOfferedInAMessageBox() {
         QFETCH(QString, button);
@@ -491,9 +497,63 @@ class WindowTest : public QObject {
             }
         });
         // The commands' call reaches the window's own box.
-        const bool answer = window_->Host().AskRetryFailed("2 项失败", "完成");
+        const bool answer = window_->Host().AskRetryFailed("2 项失败", "完成", "/tmp/输出");
         QCOMPARE(answer, retry);
         QCOMPARE(shown, QStringLiteral("完成|2 项失败"));
+        // Only "打开文件夹" hands the folder to the desktop.
+        const QList<QUrl> opened =
+            button == QStringLiteral("打开文件夹")
+                ? QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/输出"))}
+                : QList<QUrl>{};
+        QCOMPARE(window_->opened, opened);
+    }
+
+    // The closing message of a run without failures: "打开文件夹" opens the
+    // run's folder, "确定" nothing; either closes the box.
+    void runReportOpensItsFolder_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("open folder") << QStringLiteral("打开文件夹") << true;
+        QTest::newRow("ok") << QStringLiteral("确定") << false;
+    }
+    void runReportOpensItsFolder() {
+        QFETCH(QString, button);
+        QFETCH(bool, opens);
+        QString shown;
+        QStringList buttons;
+        AnswerNextDialog([&](QWidget* dialog) {
+            auto* box = qobject_cast<QMessageBox*>(dialog);
+            QVERIFY(box != nullptr);
+            shown = box->windowTitle() + QLatin1Char('|') + box->text();
+            for (QPushButton* candidate : box->findChildren<QPushButton*>())
+                buttons << candidate->text();
+            for (QPushButton* candidate : box->findChildren<QPushButton*>()) {
+                if (candidate->text() == button) candidate->click();
+            }
+        });
+        window_->MainWindow::ShowRunReport("转换完成！", "完成", "/tmp/out dir");
+        QCOMPARE(shown, QStringLiteral("完成|转换完成！"));
+        buttons.sort();
+        QCOMPARE(buttons, (QStringList{QStringLiteral("打开文件夹"), QStringLiteral("确定")}));
+        const QList<QUrl> opened =
+            opens ? QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/out dir"))}
+                  : QList<QUrl>{};
+        QCOMPARE(window_->opened, opened);
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+    }
+
+    // Closing while busy asks about the work in progress: an import, when no
+    // run is going on.
+    void quitWhileImportingNamesTheImport() {
+        QString asked;
+        AnswerNextDialog([&](QWidget* dialog) {
+            auto* box = qobject_cast<QMessageBox*>(dialog);
+            QVERIFY(box != nullptr);
+            asked = box->text();
+            box->button(QMessageBox::No)->click();
+        });
+        QVERIFY(!window_->MainWindow::AskQuitWhileBusy());
+        QCOMPARE(asked, QStringLiteral("导入尚未完成，确定要退出吗？"));
     }
 
     // The reason shows in a line of the window, the boxes empty, until the

@@ -112,7 +112,8 @@ TEST_F(CliFetchTest, LinksEscapesCharactersNotBytes) {
 
 // A page that answers 503 twice (asking, with Retry-After: 0, for no wait)
 // comes on the third attempt in every mode; --retries=1 gives up after two
-// attempts, --retries=0 after one; a 404 is asked once.
+// attempts, --retries=0 after one; a 404 is asked once. Each wait is told on
+// standard error before it begins, unless -q.
 TEST_F(CliFetchTest, BusyPagesAreTriedAgain) {
     std::mutex mutex;
     std::map<std::string, int> asked;
@@ -124,7 +125,7 @@ TEST_F(CliFetchTest, BusyPagesAreTriedAgain) {
         }
         RawReply reply;
         if (request.Target().rfind("/busy", 0) == 0 && times <= 2) {
-            reply.bytes = HttpReply(503, {"Retry-After: 0"}, "busy");
+            reply.bytes = HttpReply(503, {"Retry-After: 0"}, "busy", "Service Unavailable");
         } else if (request.Target().rfind("/busy", 0) == 0) {
             reply.bytes = HttpReply(200, {}, "<p>came</p>");
         } else {
@@ -132,25 +133,39 @@ TEST_F(CliFetchTest, BusyPagesAreTriedAgain) {
         }
         return reply;
     });
+    WriteFile(dir_ / "b.html", "b");
     struct Case {
         const char* run;
         std::string args;
         std::string path;
         int status;
         int requests;
+        std::vector<std::string> told;  // the waits told, as "RETRY/RETRIES"
     };
     const Case cases[] = {
-        {"stdout", "--stdout", "/busy-stdout", 0, 3},
-        {"folder", "-o out", "/busy-folder", 0, 3},
-        {"links", "--links", "/busy-links", 0, 3},
-        {"one", "--retries=1 --stdout", "/busy-one", 1, 2},
-        {"off", "--retries=0 --stdout", "/busy-off", 1, 1},
-        {"missing", "--stdout", "/missing", 1, 1},
+        {"stdout", "--stdout", "/busy-stdout", 0, 3, {"1/3", "2/3"}},
+        {"folder", "-o out", "/busy-folder", 0, 3, {"1/3", "2/3"}},
+        // Fetched on a worker thread beside a local file.
+        {"workers", "-j 2 -o out ../b.html", "/busy-workers", 0, 3, {"1/3", "2/3"}},
+        {"quiet", "-q --stdout", "/busy-quiet", 0, 3, {}},
+        {"quietfolder", "-q -o out", "/busy-quietfolder", 0, 3, {}},
+        {"links", "--links", "/busy-links", 0, 3, {}},
+        {"one", "--retries=1 --stdout", "/busy-one", 1, 2, {"1/1"}},
+        {"off", "--retries=0 --stdout", "/busy-off", 1, 1, {}},
+        {"missing", "--stdout", "/missing", 1, 1, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.run);
         const Result r = Run(c.run, c.args + " " + server.Url(c.path));
         EXPECT_EQ(r.status, c.status) << r.err;
+        std::string told;
+        for (const std::string& retry : c.told) {
+            told += "qoril-html2txt-cli: retrying " + server.Url(c.path) + " in 0 s (" + retry +
+                    "): HTTP 503 Service Unavailable\n";
+        }
+        // The lines come first, in order, before any other message.
+        EXPECT_EQ(r.err.substr(0, told.size()), told) << r.err;
+        EXPECT_EQ(r.err.find("retrying", told.size()), std::string::npos) << r.err;
         std::lock_guard<std::mutex> lock(mutex);
         EXPECT_EQ(asked[c.path], c.requests);
     }
@@ -164,6 +179,10 @@ TEST_F(CliFetchTest, ReasonsSayWhatHappened) {
         reply.close = true;
         if (request.Target() == "/hello") {
             reply.bytes = "hello";
+        } else if (request.Target() == "/missing") {
+            reply.bytes = HttpReply(404, {}, "gone", "Not Found");
+        } else if (request.Target() == "/busy") {
+            reply.bytes = HttpReply(503, {}, "busy", "");  // no phrase: the standard one
         } else {
             reply.bytes = HttpReply(200, {"Content-Encoding: br"}, "\x1b\x02");
         }
@@ -181,6 +200,11 @@ TEST_F(CliFetchTest, ReasonsSayWhatHappened) {
         {"nohost", "http://", "http://: the address cannot be parsed"},
         {"hello", server.Url("/hello"), server.Url("/hello") + ": the reply is not HTTP"},
         {"br", server.Url("/br"), server.Url("/br") + ": unsupported content coding"},
+        {"missing", server.Url("/missing"), server.Url("/missing") + ": HTTP 404 Not Found"},
+        {"busy", "--retries=0 " + server.Url("/busy"),
+         server.Url("/busy") + ": HTTP 503 Service Unavailable"},
+        {"ftp", "ftp://x/y", "ftp://x/y: not a web address"},
+        {"mailtobare", "mailto:a@b", "mailto:a@b: not a web address"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.run);

@@ -66,9 +66,10 @@ class CountingServer {
               const auto busy = busy_.find(request.Target());
               RawReply reply;
               if (busy != busy_.end() && times <= busy->second) {
-                  reply.bytes = HttpReply(503, {}, "<p>busy</p>");
+                  reply.bytes = HttpReply(503, {}, "<p>busy</p>", "Service Unavailable");
               } else if (request.Target() == "/missing") {
-                  reply.bytes = HttpReply(404, {}, "<p>not here</p>");
+                  // No phrase: the standard one is named.
+                  reply.bytes = HttpReply(404, {}, "<p>not here</p>", "");
               } else {
                   reply.bytes = HttpReply(200, {}, "<p>page " + request.Target() + "</p>");
               }
@@ -221,6 +222,200 @@ RunReport RunOver(TestFront& front, qoril::sources::RunOptions options = {}) {
     return qoril::sources::RunConversion(front, front, front, options);
 }
 
+// A list with entries but none ticked is answered at once: no folder is
+// asked, nothing is written.
+TEST(RunConversionTest, NothingTickedAsksNothing) {
+    TempDir out;
+    TestFront front;
+    front.SetList({{SourceKind::kLocalFile, out.File("a.html", "<p>a")},
+                   {SourceKind::kLocalFile, out.File("b.html", "<p>b")}});
+    front.SetItemTicked(0, false);
+    front.SetItemTicked(1, false);
+    front.folder = out.Path().string();
+    const RunReport report = RunOver(front);
+    EXPECT_FALSE(report.ran);
+    EXPECT_EQ(front.foldersAsked, 0);
+    EXPECT_EQ(front.messages, std::vector<std::string>{"请先勾选要转换的项。"});
+    EXPECT_EQ(front.titles, std::vector<std::string>{"提示"});
+    EXPECT_EQ(out.Files().size(), 2u);  // the two sources alone
+}
+
+// The closing message says "转换完成！" only when every entry was written,
+// counts what was written and what failed otherwise, and titles a stopped
+// run "已停止".
+TEST(ClosingMessageTest, SaysWhatWasWrittenAndWhatFailed) {
+    const SourceFault missing{SourceFault::kNotFetched, 0, Failure::kHttpError, 404, "Not Found"};
+    struct Case {
+        const char* name;
+        RunReport report;
+        std::string message;
+        std::string title;
+    };
+    auto report = [](int written, int sourcesFailed, bool stopped) {
+        RunReport r;
+        r.ran = true;
+        r.filesWritten = written;
+        r.sourcesFailed = sourcesFailed;
+        r.stopped = stopped;
+        return r;
+    };
+    std::vector<Case> cases = {
+        {"all written", report(3, 0, false), "转换完成！", "完成"},
+        {"some failed", report(2, 1, false),
+         "转换结束：写入 2 个，失败 1 个。\r\nhttp://x/a：服务器返回错误状态 404（Not Found）",
+         "完成"},
+        {"all failed", report(0, 1, false),
+         "转换结束：写入 0 个，失败 1 个。\r\nhttp://x/a：服务器返回错误状态 404（Not Found）",
+         "完成"},
+        {"stopped", report(1, 0, true), "已停止：已写入 1 个文件。", "已停止"},
+        {"renamed", report(2, 0, false),
+         "转换完成！\r\n1 个文件与本次转换的其他文件同名，已另存：\r\nb → a (2).txt", "完成"},
+    };
+    cases[1].report.problems.push_back(
+        {qoril::sources::RunProblem::kNotRead, 0, "http://x/a", missing, {}});
+    cases[2].report.problems = cases[1].report.problems;
+    cases[4].report.renamed.push_back({1, "b", "a (2).txt"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(qoril::sources::ClosingMessage(c.report), c.message);
+        EXPECT_EQ(qoril::sources::ClosingTitle(c.report), c.title);
+    }
+}
+
+// An entry without item text is named in the closing message by its file's
+// name, or by its address.
+TEST(ClosingMessageTest, AnEntryWithoutTextIsNamedByItsSource) {
+    TempDir sources;
+    TempDir out;
+    CountingServer server;
+    TestFront front;
+    const std::string first = sources.File("same.html", "<p>one");
+    std::filesystem::create_directory(sources.Path() / "sub");
+    const std::string second = (sources.Path() / "sub" / "same.html").string();
+    std::ofstream(second) << "<p>two";
+    front.ReplaceSources({{SourceKind::kLocalFile, first},
+                          {SourceKind::kLocalFile, second},
+                          {SourceKind::kWebPage, server.Url("/missing")}},
+                         {"same", "", ""}, {true, true, true});
+    front.folder = out.Path().string();
+    RunOver(front);
+    ASSERT_EQ(front.offers.size(), 1u);
+    const std::string& message = front.offers[0];
+    EXPECT_NE(message.find("\r\nsame.html → "), std::string::npos) << message;
+    EXPECT_NE(
+        message.find("\r\n" + server.Url("/missing") + "：服务器返回错误状态 404（Not Found）"),
+        std::string::npos)
+        << message;
+    EXPECT_EQ(message.find("\r\n → "), std::string::npos) << message;
+    EXPECT_EQ(message.find("\r\n："), std::string::npos) << message;
+    EXPECT_EQ(front.reportFolders, std::vector<std::string>{out.Path().string()});
+}
+
+// The closing message is handed the run's folder, for "打开文件夹".
+TEST(ClosingMessageTest, TheReportCarriesTheFolder) {
+    TempDir sources;
+    TempDir out;
+    TestFront front;
+    front.SetList({{SourceKind::kLocalFile, sources.File("a.html", "<p>a")}});
+    front.folder = out.Path().string();
+    RunOver(front);
+    EXPECT_EQ(front.messages, std::vector<std::string>{"转换完成！"});
+    EXPECT_EQ(front.titles, std::vector<std::string>{"完成"});
+    EXPECT_EQ(front.reportFolders, std::vector<std::string>{out.Path().string()});
+}
+
+// An error status is named by its code and its phrase, whichever is known.
+TEST(ReasonTextTest, AnErrorStatusIsNamed) {
+    struct Case {
+        Failure web;
+        int status;
+        const char* reason;
+        const char* text;
+    };
+    const Case cases[] = {
+        {Failure::kHttpError, 404, "Not Found", "服务器返回错误状态 404（Not Found）"},
+        {Failure::kHttpError, 503, "Service Unavailable",
+         "服务器返回错误状态 503（Service Unavailable）"},
+        {Failure::kHttpError, 599, "", "服务器返回错误状态 599"},
+        {Failure::kHttpError, 0, "", "服务器返回错误状态"},
+        {Failure::kCannotConnect, 0, "", "无法连接服务器"},
+        {Failure::kNotWebAddress, 0, "", "不是网页地址"},
+    };
+    for (const Case& c : cases) {
+        const SourceFault fault{SourceFault::kNotFetched, 0, c.web, c.status, c.reason};
+        EXPECT_EQ(qoril::sources::DescribeSourceFault(fault), c.text) << c.text;
+    }
+}
+
+// The status of a retry's wait: the retry out of the retries, the wait in
+// whole seconds, then the entry's text.
+TEST(RetryStatusTest, NamesTheAttemptTheWaitAndTheEntry) {
+    struct Case {
+        int retry;
+        int retries;
+        std::chrono::milliseconds delay;
+        std::string text;
+    };
+    const Case cases[] = {
+        {2, 3, 4000ms, "等待重试（第 2/3 次，4 秒）：卡住"},
+        {1, 3, 1000ms, "等待重试（第 1/3 次，1 秒）：卡住"},
+        {1, 1, 10ms, "等待重试（第 1/1 次，0 秒）：卡住"},
+        {3, 5, 1600ms, "等待重试（第 3/5 次，2 秒）：卡住"},
+    };
+    for (const Case& c : cases) {
+        const qoril::sources::RetryNotice notice{c.retry, c.retries, c.delay, {}};
+        EXPECT_EQ(qoril::sources::RetryStatus(notice, "卡住"), c.text) << c.text;
+    }
+}
+
+// While the entry the run waits for waits to be fetched again, the status
+// says so; every wait is told to the front, on its own thread, worked on
+// the run's thread or on workers alike.
+TEST(RetryInCommandsTest, TheWaitsAreShown) {
+    struct Case {
+        const char* name;
+        int threads;
+        int busy;  // 503s before the page
+        std::chrono::milliseconds base;
+        std::vector<std::string> statuses;  // of the waits
+    };
+    const Case cases[] = {
+        {"on the run's thread",
+         0,
+         2,
+         10ms,
+         {"等待重试（第 1/3 次，0 秒）：b", "等待重试（第 2/3 次，0 秒）：b"}},
+        // A wait of a second outlasts the run's looks at its worker.
+        {"on workers", 4, 1, 1000ms, {"等待重试（第 1/3 次，1 秒）：b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir out;
+        CountingServer server({{"/b", c.busy}});
+        TestFront front;
+        front.ReplaceSources(
+            {{SourceKind::kWebPage, server.Url("/a")}, {SourceKind::kWebPage, server.Url("/b")}},
+            {"a", "b"}, {true, true});
+        front.folder = out.Path().string();
+        qoril::sources::RunOptions options;
+        options.pipeline.threads = c.threads;
+        options.pipeline.retryBase = c.base;
+        qoril::sources::RunConversion(front, front, front, options);
+        std::vector<std::string> waits;
+        for (const std::string& status : front.statuses) {
+            if (status.rfind("等待重试", 0) == 0) waits.push_back(status);
+        }
+        EXPECT_EQ(waits, c.statuses);
+        std::vector<std::string> told;
+        for (int retry = 1; retry <= c.busy; ++retry) {
+            told.push_back("1 " + std::to_string(retry) +
+                           "/3 服务器返回错误状态 503（Service Unavailable）");
+        }
+        EXPECT_EQ(front.retriesTold, told);
+        EXPECT_EQ(front.messages, std::vector<std::string>{"转换完成！"});
+    }
+}
+
 // A run and an import try a busy page again (here after 10 ms, 20 ms) and
 // get it; a missing page is asked once.
 TEST(RetryInCommandsTest, BusyPagesComeOnALaterAttempt) {
@@ -281,7 +476,10 @@ TEST(RetryFailedTest, TheSecondAttemptFetchesOnlyWhatFailed) {
         options.pipeline.retries = 0;
         const RunReport report = RunOver(front, options);
         ASSERT_EQ(front.offers.size(), 1u);
-        EXPECT_NE(front.offers[0].find("1 个源无法读取或下载"), std::string::npos)
+        EXPECT_EQ(
+            front.offers[0].rfind(
+                merge ? "转换结束：写入 1 个，失败 1 个。" : "转换结束：写入 2 个，失败 1 个。", 0),
+            0u)
             << front.offers[0];
         EXPECT_EQ(report.sourcesFailed, 0);
         EXPECT_FALSE(report.stopped);
@@ -424,9 +622,11 @@ TEST(PreviewFailureTest, APreviewThatCannotBeMadeSaysWhy) {
     const std::vector<Case> cases = {
         {SourceKind::kLocalFile, (dir.Path() / "gone.html").string(), "无法预览：文件不存在"},
         {SourceKind::kWebLink, "javascript:go()", "无法预览：不是网页地址"},
-        {SourceKind::kWebLink, server.Url("/missing"), "无法预览：服务器返回错误状态"},
-        // A preview is not retried: it is asked again with a click.
-        {SourceKind::kWebLink, server.Url("/busy"), "无法预览：服务器返回错误状态"},
+        {SourceKind::kWebLink, server.Url("/missing"),
+         "无法预览：服务器返回错误状态 404（Not Found）"},
+        // A preview is retried as a run is.
+        {SourceKind::kWebLink, server.Url("/busy"),
+         "无法预览：服务器返回错误状态 503（Service Unavailable）"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.location);
@@ -437,7 +637,7 @@ TEST(PreviewFailureTest, APreviewThatCannotBeMadeSaysWhy) {
         EXPECT_EQ(front.html, "");
         EXPECT_EQ(front.text, "");
     }
-    EXPECT_EQ(server.Asked("/busy"), 1);
+    EXPECT_EQ(server.Asked("/busy"), 1 + qoril::sources::kDefaultRetries);
 }
 
 TEST(TickByAddressTest, TicksWhatHoldsTheNeedleAndUnticksNothing) {

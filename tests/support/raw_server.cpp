@@ -72,9 +72,11 @@ std::vector<std::string> RawRequest::HeaderNames() const {
     return names;
 }
 
-std::string HttpReply(int status, const std::vector<std::string>& headers,
-                      const std::string& body) {
-    std::string reply = "HTTP/1.1 " + std::to_string(status) + " Status\r\n";
+std::string HttpReply(int status, const std::vector<std::string>& headers, const std::string& body,
+                      const std::string& reason) {
+    std::string reply = "HTTP/1.1 " + std::to_string(status);
+    if (!reason.empty()) reply += " " + reason;
+    reply += "\r\n";
     for (const std::string& line : headers)
         reply += line + "\r\n";
     reply += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";

@@ -37,7 +37,9 @@ struct RawReply {
 
 // Builds a reply with a status line, the given header lines (each without CR
 // LF) and a body with its Content-Length.
-std::string HttpReply(int status, const std::vector<std::string>& headers, const std::string& body);
+// `reason` is the status line's phrase; empty: the line ends at the code.
+std::string HttpReply(int status, const std::vector<std::string>& headers, const std::string& body,
+                      const std::string& reason = "Status");
 
 // A page that is still arriving: for "/drip", its six body bytes one every
 // 400 ms; for any other target two of them, then silence.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sources/host.h"
+#include "sources/retry.h"
 #include "sources/source.h"
 #include "wait/worker_wait.h"
 
@@ -52,17 +53,30 @@ class TestFront : public sources::SourceListEditor,
     }
 
     // Dialogs
-    std::string AskFolder(const std::string&) override { return folder; }
+    std::string AskFolder(const std::string&) override {
+        ++foldersAsked;
+        return folder;
+    }
     std::optional<std::string> AskText(const std::string&, const std::string&,
                                        const std::string&) override {
         return typed;
     }
-    void ShowMessage(const std::string& text, const std::string&, sources::MessageIcon) override {
+    void ShowMessage(const std::string& text, const std::string& title,
+                     sources::MessageIcon) override {
         messages.push_back(text);
+        titles.push_back(title);
     }
-    bool AskRetryFailed(const std::string& text, const std::string& title) override {
+    void ShowRunReport(const std::string& text, const std::string& title,
+                       const std::string& folder) override {
+        messages.push_back(text);
+        titles.push_back(title);
+        reportFolders.push_back(folder);
+    }
+    bool AskRetryFailed(const std::string& text, const std::string& title,
+                        const std::string& folder) override {
         EXPECT_EQ(title, "完成");
         offers.push_back(text);
+        reportFolders.push_back(folder);
         return retryAnswers-- > 0;
     }
 
@@ -80,6 +94,11 @@ class TestFront : public sources::SourceListEditor,
         if (stopAtStatus > 0 && static_cast<int>(statuses.size()) >= stopAtStatus) stop = true;
     }
     bool StopRequested() const override { return stop; }
+    void RetryWaiting(int index, const sources::RetryNotice& notice) override {
+        retriesTold.push_back(std::to_string(index) + " " + std::to_string(notice.retry) + "/" +
+                              std::to_string(notice.retries) + " " +
+                              sources::DescribeSourceFault(notice.why));
+    }
 
     // PreviewBoxes
     void SetHtmlBoxText(std::string_view utf8) override { html = utf8; }
@@ -96,6 +115,10 @@ class TestFront : public sources::SourceListEditor,
     int stopAtStatus = 0;  // the status text at which the user stops; 0: never
     std::atomic<bool> stop{false};
     std::vector<std::string> messages;
+    std::vector<std::string> titles;         // of the messages
+    std::vector<std::string> reportFolders;  // of the closing messages and offers
+    std::vector<std::string> retriesTold;    // "INDEX RETRY/RETRIES REASON"
+    int foldersAsked = 0;
     std::vector<std::string> offers;
     std::vector<std::string> statuses;
     std::vector<std::string> failures;

@@ -517,6 +517,30 @@ TEST(FetchUrlTest, StatusOfReadsTheStatusLine) {
     EXPECT_EQ(StatusOf("X-A: HTTP/1.1 404\r\n"), 0);
 }
 
+// The phrase of the status line when it has one, else the standard one of
+// its code; nothing when there is no status line.
+TEST(FetchUrlTest, ReasonOfTakesThePhraseOrTheStandardOne) {
+    const struct {
+        const char* headers;
+        const char* phrase;
+        const char* reason;
+    } cases[] = {
+        {"HTTP/1.1 404 Not Found\r\nX-A: b\r\n", "Not Found", "Not Found"},
+        {"HTTP/1.1 404  Nicht gefunden \r\n", "Nicht gefunden", "Nicht gefunden"},
+        {"HTTP/1.0 503\r\n", "", "Service Unavailable"},
+        {"HTTP/2 503 \r\n", "", "Service Unavailable"},
+        {"HTTP/1.1 429\n", "", "Too Many Requests"},
+        {"HTTP/1.1 599\r\n", "", ""},
+        {"HTTP/1.1 418 I'm a teapot", "I'm a teapot", "I'm a teapot"},
+        {"", "", ""},
+        {"X-A: HTTP/1.1 404 Not Found\r\n", "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ReasonPhraseOf(c.headers), c.phrase) << c.headers;
+        EXPECT_EQ(ReasonOf(c.headers), c.reason) << c.headers;
+    }
+}
+
 // Retry-After as delta seconds or as an HTTP date in each of its three
 // forms, counted from the given moment; what cannot be read is -1.
 TEST(FetchUrlTest, RetryAfterIsReadInEveryForm) {
