@@ -356,14 +356,11 @@ void MainWindow::TickByAddress() {
     const std::optional<std::string> needle =
         AskText("请输入地址或路径中包含的文字：", "按地址勾选", "");
     if (!needle || needle->empty() || host_->Closing()) return;
-    // A web address is kept in the text form of the import that listed it,
-    // code page 936 or UTF-8; a path in the file system's bytes (UTF-8).
-    // The typed text is looked for in both forms.
+    // Addresses are kept in UTF-8, paths in the file system's bytes
+    // (UTF-8), as the typed text is.
     MatchNoter list(*host_);
     选择列表框1_->setUpdatesEnabled(false);
     sources::TickSourcesByAddress(list, *needle);
-    const std::string gbk = decode::Utf8ToAnsi(*needle);
-    if (gbk != *needle) sources::TickSourcesByAddress(list, gbk);
     选择列表框1_->setUpdatesEnabled(true);
     if (!list.AnyMatched()) ShowMessage("没有匹配的项", "提示", sources::MessageIcon::kNone);
 }

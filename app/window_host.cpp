@@ -55,12 +55,10 @@ void WindowHost::ReplaceSources(sources::SourceList sources, const std::vector<s
     state_.sourceList = std::move(sources);
     for (std::size_t i = 0; i < texts.size(); ++i) {
         auto* item = new QListWidgetItem(QString::fromStdString(texts[i]));
-        // The tooltip tells the whole address or path; a web address is
-        // kept in code page 936, a path as its bytes (shown as UTF-8).
+        // The tooltip tells the whole address or path: an address is kept
+        // in UTF-8, a path as its bytes (shown as UTF-8).
         if (i < state_.sourceList.size()) {
-            const sources::Source& source = state_.sourceList[i];
-            item->setToolTip(QString::fromStdString(
-                source.IsWeb() ? decode::AnsiToUtf8(source.location) : source.location));
+            item->setToolTip(QString::fromStdString(state_.sourceList[i].location));
         }
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(i < ticks.size() && ticks[i] ? Qt::Checked : Qt::Unchecked);

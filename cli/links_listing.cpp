@@ -74,29 +74,28 @@ std::string ListingLine(const sources::Source& source, bool ticked, std::string_
 }
 
 int ListWebLinks(const LinksRequest& request) {
-    // The pages are decoded into the form of the output's encoding; the
-    // addresses come in, and the failed ones go out, in the locale's.
-    const decode::TextForm form = sources::FormOf(request.outputEncoding);
-    const decode::TextForm argumentForm = sources::FormOf(request.argumentEncoding);
-    auto convert = [](const std::string& text, decode::TextForm from, decode::TextForm to) {
-        if (from == to) return text;
-        return to == decode::TextForm::kGbk ? decode::Utf8ToAnsi(text) : decode::AnsiToUtf8(text);
-    };
+    // The addresses come in, and the failed ones go out, in the locale's
+    // encoding; inside, everything is UTF-8, and the lines are written in
+    // the output's encoding ("?" in GBK for what it lacks).
+    const decode::TextForm form = decode::TextForm::kUtf8;
+    const bool gbkArguments = request.argumentEncoding == sources::TextEncoding::kGbk;
     std::vector<std::string> pieces;
     for (const std::string& address : request.addresses)
-        pieces.push_back(convert(address, argumentForm, form));
+        pieces.push_back(gbkArguments ? decode::AnsiToUtf8(address) : address);
     QuietProgress progress;
     sources::LinkImportOptions options;
     options.pipeline.timeoutSeconds = request.timeoutSeconds;
     options.pipeline.retries = request.retries;
-    options.form = form;
     const sources::WebLinks links = sources::CollectWebLinks(pieces, progress, options);
     const std::vector<sources::PageFailure>& failures = links.failures;
     std::string out;
     for (const sources::ImportedEntry& entry : links.entries) {
         const std::string line =
             ListingLine({entry.kind, entry.location}, entry.ticked, entry.itemText, form) + "\n";
-        out += sources::EncodeText(line, request.outputEncoding);
+        sources::TextEncoder encoder(request.outputEncoding, form,
+                                     [&out](std::string_view bytes) { out.append(bytes); });
+        encoder.Feed(line);
+        encoder.Finish();
     }
     int status = 0;
     if (!out.empty() && std::fwrite(out.data(), 1, out.size(), stdout) != out.size()) status = 1;
@@ -108,7 +107,8 @@ int ListWebLinks(const LinksRequest& request) {
         const char* reason = failure.fault.kind == sources::SourceFault::kNotFetched
                                  ? web::DescribeFailure(failure.fault.web)
                                  : "could not be fetched";
-        const std::string address = convert(failure.address, form, argumentForm);
+        const std::string address =
+            gbkArguments ? decode::Utf8ToAnsi(failure.address) : failure.address;
         std::fprintf(stderr, "qoril-html2txt-cli: %s: %s\n", address.c_str(), reason);
         status = 1;
     }

@@ -30,10 +30,28 @@ std::string LinkLocation(std::string_view pageAddress, std::string_view href,
 }
 
 std::vector<std::string> SplitAddresses(std::string_view typed, decode::TextForm form) {
-    // "；" in code page 936, or in UTF-8.
-    const char* fullWidth = form == decode::TextForm::kGbk ? "\xA3\xBB" : "\xEF\xBC\x9B";
-    const std::string semicolons = text::ReplaceAll(typed, fullWidth, ";");
-    std::vector<std::string> pieces = text::Split(semicolons, ";");
+    std::vector<std::string> pieces;
+    if (form == decode::TextForm::kGbk) {
+        // "；" in code page 936, found character by character.
+        const std::string semicolons = text::ReplaceAll(typed, "\xA3\xBB", ";");
+        pieces = text::Split(semicolons, ";");
+    } else {
+        // In UTF-8 no byte of a character is ASCII, and "；" cannot start
+        // inside another character: plain byte searches serve.
+        constexpr std::string_view kFullWidth = "\xEF\xBC\x9B";
+        std::string piece;
+        for (std::size_t at = 0; at < typed.size();) {
+            const bool fullWidth = typed.substr(at, kFullWidth.size()) == kFullWidth;
+            if (fullWidth || typed[at] == ';') {
+                pieces.push_back(std::move(piece));
+                piece.clear();
+                at += fullWidth ? kFullWidth.size() : 1;
+            } else {
+                piece += typed[at++];
+            }
+        }
+        pieces.push_back(std::move(piece));
+    }
     if (pieces.size() > 1 && pieces.back().empty()) pieces.pop_back();
     return pieces;
 }
@@ -68,9 +86,20 @@ std::vector<ImportedEntry> PageEntries(std::string_view address, std::string_vie
 
 namespace {
 
-// The front shows UTF-8.
-std::string StatusText(const std::string& text, decode::TextForm form) {
-    return form == decode::TextForm::kGbk ? decode::AnsiToUtf8(text) : text;
+// Nothing but blanks: spaces and ideographic spaces (U+3000), in `form`.
+bool IsBlankPiece(std::string_view piece, decode::TextForm form) {
+    if (form == decode::TextForm::kGbk) return text::IsBlankText(piece);
+    constexpr std::string_view kIdeographicSpace = "\xE3\x80\x80";
+    while (!piece.empty()) {
+        if (piece.front() == ' ') {
+            piece.remove_prefix(1);
+        } else if (piece.substr(0, 3) == kIdeographicSpace) {
+            piece.remove_prefix(3);
+        } else {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -80,7 +109,7 @@ WebLinks CollectWebLinks(const std::vector<std::string>& pieces, Progress& progr
     WebLinks links;
     SourceList pages;
     for (const std::string& piece : pieces) {
-        if (!text::IsBlankText(piece)) pages.push_back({SourceKind::kWebPage, piece});
+        if (!IsBlankPiece(piece, options.form)) pages.push_back({SourceKind::kWebPage, piece});
     }
     // Each page is searched whole, once it is in: it is collected, decoded,
     // in the import's text form.
@@ -106,7 +135,7 @@ WebLinks CollectWebLinks(const std::vector<std::string>& pieces, Progress& progr
             break;
         }
         progress.SetStatus("正在下载 " + std::to_string(i + 1) + "/" + std::to_string(count) +
-                           "：" + StatusText(address, options.form));
+                           "：" + address);
         pipeline.Prefetch(i, [](int) { return true; });
         if (!WaitForWorker(progress, pipeline.Start(i))) {
             links.complete = false;
@@ -138,19 +167,21 @@ void ImportWebLinks(SourceListEditor& list, Dialogs& dialogs, PreviewBoxes& boxe
     if (!typed || progress.Closing()) return;
     // Busy from here on: while the address is asked for, nothing runs.
     BusyScope busy(progress);
-    // The import works in the text form of the chosen encoding; the front
-    // takes and gives UTF-8.
-    const decode::TextForm form = FormOf(encoding);
-    const bool gbk = form == decode::TextForm::kGbk;
-    auto toUtf8 = [gbk](const std::string& text) { return gbk ? decode::AnsiToUtf8(text) : text; };
-    const std::string addresses = gbk ? decode::Utf8ToAnsi(*typed) : *typed;
-    if (text::IsBlankText(addresses)) return;
+    // Addresses, pages and labels are UTF-8 throughout, as the front
+    // gives and takes them. A label shows what the chosen encoding keeps:
+    // in GBK, "?" for what code page 936 lacks, as its file name and text
+    // will have.
+    auto shown = [encoding](const std::string& label) {
+        return encoding == TextEncoding::kGbk ? decode::AnsiToUtf8(decode::Utf8ToAnsi(label))
+                                              : label;
+    };
+    const std::string& addresses = *typed;
+    if (IsBlankPiece(addresses, decode::TextForm::kUtf8)) return;
     // The list is replaced in one go when the pages are in; until then the
     // front shows the old entries, locked.
     ClearPreview(boxes);
-    LinkImportOptions options;
-    options.form = form;
-    const WebLinks links = CollectWebLinks(SplitAddresses(addresses, form), progress, options);
+    const WebLinks links = CollectWebLinks(SplitAddresses(addresses, decode::TextForm::kUtf8),
+                                           progress, LinkImportOptions{});
     // A stopped import lists what it gathered so far.
     if ((!links.complete && !links.stopped) || progress.Closing()) return;
     SourceList sources;
@@ -161,7 +192,8 @@ void ImportWebLinks(SourceListEditor& list, Dialogs& dialogs, PreviewBoxes& boxe
     ticks.reserve(links.entries.size());
     for (const ImportedEntry& entry : links.entries) {
         sources.push_back({entry.kind, entry.location});
-        texts.push_back(toUtf8(entry.itemText));
+        texts.push_back(entry.kind == SourceKind::kWebLink ? shown(entry.itemText)
+                                                           : entry.itemText);
         ticks.push_back(entry.ticked);
     }
     // An import stopped before its first page came leaves the list as it
@@ -179,7 +211,7 @@ void ImportWebLinks(SourceListEditor& list, Dialogs& dialogs, PreviewBoxes& boxe
         message += "以下网页无法下载：";
     }
     for (const PageFailure& failure : links.failures) {
-        message += "\r\n" + toUtf8(failure.address) + "：" + DescribeSourceFault(failure.fault);
+        message += "\r\n" + failure.address + "：" + DescribeSourceFault(failure.fault);
     }
     dialogs.ShowMessage(message, "提示", MessageIcon::kNone);
 }

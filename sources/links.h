@@ -52,8 +52,10 @@ std::vector<ImportedEntry> PageEntries(std::string_view address, std::string_vie
                                        std::string_view finalAddress = {});
 
 struct LinkImportOptions {
-    PipelineOptions pipeline;                        // the pages are fetched a few at once
-    decode::TextForm form = decode::TextForm::kGbk;  // of the addresses, pages and labels
+    PipelineOptions pipeline;  // the pages are fetched a few at once
+    // Of the addresses, the pages searched and the labels: UTF-8, as the
+    // program keeps them; the tests also search pages in code page 936.
+    decode::TextForm form = decode::TextForm::kUtf8;
 };
 
 // What a link import found: for each non-blank address piece in order, the

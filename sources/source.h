@@ -18,7 +18,7 @@ struct Source {
     SourceKind kind = SourceKind::kLocalFile;
     // A local file's native path (file names on Linux are bytes, usually
     // UTF-8; they are kept as they are so that no name is lost), or a web
-    // address as code page 936 text.
+    // address as UTF-8 text, as typed or found on a page.
     std::string location;
 
     bool IsWeb() const { return kind != SourceKind::kLocalFile; }

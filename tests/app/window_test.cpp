@@ -634,10 +634,10 @@ class WindowTest : public QObject {
         QCOMPARE(Ticks(window_->SourceListBox()), ticks);
     }
 
-    // Each entry's tooltip tells its whole address or path; a web address
-    // in code page 936 shows as its characters.
+    // Each entry's tooltip tells its whole address or path, in its
+    // characters.
     void entriesShowTheirAddressAsTooltip() {
-        ListEntries(*window_, {{SourceKind::kWebPage, "http://a.example/\xD6\xD0.html"},
+        ListEntries(*window_, {{SourceKind::kWebPage, "http://a.example/\xE4\xB8\xAD.html"},
                                {SourceKind::kLocalFile, "/\xE4\xB9\xA6/a.html"}});
         QCOMPARE(window_->SourceListBox()->item(0)->toolTip(),
                  QStringLiteral("http://a.example/中.html"));

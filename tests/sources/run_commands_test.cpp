@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -815,6 +816,50 @@ TEST(NothingLostTest, ImportedLinksFollowRedirectsAndTheBase) {
                                            {SourceKind::kWebLink, server.Url("/docs/intro.html")},
                                            {SourceKind::kWebPage, server.Url("/based/page.html")},
                                            {SourceKind::kWebLink, server.Url("/lib/y.html")}}));
+}
+
+}  // namespace
+
+namespace {
+
+// Addresses are kept in UTF-8 whatever the output encoding: a link found on
+// a GBK page is listed and requested as a browser would, its path in UTF-8
+// percent-escapes; its label keeps what the encoding keeps.
+TEST(AddressFormTest, NonAsciiLinksAreKeptAndRequestedInUtf8) {
+    for (const auto encoding :
+         {qoril::sources::TextEncoding::kGbk, qoril::sources::TextEncoding::kUtf8}) {
+        SCOPED_TRACE(static_cast<int>(encoding));
+        std::mutex mutex;
+        std::vector<std::string> asked;
+        RawServer server([&](const RawRequest& request) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                asked.push_back(request.Target());
+            }
+            RawReply reply;
+            // The label's ß is one GBK lacks.
+            reply.bytes = HttpReply(200, {"Content-Type: text/html; charset=utf-8"},
+                                    "<a href=\"/章节/第1章.html\">第一章 ß</a>");
+            return reply;
+        });
+        TestFront front;
+        front.typed = server.Url("/目录");
+        qoril::sources::ImportWebLinks(front, front, front, front, encoding);
+        ASSERT_EQ(front.Sources().size(), 2u);
+        EXPECT_EQ(front.Sources()[0].location, server.Url("/目录"));
+        EXPECT_EQ(front.Sources()[1].location, server.Url("/章节/第1章.html"));
+        EXPECT_EQ(front.ItemText(1),
+                  encoding == qoril::sources::TextEncoding::kGbk ? "第一章 ?" : "第一章 ß");
+        front.SetItemTicked(1, true);
+        TempDir out;
+        front.folder = out.Path().string();
+        RunOver(front);
+        std::lock_guard<std::mutex> lock(mutex);
+        std::sort(asked.begin(), asked.end());  // fetched a few at once
+        EXPECT_EQ(asked,
+                  (std::vector<std::string>{"/%E7%9B%AE%E5%BD%95", "/%E7%9B%AE%E5%BD%95",
+                                            "/%E7%AB%A0%E8%8A%82/%E7%AC%AC1%E7%AB%A0.html"}));
+    }
 }
 
 }  // namespace
