@@ -67,10 +67,11 @@ RunReport ConversionRun::RetryFailed() {
     std::vector<int> positions;
     for (const RunProblem& problem : report_.problems) {
         if (problem.kind != RunProblem::kNotRead) continue;
-        const auto at =
-            std::find_if(plan_.entries.begin(), plan_.entries.end(),
-                         [&](const PlannedEntry& e) { return e.index == problem.index; });
-        if (at != plan_.entries.end())
+        // The entries are planned in list order: their indices ascend.
+        const auto at = std::lower_bound(
+            plan_.entries.begin(), plan_.entries.end(), problem.index,
+            [](const PlannedEntry& entry, int index) { return entry.index < index; });
+        if (at != plan_.entries.end() && at->index == problem.index)
             positions.push_back(static_cast<int>(at - plan_.entries.begin()));
     }
     std::sort(positions.begin(), positions.end());
