@@ -28,6 +28,7 @@
 #include "sources/chain.h"
 #include "sources/commands.h"
 #include "sources/conversion_run.h"
+#include "sources/entry_names.h"
 #include "sources/source.h"
 #include "sources/spool.h"
 #include "sources/write_file.h"
@@ -238,7 +239,8 @@ int ConvertIntoFolder(const Options& options) {
     plan.folder = options.outputDir;
     plan.entries = sources::PlanEntries(list, texts, std::vector<bool>(list.size(), true));
     if (options.mergeName) {
-        plan.mergedName = sources::MergedFileName(*options.mergeName, texts.front() + "__合并");
+        plan.mergedName = sources::MergedFileName(
+            *options.mergeName, sources::OfferedMergedName(list.front(), texts.front()));
     }
     plan.encoding = options.encoding.value_or(sources::TextEncoding::kGbk);
     plan.style = options.style;

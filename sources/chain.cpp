@@ -7,6 +7,7 @@
 #include "convert/readable.h"
 #include "decode/page_decoder.h"
 #include "local_reading.h"
+#include "page_title.h"
 #include "retry.h"
 
 namespace qoril::sources {
@@ -27,6 +28,7 @@ class TextChain {
           decoder_(decode::DecodeOptions{form_, contentType},
                    [this, convert = options.convert](std::string_view piece) {
                        if (page_ != nullptr) ShowPage(piece);
+                       if (title_ && !titleDecoder_ && !title_->Done()) title_->Feed(piece);
                        if (!convert) {
                            encoder_.Feed(piece);
                        } else if (rules_) {
@@ -35,6 +37,17 @@ class TextChain {
                            readable_->Feed(piece);
                        }
                    }) {
+        if (options.convert && out.WantsTitle()) {
+            // The title names a file, and file names hold every character:
+            // where the text is made in code page 936, the title is read
+            // from a UTF-8 decoding of the page's first bytes of its own.
+            title_ = std::make_unique<TitleFinder>(decode::TextForm::kUtf8);
+            if (form_ != decode::TextForm::kUtf8) {
+                titleDecoder_ = std::make_unique<decode::PageDecoder>(
+                    decode::DecodeOptions{decode::TextForm::kUtf8, contentType},
+                    [this](std::string_view piece) { title_->Feed(piece); });
+            }
+        }
         const auto toEncoder = [this](std::string_view text) { encoder_.Feed(text); };
         if (options.style == TextStyle::kReadable) {
             readable_ = std::make_unique<convert::ReadableConverter>(toEncoder);
@@ -52,7 +65,9 @@ class TextChain {
     // False once nothing more is wanted: the output refused, or the text
     // went past its limit.
     bool Feed(std::string_view bytes) {
-        if (!stopped_) decoder_.Feed(bytes);
+        if (stopped_) return false;
+        if (titleDecoder_ && !title_->Done()) titleDecoder_->Feed(bytes);
+        decoder_.Feed(bytes);
         return !stopped_;
     }
     void Finish() {
@@ -62,6 +77,8 @@ class TextChain {
         if (readable_) readable_->Finish();
         encoder_.Finish();
         if (pageEncoder_) pageEncoder_->Finish();
+        if (titleDecoder_ && !title_->Done()) titleDecoder_->Finish();
+        if (title_) out_.Titled(title_->Title());
     }
     // The text has ended at a zero byte: later bytes change nothing.
     bool Ended() const { return decoder_.Ended(); }
@@ -105,6 +122,8 @@ class TextChain {
     decode::TextForm form_;
     TextEncoder encoder_;
     std::unique_ptr<TextEncoder> pageEncoder_;
+    std::unique_ptr<TitleFinder> title_;
+    std::unique_ptr<decode::PageDecoder> titleDecoder_;
     std::unique_ptr<convert::StreamConverter> rules_;
     std::unique_ptr<convert::ReadableConverter> readable_;
     decode::PageDecoder decoder_;

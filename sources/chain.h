@@ -6,6 +6,7 @@
 // next. Nothing is held whole on the way.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "fetch_settings.h"
@@ -23,6 +24,12 @@ class TextOutput {
     virtual bool Write(std::string_view bytes) = 0;
     // Another attempt at the source begins: what was written is forgotten.
     virtual void Restart() = 0;
+    // Whether the page's title is wanted (a text named after it). When it
+    // is, the chain looks for it as the page goes by and hands it to
+    // Titled once the page has been read: UTF-8, empty when there was
+    // none.
+    virtual bool WantsTitle() const { return false; }
+    virtual void Titled(std::string title) { (void)title; }
 };
 
 // How a page becomes text: by the thirteen rules (the default), or laid

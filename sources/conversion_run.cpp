@@ -40,7 +40,11 @@ ConversionRun::ConversionRun(RunPlan plan, Progress& progress, EntryWanted wante
       progress_(progress),
       wanted_(std::move(wanted)),
       ownFiles_(SourcesOf(plan_)),
-      keptRanges_(plan_.entries.size()) {}
+      keptRanges_(plan_.entries.size()) {
+    for (const PlannedEntry& entry : plan_.entries) {
+        if (!entry.fileName.empty()) takenNames_.insert(entry.fileName);
+    }
+}
 
 ConversionRun::~ConversionRun() = default;
 
@@ -170,7 +174,10 @@ bool ConversionRun::Pass(const std::vector<int>& positions) {
             parts[at] = std::make_unique<PartOutput>(folder_);
             return parts[at].get();
         }
-        files[at] = std::make_unique<FileOutput>(folder_, plan_.entries[at].fileName, ownFiles_);
+        files[at] =
+            plan_.entries[at].namedByTitle
+                ? std::make_unique<FileOutput>(folder_, ownFiles_)
+                : std::make_unique<FileOutput>(folder_, plan_.entries[at].fileName, ownFiles_);
         return files[at].get();
     };
     Pipeline pipeline(SourcesOf(plan_), options);
@@ -240,17 +247,29 @@ void ConversionRun::KeepPart(int position, const EntryResult& result, const Part
 
 void ConversionRun::FinishFile(int position, const EntryResult& result, FileOutput& file) {
     if (Failed(position, result)) return;
-    const PlannedEntry& entry = plan_.entries[static_cast<std::size_t>(position)];
+    PlannedEntry& entry = plan_.entries[static_cast<std::size_t>(position)];
     WriteFault fault = result.written;
-    if (!fault) fault = file.Commit();
+    // A page is named now, in list order as every file is, after the title
+    // it gave.
+    const std::string base = entry.namedByTitle ? TitledBaseName(entry, file.Title())
+                                                : EntryBaseName(entry.source, entry.itemText);
+    if (!fault && entry.namedByTitle) {
+        entry.fileName = UniqueFileName(base, takenNames_);
+        fault = file.Commit(entry.fileName);
+    } else if (!fault) {
+        fault = file.Commit();
+    }
     if (fault) {
         ++report_.filesFailed;
-        report_.problems.push_back(
-            {RunProblem::kNotWritten, entry.index, entry.fileName, {}, fault});
+        report_.problems.push_back({RunProblem::kNotWritten,
+                                    entry.index,
+                                    entry.fileName.empty() ? base + ".txt" : entry.fileName,
+                                    {},
+                                    fault});
         return;
     }
     ++report_.filesWritten;
-    if (entry.fileName != EntryBaseName(entry.source, entry.itemText) + ".txt") {
+    if (entry.fileName != base + ".txt") {
         report_.renamed.push_back({entry.index, ShownName(entry), entry.fileName});
     }
 }

@@ -22,6 +22,10 @@ bool OwnFiles::Holds(const OutputFolder& folder, const std::string& name) const 
 }
 
 WriteFault FileOutput::Opened() {
+    if (titled_) {
+        fault_ = file_.OpenUnnamed(folder_);
+        return fault_;
+    }
     if (own_.Holds(folder_, name_)) fault_ = {WriteFault::kOwnSource};
     if (!fault_) fault_ = file_.Open(folder_, name_);
     return fault_;
@@ -33,6 +37,7 @@ bool FileOutput::Write(std::string_view bytes) {
 }
 
 void FileOutput::Restart() {
+    title_.clear();
     if (!fault_) fault_ = file_.Restart();
 }
 
@@ -43,6 +48,15 @@ WriteFault FileOutput::Finished(bool whole) {
 
 WriteFault FileOutput::Commit() {
     if (!fault_) fault_ = file_.Commit();
+    return fault_;
+}
+
+WriteFault FileOutput::Commit(const std::string& name) {
+    if (!fault_ && own_.Holds(folder_, name)) {
+        file_.Abandon();
+        fault_ = {WriteFault::kOwnSource};
+    }
+    if (!fault_) fault_ = file_.Commit(name);
     return fault_;
 }
 

@@ -37,23 +37,37 @@ class OwnFiles {
 };
 
 // An entry's text streamed into its file, made without a name in the
-// run's folder; Commit, on the run's thread, gives it its name.
+// run's folder; Commit, on the run's thread, gives it its name. A file
+// named after its page's title gets that name only then: it is made with
+// no name at all, and the title is kept as the page goes by.
 class FileOutput : public EntryOutput {
   public:
+    // The file's name, checked before the source is read.
     FileOutput(const OutputFolder& folder, std::string name, const OwnFiles& own)
         : folder_(folder), name_(std::move(name)), own_(own) {}
+    // A file named after its page's title, when it is whole.
+    FileOutput(const OutputFolder& folder, const OwnFiles& own)
+        : folder_(folder), own_(own), titled_(true) {}
 
     WriteFault Opened() override;
     bool Write(std::string_view bytes) override;
     void Restart() override;
+    bool WantsTitle() const override { return titled_; }
+    void Titled(std::string title) override { title_ = std::move(title); }
     WriteFault Finished(bool whole) override;
     // Names the whole text; what it says is the file's fault.
     WriteFault Commit();
+    // Names the whole text `name` (a file opened for a title).
+    WriteFault Commit(const std::string& name);
+    // The page's title, UTF-8: empty when it had none.
+    const std::string& Title() const { return title_; }
 
   private:
     const OutputFolder& folder_;
     std::string name_;
     const OwnFiles& own_;
+    bool titled_ = false;
+    std::string title_;
     AtomicFile file_;
     WriteFault fault_;
 };

@@ -8,11 +8,42 @@
 #include "commands.h"
 #include "convert/convert.h"
 #include "decode/decode.h"
+#include "entry_names.h"
 #include "link_search.h"
 #include "text/ansi_text.h"
 #include "web/uri_reference.h"
 
 namespace qoril::sources {
+
+namespace {
+
+// Nothing but blanks: spaces and ideographic spaces (U+3000), in `form`.
+bool IsBlankPiece(std::string_view piece, decode::TextForm form) {
+    if (form == decode::TextForm::kGbk) return text::IsBlankText(piece);
+    constexpr std::string_view kIdeographicSpace = "\xE3\x80\x80";
+    while (!piece.empty()) {
+        if (piece.front() == ' ') {
+            piece.remove_prefix(1);
+        } else if (piece.substr(0, 3) == kIdeographicSpace) {
+            piece.remove_prefix(3);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A link's text that shows nothing: blanks, tabs and line breaks only. No
+// byte of these is part of a double-byte character.
+bool IsBlankLabel(std::string_view label, decode::TextForm form) {
+    std::string kept;
+    for (const char c : label) {
+        if (c != '\t' && c != '\r' && c != '\n' && c != '\f') kept += c;
+    }
+    return IsBlankPiece(kept, form);
+}
+
+}  // namespace
 
 std::string LinkLocation(std::string_view pageAddress, std::string_view href,
                          decode::TextForm form) {
@@ -78,31 +109,14 @@ std::vector<ImportedEntry> PageEntries(std::string_view address, std::string_vie
         if (!link.href.empty() && (link.href[0] == '#' || link.href[0] == '?')) continue;
         std::string location = LinkLocation(base, link.href, form);
         if (!listed.insert(location).second) continue;
-        entries.push_back({SourceKind::kWebLink, std::move(location),
-                           convert::ConvertHtmlToText(link.inner), false});
+        // A link without text (an image, an empty anchor) is listed by
+        // its address's last segment, not as a blank row.
+        std::string label = convert::ConvertHtmlToText(link.inner);
+        if (IsBlankLabel(label, form)) label = AddressName(location);
+        entries.push_back({SourceKind::kWebLink, std::move(location), std::move(label), false});
     }
     return entries;
 }
-
-namespace {
-
-// Nothing but blanks: spaces and ideographic spaces (U+3000), in `form`.
-bool IsBlankPiece(std::string_view piece, decode::TextForm form) {
-    if (form == decode::TextForm::kGbk) return text::IsBlankText(piece);
-    constexpr std::string_view kIdeographicSpace = "\xE3\x80\x80";
-    while (!piece.empty()) {
-        if (piece.front() == ' ') {
-            piece.remove_prefix(1);
-        } else if (piece.substr(0, 3) == kIdeographicSpace) {
-            piece.remove_prefix(3);
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
-}  // namespace
 
 WebLinks CollectWebLinks(const std::vector<std::string>& pieces, Progress& progress,
                          const LinkImportOptions& options) {

@@ -3,17 +3,16 @@
 #include <optional>
 
 #include "commands.h"
+#include "entry_names.h"
 
 namespace qoril::sources {
 
 namespace {
 
-constexpr char kMergedSuffix[] = "__合并";
-
 // The merged file's name, asked before anything is read; nothing on
 // cancel.
 std::optional<std::string> AskMergedName(const SourceListView& list, Dialogs& dialogs) {
-    const std::string offered = list.ItemText(0) + kMergedSuffix;
+    const std::string offered = OfferedMergedName(list.Sources().at(0), list.ItemText(0));
     const std::optional<std::string> typed = dialogs.AskText(
         "请设置合并后的文件名称。\r\n注意：相同名称的文件将会被覆盖。", "输入文件名称", offered);
     if (!typed) return std::nullopt;

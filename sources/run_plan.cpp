@@ -3,11 +3,33 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "entry_names.h"
+
 namespace qoril::sources {
 
 std::string EntryBaseName(const Source& source, const std::string& itemText) {
-    const bool local = !source.IsWeb();
-    return DeriveOutputName(local ? std::string(FileNameOf(source.location)) : itemText, local);
+    switch (source.kind) {
+        case SourceKind::kLocalFile:
+            return DeriveOutputName(FileNameOf(source.location), true);
+        case SourceKind::kWebPage:
+            return CleanOutputName(AddressName(source.location));
+        case SourceKind::kWebLink:
+            break;
+    }
+    return DeriveOutputName(itemText, false);
+}
+
+std::string UniqueFileName(const std::string& base, std::set<std::string>& taken) {
+    std::string name = base + ".txt";
+    for (int number = 2; !taken.insert(name).second; ++number)
+        name = base + " (" + std::to_string(number) + ").txt";
+    return name;
+}
+
+std::string TitledBaseName(const PlannedEntry& entry, const std::string& title) {
+    std::string base = TitleFileBase(title);
+    if (base.empty()) base = EntryBaseName(entry.source, entry.itemText);
+    return base;
 }
 
 std::vector<PlannedEntry> PlanEntries(const SourceList& sources,
@@ -18,10 +40,11 @@ std::vector<PlannedEntry> PlanEntries(const SourceList& sources,
     for (std::size_t i = 0; i < sources.size(); ++i) {
         if (i >= ticked.size() || !ticked[i]) continue;
         const std::string itemText = i < itemTexts.size() ? itemTexts[i] : std::string();
-        const std::string base = EntryBaseName(sources[i], itemText);
-        std::string name = base + ".txt";
-        for (int number = 2; !taken.insert(name).second; ++number)
-            name = base + " (" + std::to_string(number) + ").txt";
+        if (sources[i].kind == SourceKind::kWebPage) {
+            entries.push_back({static_cast<int>(i), sources[i], itemText, {}, true});
+            continue;
+        }
+        std::string name = UniqueFileName(EntryBaseName(sources[i], itemText), taken);
         entries.push_back({static_cast<int>(i), sources[i], itemText, std::move(name)});
     }
     return entries;

@@ -21,8 +21,10 @@ struct PlannedEntry {
     Source source;
     std::string itemText;  // UTF-8: the list's text, for messages
     // "NAME.txt", unique within the run: the file the text goes to (unless
-    // the run is merged).
+    // the run is merged). Empty for a page entry until its text is whole:
+    // it is named after the page's title, which only the page tells.
     std::string fileName;
+    bool namedByTitle = false;
 };
 
 struct RunPlan {
@@ -39,13 +41,26 @@ struct RunPlan {
 };
 
 // The file name of an entry, without ".txt": a local file's name without
-// its extension, another entry's item text, cleaned.
+// its extension, a link's item text, cleaned. A page entry (whose item
+// text is its address) is named after its title when it has one (see
+// TitledFileName); this is the name it gets without one, from its address
+// (AddressName).
 std::string EntryBaseName(const Source& source, const std::string& itemText);
+
+// The base name of a page entry's file once the page is read: its title
+// (UTF-8, empty when it had none), or else the base name from its address.
+std::string TitledBaseName(const PlannedEntry& entry, const std::string& title);
+
+// "BASE.txt", or, while that is in `taken`, "BASE (2).txt", "BASE
+// (3).txt" and so on; `taken` takes the name given.
+std::string UniqueFileName(const std::string& base, std::set<std::string>& taken);
 
 // The planned entries of `sources` whose `ticked` says so, in list order,
 // each with its file name. The first entry of a name gets "NAME.txt", a
 // later one "NAME (2).txt", "NAME (3).txt" and so on, so that no text of
-// the run replaces another; files of earlier runs are replaced.
+// the run replaces another; files of earlier runs are replaced. Page
+// entries are named by the run, after their titles, when each is read;
+// the names of the others are theirs.
 std::vector<PlannedEntry> PlanEntries(const SourceList& sources,
                                       const std::vector<std::string>& itemTexts,
                                       const std::vector<bool>& ticked);

@@ -147,13 +147,9 @@ WriteFault AtomicFile::Open(const std::string& path) {
     return Open(ownFolder_, std::string(FileNameOf(path)));
 }
 
-WriteFault AtomicFile::Open(const OutputFolder& folder, const std::string& name) {
-    Abandon();
+WriteFault AtomicFile::Aim(int folderFd, const std::string& name) {
     const NameFault nameFault = CheckFileName(name);
     if (nameFault != NameFault::kNone) return {WriteFault::kBadName, 0, nameFault};
-    if (!folder.IsOpen()) return SystemFault(EBADF);
-    const int folderFd = folder.Descriptor();
-
     // What stands under the final name now decides whether it may be
     // replaced, and the mode the new file keeps. The name is never opened.
     struct stat info {};
@@ -166,6 +162,29 @@ WriteFault AtomicFile::Open(const OutputFolder& folder, const std::string& name)
     } else if (errno != ENOENT) {
         return SystemFault(errno);
     }
+    name_ = name;
+    replaces_ = replaces;
+    mode_ = info.st_mode & 07777;
+    return {};
+}
+
+WriteFault AtomicFile::Open(const OutputFolder& folder, const std::string& name) {
+    Abandon();
+    if (!folder.IsOpen()) return SystemFault(EBADF);
+    if (const WriteFault fault = Aim(folder.Descriptor(), name)) return fault;
+    return Create(folder);
+}
+
+WriteFault AtomicFile::OpenUnnamed(const OutputFolder& folder) {
+    Abandon();
+    if (!folder.IsOpen()) return SystemFault(EBADF);
+    name_.clear();
+    replaces_ = false;
+    return Create(folder);
+}
+
+WriteFault AtomicFile::Create(const OutputFolder& folder) {
+    const int folderFd = folder.Descriptor();
 
     // A file without a name first: a process killed before Commit leaves
     // nothing at all.
@@ -204,13 +223,11 @@ WriteFault AtomicFile::Open(const OutputFolder& folder, const std::string& name)
         if (slot >= 0) gSlots[slot].state.store(kCreated);
     }
     folderFd_ = folderFd;
-    name_ = name;
     tempName_ = std::move(temp);
     unnamed_ = tempName_.empty();
-    replaces_ = replaces;
     fd_ = fd;
     slot_ = slot;
-    if (replaces && ::fchmod(fd_, info.st_mode & 07777) != 0) {
+    if (replaces_ && ::fchmod(fd_, mode_) != 0) {
         const int error = errno;
         Abandon();
         return SystemFault(error);
@@ -301,8 +318,24 @@ WriteFault AtomicFile::Restart() {
     return {};
 }
 
+WriteFault AtomicFile::Commit(const std::string& name) {
+    if (fd_ < 0) return SystemFault(EBADF);
+    WriteFault fault = Aim(folderFd_, name);
+    if (!fault && replaces_ && ::fchmod(fd_, mode_) != 0) fault = SystemFault(errno);
+    if (fault) {
+        Abandon();
+        return fault;
+    }
+    return Commit();
+}
+
 WriteFault AtomicFile::Commit() {
     if (fd_ < 0) return SystemFault(EBADF);
+    if (name_.empty()) {
+        // Opened unnamed, and committed without a name.
+        Abandon();
+        return SystemFault(EINVAL);
+    }
     // A replacement is flushed before the rename, so that after a system
     // crash the name holds either the earlier text or the whole new one. A
     // new name has no earlier text to lose, and flushing each of thousands

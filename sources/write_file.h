@@ -10,6 +10,8 @@
 // so a write can neither land elsewhere nor block.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -84,6 +86,9 @@ class AtomicFile {
     // become it, with mode 0666 less the umask, or the earlier file's mode
     // when it replaces one.
     WriteFault Open(const OutputFolder& folder, const std::string& name);
+    // The same for a file whose final name is known only when it is
+    // whole: Commit(name) gives it.
+    WriteFault OpenUnnamed(const OutputFolder& folder);
     // The same for a path: its folder is opened for this file alone.
     WriteFault Open(const std::string& path);
     WriteFault Write(std::string_view bytes);
@@ -92,12 +97,19 @@ class AtomicFile {
     // Forgets what was written so far (a new attempt at the text begins).
     WriteFault Restart();
     WriteFault Commit();
+    // Commits under `name`, checked now as Open checks its name.
+    WriteFault Commit(const std::string& name);
     // Removes the temporary file; the final name is untouched.
     void Abandon();
 
   private:
     // Removes the named temporary file, if there is one.
     void RemoveTemporaryName();
+    // Checks `name` as the final name in the folder open as `folderFd` and
+    // takes it, with whether it replaces a file and that file's mode.
+    WriteFault Aim(int folderFd, const std::string& name);
+    // Creates the file, unnamed or under a hidden name, in `folder`.
+    WriteFault Create(const OutputFolder& folder);
 
     int folderFd_ = -1;
     OutputFolder ownFolder_;  // for Open(path)
@@ -105,6 +117,7 @@ class AtomicFile {
     std::string tempName_;   // the hidden name, while the file has one
     bool unnamed_ = false;   // the file has no name until Commit
     bool replaces_ = false;  // an earlier file stands under the final name
+    mode_t mode_ = 0;        // that file's mode, which the new one takes
     int fd_ = -1;
     int slot_ = -1;  // in the table of files to remove on a signal
 };

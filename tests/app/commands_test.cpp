@@ -477,27 +477,36 @@ class CommandsTest : public QObject {
         window_->MergeBox()->setChecked(true);
         window_->textToType = "";
         window_->RunConversion();
-        const QString name = QString::fromStdString(
-            qoril::sources::RemoveIllegalNameChars(server.Url("/a.htm")) + "__合并.txt");
+        // Offered as the page's short name, not its whole address.
+        const QString name = QStringLiteral("a__合并.txt");
         COMPARE_BYTES(ReadBytes(QDir(outputDir_.path()).filePath(name)), "web\r\n");
         QCOMPARE(window_->messages.back().text, "转换完成！\r\n合并文件：" + name.toStdString());
     }
 
-    void webEntriesAreNamedByTheirItemText() {
+    // Pages are named by their titles (every character kept, whatever the
+    // output encoding), else by their address's last segment; links by
+    // their text.
+    void webEntriesAreNamedByTitleOrLinkText() {
         qoril::testing::RawServer server([](const qoril::testing::RawRequest& request) {
             qoril::testing::RawReply reply;
-            reply.bytes = qoril::testing::HttpReply(200, {}, "<p>" + request.Target() + "</p>");
+            std::string body = "<p>" + request.Target() + "</p>";
+            if (request.Target() == "/titled.htm") {
+                body = "<meta charset=utf-8><title>Smile \xF0\x9F\x98\x80 第二章</title>" + body;
+            }
+            reply.bytes = qoril::testing::HttpReply(200, {}, body);
             return reply;
         });
         AddWebEntry(server.Url("/a/b.htm"), true);
+        AddWebEntry(server.Url("/titled.htm"), true);
         // A link entry's item text is its converted link text.
         AddEntry(qoril::sources::Source{SourceKind::kWebLink, server.Url("/next")}, "下一页 >>",
                  true);
         window_->RunConversion();
         const QDir out(outputDir_.path());
-        const QString pageName = QString::fromStdString(
-            qoril::sources::RemoveIllegalNameChars(server.Url("/a/b.htm")) + ".txt");
-        COMPARE_BYTES(ReadBytes(out.filePath(pageName)), "/a/b.htm\r\n\r\n");
+        COMPARE_BYTES(ReadBytes(out.filePath(QStringLiteral("b.txt"))), "/a/b.htm\r\n\r\n");
+        COMPARE_BYTES(
+            ReadBytes(out.filePath(QString::fromUtf8("Smile \xF0\x9F\x98\x80 第二章.txt"))),
+            "Smile ? \xB5\xDA\xB6\xFE\xD5\xC2/titled.htm\r\n\r\n");
         COMPARE_BYTES(ReadBytes(out.filePath(QStringLiteral("下一页 .txt"))), "/next\r\n\r\n");
     }
 

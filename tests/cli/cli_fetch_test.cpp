@@ -78,7 +78,7 @@ TEST_F(CliFetchTest, APageStillArrivingIsNotCutByTheTimeOut) {
     std::vector<std::future<Result>> runs;
     for (const Case& c : cases)
         runs.push_back(std::async(std::launch::async, [&] { return Run(c.run, c.args); }));
-    const std::string name = "http127.0.0.1" + std::to_string(server.Port()) + "drip.txt";
+    const std::string name = "drip.txt";
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].run);
         const Result r = runs[i].get();
@@ -245,9 +245,8 @@ TEST_F(CliFetchTest, APageLargerThanMemoryStreamsThrough) {
     WriteFile(dir_ / "b.html", "<p>b");
     const std::string big = server.Url("/big.html");
     const std::string small = server.Url("/small.html");
-    const std::string port = std::to_string(server.Port());
-    const std::string bigName = "http127.0.0.1" + port + "big.html.txt";
-    const std::string smallName = "http127.0.0.1" + port + "small.html.txt";
+    const std::string bigName = "big.txt";
+    const std::string smallName = "small.txt";
     struct Case {
         const char* run;
         std::string args;

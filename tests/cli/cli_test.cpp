@@ -248,15 +248,6 @@ TEST_F(CliTest, WebPagesAreFetchedDecodedAndConverted) {
     EXPECT_EQ(r.out, kText);
 }
 
-TEST_F(CliTest, WebPageTextGoesToAFileNamedByItsAddress) {
-    RawServer server(Site);
-    fs::create_directories(dir_ / "out");
-    const Result r = Run("-o out " + server.Url("/gbk.htm"));
-    EXPECT_EQ(r.status, 0) << r.err;
-    const std::string name = "http127.0.0.1" + std::to_string(server.Port()) + "gbk.htm.txt";
-    EXPECT_EQ(ReadFile(dir_ / "out" / name), kText);
-}
-
 TEST_F(CliTest, UnfetchablePagesGiveEmptyTextAReasonAndStatusOne) {
     RawServer server(Site);
     Result r = Run("--timeout 1 --retries=0 --stdout " + server.Url("/never"));
@@ -444,6 +435,63 @@ std::map<std::string, std::string> FolderFiles(const fs::path& folder) {
     return files;
 }
 
+// Pages are named by their titles, read as the page streams (in its own
+// encoding, references decoded, cleaned), else by their address's last
+// segment, else by its host; the same title twice gives " (2)".
+TEST_F(CliTest, WebPagesAreNamedByTitleElseByAddress) {
+    struct Page {
+        const char* path;
+        std::string body;
+        const char* name;  // the file it gives
+    };
+    const std::vector<Page> pages = {
+        {"/gbk/1.htm", Gbk("<meta charset=gbk><title>第一章　风起 &amp; 云涌</title><p>一"),
+         "第一章　风起 & 云涌.txt"},
+        {"/utf8/2.html", "<meta charset=utf-8><title>\n  Über\n  uns </title><p>zwei",
+         "Über uns.txt"},
+        {"/book/chapter003.html", "<p>no title", "chapter003.txt"},
+        {"/", "<p>the front page", "127.0.0.1.txt"},
+        {"/refused.php", "<title>a/b:c*d?\"e\"<f>|g</title>x", "abcdefg.txt"},
+        {"/dots.htm", "<title>...hidden</title>x", "hidden.txt"},
+        {"/same1.htm", "<title>Same</title>1", "Same.txt"},
+        {"/same2.htm", "<title>Same</title>2", "Same (2).txt"},
+        {"/blank.htm", "<title> \t </title>x", "blank.txt"},
+        {"/faked.htm", "<!-- <title>no</title> --><script>'<title>no</title>'</script>x",
+         "faked.txt"},
+    };
+    RawServer server([&](const RawRequest& request) {
+        for (const Page& page : pages) {
+            if (request.Target() == page.path) return RawReply{HttpReply(200, {}, page.body)};
+        }
+        return RawReply{HttpReply(404, {}, "")};
+    });
+    std::string args = "-o out";
+    for (const Page& page : pages) {
+        args += ' ';
+        args += server.Url(page.path);
+    }
+    const Result r = Run(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> names;
+    for (const auto& [name, text] : FolderFiles(dir_ / "out"))
+        names.push_back(name);
+    std::vector<std::string> expected;
+    for (const Page& page : pages)
+        expected.push_back(page.name);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+    // The text is the page's, whatever its name.
+    EXPECT_EQ(ReadFile(dir_ / "out" / "Same (2).txt"), "Same2");
+    EXPECT_EQ(ReadFile(dir_ / "out" / "chapter003.txt"), "no title");
+
+    // The merged file's name, when none is typed, is the first page's
+    // short name, not its whole address.
+    const Result merged = Run("--merge= -o merged " + server.Url("/book/chapter003.html") + " " +
+                              server.Url("/same1.htm"));
+    EXPECT_EQ(merged.status, 0) << merged.err;
+    EXPECT_EQ(ReadFile(dir_ / "merged" / "chapter003__合并.txt"), "no title\r\nSame1\r\n");
+}
+
 using qoril::testing::Has;
 
 TEST_F(CliTest, WithoutAnOutputFolderTextsGoToStandardOutput) {
@@ -525,7 +573,7 @@ TEST_F(CliTest, AFailedSourceWritesNoFile) {
         closedPort = gone.Port();
     }
     const std::string deadPage = "http://127.0.0.1:" + std::to_string(closedPort) + "/dead.htm";
-    const std::string deadName = "http127.0.0.1" + std::to_string(closedPort) + "dead.htm.txt";
+    const std::string deadName = "dead.txt";
     WriteFile(dir_ / "out" / deadName, "good web");
     fs::create_directories(dir_ / "folder.html");
     const Result r =

@@ -50,6 +50,21 @@ TEST(PageEntriesTest, EachLocationIsListedOncePerPage) {
     EXPECT_EQ(got, wanted);
 }
 
+// A link that shows no text (an image, blanks, an empty anchor) is listed
+// by its address's last segment rather than as a blank row.
+TEST(PageEntriesTest, ALinkWithoutTextIsListedByItsLastSegment) {
+    const std::string page =
+        "<a href=\"c1.html\"><img src=\"c1.png\"></a>"
+        "<a href=\"%E7%AC%AC2%E7%AB%A0.htm\"> \t\r\n </a>"
+        "<a href=\"/\"></a><a href=\"d/\">\xE3\x80\x80</a><a href=\"c3.html\">Three</a>";
+    std::vector<std::string> got;
+    for (const auto& entry :
+         qoril::sources::PageEntries("http://h/book/", page, qoril::decode::TextForm::kUtf8))
+        got.push_back(entry.itemText);
+    const std::vector<std::string> wanted = {"http://h/book/", "c1", "第2章", "h", "d", "Three"};
+    EXPECT_EQ(got, wanted);
+}
+
 TEST(SplitAddressesTest, SemicolonsOfBothWidths) {
     const struct {
         const char* typed;
