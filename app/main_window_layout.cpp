@@ -161,10 +161,19 @@ class ControlsLayout : public QLayout {
             tabsLeft = 8 + pane.left();
             tabsWidth = pane.width();
         }
-        // The toolbar and "合并" keep their distance from the right edge.
-        const int toolbarLeft = 453 + dx;
+        // The toolbar and "合并" keep their distance from the right edge. A
+        // window wider than at the opening gives "合并" all the width its
+        // text needs and the banner's margin, so it is never cut at the
+        // edge.
+        int mergeWidth = 44;
+        int mergeLeft = 689 + dx;
+        if (dx > 0 && items_[kMerge] != nullptr) {
+            mergeWidth = std::max(mergeWidth, items_[kMerge]->widget()->sizeHint().width());
+            mergeLeft = rect.width() - 8 - mergeWidth;
+        }
+        const int toolbarLeft = mergeLeft - 236;
         place(kToolbar, toolbarLeft, 67, 231, 20);
-        place(kMerge, 689 + dx, 68, 44, 20);
+        place(kMerge, mergeLeft, 68, mergeWidth, 20);
         int tabsTop = 70;
         int tabsHeight = 432 + dy;
         if (items_[kTabs] != nullptr) {
@@ -180,7 +189,14 @@ class ControlsLayout : public QLayout {
             place(kFailure, tabsLeft, tabsTop + tabsHeight + 2, tabsWidth, line);
         }
         place(kTabs, tabsLeft, tabsTop, tabsWidth, tabsHeight);
-        place(kProgress, 8, 503 + dy, 722 + dx, 12);
+        // The bar is as tall as its status text in the window's font needs,
+        // up to the client area's bottom margin: nothing above it moves.
+        int progressHeight = 12;
+        if (items_[kProgress] != nullptr) {
+            const QWidget* bar = items_[kProgress]->widget();
+            progressHeight = std::clamp(bar->fontMetrics().height() + 2, 12, 20);
+        }
+        place(kProgress, 8, 503 + dy, 722 + dx, progressHeight);
     }
 
   private:
@@ -378,7 +394,8 @@ void MainWindow::BuildControls(QWidget* client) {
     status_->setAlignment(Qt::AlignCenter);
     status_->setTextFormat(Qt::PlainText);
     status_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    status_->setStyleSheet(QStringLiteral("background: transparent; font-size: 9px;"));
+    // The window's own font: the status is read while a run goes on.
+    status_->setStyleSheet(QStringLiteral("background: transparent;"));
     auto* statusLayout = new QHBoxLayout(进度条1_);
     statusLayout->setContentsMargins(0, 0, 0, 0);
     statusLayout->addWidget(status_);

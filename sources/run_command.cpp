@@ -24,7 +24,6 @@ std::optional<std::string> AskMergedName(const SourceListView& list, Dialogs& di
 RunReport RunConversion(const SourceListView& list, Dialogs& dialogs, Progress& progress,
                         const RunOptions& options) {
     if (progress.Busy()) return {};
-    BusyScope busy(progress);
     RunReport report;
     const int count = list.ItemCount();
     if (count == 0) {
@@ -53,7 +52,7 @@ RunReport RunConversion(const SourceListView& list, Dialogs& dialogs, Progress& 
     plan.pipeline = options.pipeline;
     // The merged file's name is settled before any page is fetched, so
     // that a cancel costs nothing and writes nothing.
-    if (list.MergeTicked()) {
+    if (list.MergeTicked() && list.ItemCount() > 0) {
         plan.mergedName = AskMergedName(list, dialogs);
         if (progress.Closing()) return report;
         if (!plan.mergedName) {
@@ -61,9 +60,13 @@ RunReport RunConversion(const SourceListView& list, Dialogs& dialogs, Progress& 
             return report;
         }
     }
+    // The window looks busy only from here on, not while its dialogs ask.
+    // The list is read now, as it stands after them.
+    if (progress.Busy()) return report;
+    BusyScope busy(progress);
     std::vector<std::string> texts;
     std::vector<bool> ticks;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < list.ItemCount(); ++i) {
         texts.push_back(list.ItemText(i));
         ticks.push_back(list.ItemTicked(i));
     }

@@ -1,7 +1,11 @@
 // The main window as real widgets on the offscreen platform, driven through
 // its public handlers and real key and mouse events.
+#include <algorithm>
+
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -120,7 +124,11 @@ class MainWindowTest : public QObject {
         QTest::newRow("toolbar") << QStringLiteral("工具条1") << QRect(453, 67, 231, 20);
         QTest::newRow("merge box") << QStringLiteral("选择框1") << QRect(689, 68, 44, 20);
         QTest::newRow("tabs") << QStringLiteral("高级选择夹1") << QRect(224, 70, 506, 432);
-        QTest::newRow("progress") << QStringLiteral("进度条1") << QRect(8, 503, 722, 12);
+        // As tall as the status needs in the window's font, up to the
+        // bottom margin: nothing above it moves.
+        const int statusHeight =
+            std::clamp(QFontMetrics(QApplication::font()).height() + 2, 12, 20);
+        QTest::newRow("progress") << QStringLiteral("进度条1") << QRect(8, 503, 722, statusHeight);
     }
     void controlsSitAtTheirPlaces() {
         QFETCH(QString, name);

@@ -61,6 +61,7 @@ class ScriptedWindow : public MainWindow {
     }
     std::string AskFolder(const std::string&) override {
         calls << QStringLiteral("AskFolder");
+        busyWhenAsked = !ImportAndRunActions()[0]->isEnabled();
         return folderToPick;
     }
     std::optional<std::string> AskText(const std::string&, const std::string& title,
@@ -151,15 +152,20 @@ class WindowTest : public QObject {
         const QSize list = window_->SourceListBox()->size();
         const QSize box = window_->HtmlBox()->size();
         const QRect banner = window_->Banner()->geometry();
-        const int mergeMargin =
-            window_->centralWidget()->width() - window_->MergeBox()->geometry().right();
         window_->resize(window_->size() + QSize(200, 150));
         QTRY_COMPARE(window_->SourceListBox()->size(), list + QSize(0, 150));
         QCOMPARE(window_->HtmlBox()->size(), box + QSize(200, 150));
         QCOMPARE(window_->Banner()->geometry(), banner.adjusted(0, 0, 200, 0));
-        QCOMPARE(window_->centralWidget()->width() - window_->MergeBox()->geometry().right(),
-                 mergeMargin);
-        QVERIFY(mergeMargin > 1);
+        // "合并" whole, with the banner's margin on its right.
+        QCOMPARE(window_->centralWidget()->width() - window_->MergeBox()->geometry().right() - 1,
+                 8);
+        QVERIFY(window_->MergeBox()->width() >= window_->MergeBox()->sizeHint().width());
+        QVERIFY(window_->Toolbar()->geometry().right() < window_->MergeBox()->geometry().left());
+        // The status reads in the window's font, whole in its bar.
+        const QLabel* status = window_->Progress()->findChild<QLabel*>(QStringLiteral("状态"));
+        QVERIFY(status != nullptr);
+        QCOMPARE(status->font().pointSizeF(), window_->font().pointSizeF());
+        QVERIFY(window_->Progress()->height() >= std::min(status->fontMetrics().height(), 18));
         QVERIFY(window_->Toolbar()->geometry().bottom() <
                 window_->PreviewTabs()->geometry().top() + 20);
         QCOMPARE(window_->Progress()->geometry().bottom(),
@@ -167,7 +173,7 @@ class WindowTest : public QObject {
                          ->mapTo(window_->centralWidget(),
                                  QPoint(0, window_->SourceListBox()->height() - 1))
                          .y() +
-                     13);
+                     1 + window_->Progress()->height());
         // At the smallest size nothing overlaps the tabs' captions.
         window_->resize(window_->minimumSize());
         QTRY_COMPARE(window_->size(), window_->minimumSize());
@@ -322,6 +328,23 @@ class WindowTest : public QObject {
         QCOMPARE(window_->calls.size(), 1);
         QVERIFY(!window_->busyWhenAsked);
         QVERIFY(window_->ImportAndRunActions()[import]->isEnabled());
+    }
+
+    // Nor does a run while it asks for its folder and its merged file's
+    // name.
+    void commandsStayOfferedWhileARunAsks() {
+        QTemporaryDir out;
+        window_->Host().ReplaceSources({Source{SourceKind::kLocalFile, "/nonexistent/a.html"}},
+                                       {"a.html"}, {true});
+        window_->MergeBox()->setChecked(true);
+        window_->folderToPick = out.path().toStdString();
+        window_->textToType.reset();  // the name is not given: the run ends
+        window_->busyWhenAsked = true;
+        window_->ImportAndRunActions()[2]->trigger();
+        QCOMPARE(window_->calls, QStringList({QStringLiteral("AskFolder"),
+                                              QStringLiteral("AskText 输入文件名称")}));
+        QVERIFY(!window_->busyWhenAsked);
+        QVERIFY(window_->ImportAndRunActions()[2]->isEnabled());
     }
 
     // "按地址勾选" that finds the text in no entry says so; one that finds
