@@ -5,6 +5,10 @@
 //                                    server answering each after 50 ms, with
 //                                    the window's look-ahead and one at a time
 //   qoril-window-run preview [MB]    preview of one page of MB megabytes
+//   qoril-window-run big [MB]        run over one local page of MB megabytes
+//                                    (300 by default), into its own file and
+//                                    then merged, with the process's peak
+//                                    memory (VmHWM) before and after each
 //   qoril-window-run links [COUNT]   link import of one page with COUNT links
 //                                    from a loopback server
 //   qoril-window-run tick [COUNT]    COUNT link entries listed, then ticked
@@ -22,7 +26,10 @@
 #include <httplib.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QListWidget>
@@ -171,11 +178,69 @@ int RunWeb(BenchWindow& window, int count) {
     return status;
 }
 
+// A GBK page of `megabytes` MiB written a MiB at a time from a small
+// piece (paragraphs, a table row, references, a comment), so that the bench
+// itself holds neither the page nor a corpus: the peak memory is the
+// window's.
+void WriteBigPage(const std::string& path, int megabytes) {
+    std::string piece;
+    // "中国的人民" in code page 936.
+    const std::string words = "\xD6\xD0\xB9\xFA\xB5\xC4\xC8\xCB\xC3\xF1";
+    while (piece.size() < (std::size_t{1} << 20)) {
+        piece += "<div class=\"p\"><p>" + words + " text &amp; more&nbsp;" + words +
+                 "</p><!-- note --><table><tr><td>" + words + "</td><td>42</td></tr></table>" +
+                 "<br />\r\n";
+    }
+    std::ofstream file(path, std::ios::binary);
+    file << "<html><head><meta charset=\"gbk\"><title>big</title></head><body>\r\n";
+    for (int i = 0; i < megabytes; ++i)
+        file << piece;
+    file << "</body></html>\r\n";
+}
+
+// The process's peak resident memory so far, in MiB.
+double PeakMemoryMiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024;
+    }
+    return 0;
+}
+
+int RunBig(BenchWindow& window, int megabytes) {
+    QTemporaryDir in;
+    QTemporaryDir out;
+    const std::string path = in.filePath(QStringLiteral("big.html")).toStdString();
+    std::printf("peak memory at the start: %.1f MiB\n", PeakMemoryMiB());
+    WriteBigPage(path, megabytes);
+    std::printf("peak memory with the page written: %.1f MiB\n", PeakMemoryMiB());
+    window.files = {path};
+    window.folder = out.path().toStdString();
+    window.ImportLocalFiles();
+    std::printf("peak memory with the page written and listed: %.1f MiB\n", PeakMemoryMiB());
+    int status = 0;
+    for (const bool merged : {false, true}) {
+        window.MergeBox()->setChecked(merged);
+        const double before = PeakMemoryMiB();
+        qoril::sources::RunReport report;
+        const double seconds = Seconds([&] { report = window.RunConversion(); });
+        std::printf(
+            "run of a %d MB page%s: %.3f s; peak memory %.1f MiB before, %.1f MiB "
+            "after; written %d, failed %d\n",
+            megabytes, merged ? ", merged" : "", seconds, before, PeakMemoryMiB(),
+            report.filesWritten, report.sourcesFailed + report.filesFailed);
+        if (report.filesWritten != 1) status = 1;
+        for (const QFileInfo& file : QDir(out.path()).entryInfoList(QDir::Files))
+            std::printf("  %s: %lld bytes\n", qPrintable(file.fileName()), file.size());
+    }
+    return status;
+}
+
 int RunPreview(BenchWindow& window, int megabytes) {
     QTemporaryDir in;
     const std::string path = in.filePath(QStringLiteral("big.html")).toStdString();
-    std::ofstream(path, std::ios::binary)
-        << qoril::bench::ChinesePage(static_cast<std::size_t>(megabytes) << 20);
+    WriteBigPage(path, megabytes);
     window.files = {path};
     window.ImportLocalFiles();
     window.SourceListBox()->setCurrentRow(0);
@@ -184,8 +249,10 @@ int RunPreview(BenchWindow& window, int megabytes) {
     const double seconds = Seconds([&] { window.PreviewSource(); });
     QApplication::processEvents();
     const double gap = watch.Stop();
-    std::printf("preview of a %d MB page: %.3f s; longest event-loop gap %.1f ms\n", megabytes,
-                seconds, gap);
+    std::printf(
+        "preview of a %d MB page: %.3f s; longest event-loop gap %.1f ms; peak memory "
+        "%.1f MiB\n",
+        megabytes, seconds, gap, PeakMemoryMiB());
     return 0;
 }
 
@@ -343,12 +410,13 @@ int main(int argc, char* argv[]) {
     if (mode == "local") return RunLocal(window, amount > 0 ? amount : 2000);
     if (mode == "web") return RunWeb(window, amount > 0 ? amount : 200);
     if (mode == "preview") return RunPreview(window, amount > 0 ? amount : 10);
+    if (mode == "big") return RunBig(window, amount > 0 ? amount : 300);
     if (mode == "links") return RunLinks(window, amount > 0 ? amount : 20000);
     if (mode == "tick") return RunTick(window, amount > 0 ? amount : 2000);
     if (mode == "stop") return RunStop(window, amount > 0 ? amount : 200);
     if (mode == "shot" && argc > 2) return RunShot(window, argv[2]);
     std::fprintf(stderr,
-                 "usage: qoril-window-run local|web|preview|links|tick|stop [AMOUNT]\n"
+                 "usage: qoril-window-run local|web|preview|big|links|tick|stop [AMOUNT]\n"
                  "       qoril-window-run shot FILE.png\n");
     return 2;
 }
