@@ -289,6 +289,7 @@ PageDecoder::PageDecoder(const DecodeOptions& options, text::TextSink sink)
 PageDecoder::~PageDecoder() = default;
 
 void PageDecoder::Start(Encoding encoding, std::size_t validUtf8Bytes, std::string_view rest) {
+    encoding_ = encoding;
     const bool utf8 = form_ == TextForm::kUtf8;
     auto target = [utf8] { return utf8 ? OpenEncoder("UTF-8") : OpenAnsiEncoder(); };
     switch (encoding) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,8 @@ class PageDecoder {
     void FeedAll(std::string_view bytes);
     // The text has ended (at a zero): further bytes change nothing.
     bool Ended() const { return ended_; }
+    // The encoding the page was found to be in, once decided.
+    std::optional<Encoding> FoundEncoding() const { return encoding_; }
 
     class Decoder;
 
@@ -48,6 +51,7 @@ class PageDecoder {
     bool undeclared_ = false;  // no declaration: the UTF-8 check decides
     std::unique_ptr<Decoder> decoder_;
     bool ended_ = false;
+    std::optional<Encoding> encoding_;
 };
 
 }  // namespace qoril::decode

@@ -79,6 +79,9 @@ class TextChain {
         if (pageEncoder_) pageEncoder_->Finish();
         if (titleDecoder_ && !title_->Done()) titleDecoder_->Finish();
         if (title_) out_.Titled(title_->Title());
+        if (const std::optional<decode::Encoding> encoding = decoder_.FoundEncoding()) {
+            out_.Decoded(*encoding);
+        }
     }
     // The text has ended at a zero byte: later bytes change nothing.
     bool Ended() const { return decoder_.Ended(); }

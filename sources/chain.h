@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "decode/encoding_label.h"
 #include "fetch_settings.h"
 #include "source.h"
 #include "text_encoding.h"
@@ -30,6 +31,8 @@ class TextOutput {
     // none.
     virtual bool WantsTitle() const { return false; }
     virtual void Titled(std::string title) { (void)title; }
+    // The encoding the page was found to be in, once it has been read.
+    virtual void Decoded(decode::Encoding encoding) { (void)encoding; }
 };
 
 // How a page becomes text: by the thirteen rules (the default), or laid

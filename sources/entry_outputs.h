@@ -93,10 +93,15 @@ class PartOutput : public EntryOutput {
 class CollectedOutput : public EntryOutput {
   public:
     bool Write(std::string_view bytes) override;
-    void Restart() override { text.clear(); }
+    void Restart() override {
+        text.clear();
+        encoding = decode::Encoding::kUtf8;
+    }
+    void Decoded(decode::Encoding found) override { encoding = found; }
     WriteFault Finished(bool whole) override;
 
     std::string text;
+    decode::Encoding encoding = decode::Encoding::kUtf8;  // the page's own
 };
 
 // Text kept up to `limit` bytes and no more: the rest is not wanted, but

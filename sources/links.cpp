@@ -8,6 +8,7 @@
 #include "commands.h"
 #include "convert/convert.h"
 #include "decode/decode.h"
+#include "decode/url_query.h"
 #include "entry_names.h"
 #include "link_search.h"
 #include "text/ansi_text.h"
@@ -87,8 +88,27 @@ std::vector<std::string> SplitAddresses(std::string_view typed, decode::TextForm
     return pieces;
 }
 
+namespace {
+
+// The query of a link (UTF-8) in the page's encoding, as browsers send it:
+// the path stays UTF-8.
+std::string EncodeLinkQuery(const std::string& location, decode::Encoding pageEncoding) {
+    const std::size_t query = location.find('?');
+    if (query == std::string::npos) return location;
+    const std::size_t fragment = location.find('#', query);
+    const std::size_t end = fragment == std::string::npos ? location.size() : fragment;
+    const std::string_view whole(location);
+    std::string encoded(whole.substr(0, query + 1));
+    encoded += decode::EncodeQuery(whole.substr(query + 1, end - query - 1), pageEncoding);
+    encoded += whole.substr(end);
+    return encoded;
+}
+
+}  // namespace
+
 std::vector<ImportedEntry> PageEntries(std::string_view address, std::string_view page,
-                                       decode::TextForm form, std::string_view finalAddress) {
+                                       decode::TextForm form, std::string_view finalAddress,
+                                       decode::Encoding pageEncoding) {
     std::string base(finalAddress.empty() ? address : finalAddress);
     if (const std::optional<std::string_view> baseHref = FindBaseHref(page)) {
         // A base that is no web address (javascript:, a broken one) is
@@ -108,6 +128,7 @@ std::vector<ImportedEntry> PageEntries(std::string_view address, std::string_vie
     for (const LinkMatch& link : FindLinks(page)) {
         if (!link.href.empty() && (link.href[0] == '#' || link.href[0] == '?')) continue;
         std::string location = LinkLocation(base, link.href, form);
+        if (form == decode::TextForm::kUtf8) location = EncodeLinkQuery(location, pageEncoding);
         if (!listed.insert(location).second) continue;
         // A link without text (an image, an empty anchor) is listed by
         // its address's last segment, not as a blank row.
@@ -161,9 +182,9 @@ WebLinks CollectWebLinks(const std::vector<std::string>& pieces, Progress& progr
         if (page.fault) links.failures.push_back({address, page.fault});
         std::unique_ptr<CollectedOutput> text = std::move(collected[static_cast<std::size_t>(i)]);
         // A page that failed is listed with the links its text held.
-        std::vector<ImportedEntry> entries =
-            PageEntries(address, text ? std::string_view(text->text) : std::string_view(),
-                        options.form, page.finalAddress);
+        std::vector<ImportedEntry> entries = PageEntries(
+            address, text ? std::string_view(text->text) : std::string_view(), options.form,
+            page.finalAddress, text ? text->encoding : decode::Encoding::kUtf8);
         progress.SetProgress(count, i + 1);
         std::move(entries.begin(), entries.end(), std::back_inserter(links.entries));
     }

@@ -46,10 +46,13 @@ std::vector<std::string> SplitAddresses(std::string_view typed,
 // `page` is the decoded page text, in `form`. Links are resolved as a
 // browser resolves them: against the page's first <base href>, itself
 // resolved against the page's own address: `finalAddress` when redirects
-// led there from `address`, else `address`.
+// led there from `address`, else `address`. In kUtf8, the query of each
+// link is written in `pageEncoding`, the page's own, and percent-escaped,
+// as browsers send it.
 std::vector<ImportedEntry> PageEntries(std::string_view address, std::string_view page,
                                        decode::TextForm form = decode::TextForm::kGbk,
-                                       std::string_view finalAddress = {});
+                                       std::string_view finalAddress = {},
+                                       decode::Encoding pageEncoding = decode::Encoding::kUtf8);
 
 struct LinkImportOptions {
     PipelineOptions pipeline;  // the pages are fetched a few at once

@@ -17,6 +17,7 @@
 #include <sstream>
 #include <thread>
 
+#include "decode/decode.h"
 #include "sources/commands.h"
 #include "sources/links.h"
 #include "sources/retry.h"
@@ -860,6 +861,41 @@ TEST(AddressFormTest, NonAsciiLinksAreKeptAndRequestedInUtf8) {
                   (std::vector<std::string>{"/%E7%9B%AE%E5%BD%95", "/%E7%9B%AE%E5%BD%95",
                                             "/%E7%AB%A0%E8%8A%82/%E7%AC%AC1%E7%AB%A0.html"}));
     }
+}
+
+// A link's query goes out in its page's encoding, percent-escaped, as
+// browsers send it (a character the encoding lacks as its "&#N;"); its path
+// in UTF-8 all the same.
+TEST(AddressFormTest, ALinksQueryIsSentInItsPagesEncoding) {
+    std::mutex mutex;
+    std::vector<std::string> asked;
+    RawServer server([&](const RawRequest& request) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            asked.push_back(request.Target());
+        }
+        RawReply reply;
+        reply.bytes = HttpReply(
+            200, {"Content-Type: text/html; charset=gbk"},
+            qoril::decode::Utf8ToAnsi(
+                "<a href=\"/搜索?q=中文&amp;e=&#128512;#top\">搜</a><a href=\"/页?x=1\">页</a>"));
+        return reply;
+    });
+    TestFront front;
+    front.typed = server.Url("/");
+    qoril::sources::ImportWebLinks(front, front, front, front, qoril::sources::TextEncoding::kUtf8);
+    ASSERT_EQ(front.Sources().size(), 3u);
+    EXPECT_EQ(front.Sources()[1].location,
+              server.Url("/搜索?q=%D6%D0%CE%C4&e=%26%23128512%3B#top"));
+    EXPECT_EQ(front.Sources()[2].location, server.Url("/页?x=1"));
+    front.SetItemTicked(0, false);
+    front.SetItemTicked(1, true);
+    TempDir out;
+    front.folder = out.Path().string();
+    RunOver(front);
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(asked, (std::vector<std::string>{
+                         "/", "/%E6%90%9C%E7%B4%A2?q=%D6%D0%CE%C4&e=%26%23128512%3B"}));
 }
 
 }  // namespace
