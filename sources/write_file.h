@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "file_bytes.h"
 #include "source.h"
 
 namespace qoril::sources {
@@ -121,15 +122,6 @@ class AtomicFile {
     int fd_ = -1;
     int slot_ = -1;  // in the table of files to remove on a signal
 };
-
-// Writes `size` bytes of the file open as `from`, from `offset` on, to
-// `to` at its position, in large steps: copied inside the kernel where it
-// can (copy_file_range, sendfile), read and written otherwise. errno on
-// failure.
-bool CopyFileBytes(int from, std::uint64_t offset, std::uint64_t size, int to);
-
-// Writes all of `bytes` to `fd`; errno on failure.
-bool WriteAll(int fd, std::string_view bytes);
 
 // Writes `bytes` as the whole content of `path` through an AtomicFile.
 WriteFault WriteFileBytes(const std::string& path, std::string_view bytes);
