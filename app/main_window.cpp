@@ -345,6 +345,16 @@ void MainWindow::SetCommandsEnabled(bool enabled) {
 }
 
 void MainWindow::ShowPreviewFailure(const std::string& reason) {
+    previewFailure_->setStyleSheet(QStringLiteral("color: #c00000;"));
+    ShowPreviewLine(reason);
+}
+
+void MainWindow::ShowPreviewNote(const std::string& note) {
+    previewFailure_->setStyleSheet({});
+    ShowPreviewLine(note);
+}
+
+void MainWindow::ShowPreviewLine(const std::string& reason) {
     previewFailure_->setText(FromUtf8(reason));
     previewFailure_->setToolTip(FromUtf8(reason));
     if (previewFailure_->isHidden() == reason.empty()) return;

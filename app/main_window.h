@@ -115,6 +115,9 @@ class MainWindow : public QMainWindow {
     void ToggleSelectedTicks();
     // Shows the reason of a failed preview, empty hides it.
     void ShowPreviewFailure(const std::string& reason);
+    // Shows a note on the preview in the same line, in the text's colour
+    // ("正在加载预览…"); empty hides it.
+    void ShowPreviewNote(const std::string& note);
 
     // What texts are written in: the "输出编码" menu's choice, kept in the
     // settings ("qoril"/"qoril-html2txt", key outputEncoding) from one
@@ -181,6 +184,8 @@ class MainWindow : public QMainWindow {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    // The line under the tabs: a failure's reason or a note; empty hides it.
+    void ShowPreviewLine(const std::string& text);
     // Places the window: where it was last time, fitted into the free area
     // of the screen it was on (FitWindowPlace); the first time, centred on
     // the primary screen.

@@ -144,6 +144,10 @@ void WindowHost::ShowPreviewFailure(const std::string& reason) {
     window_.ShowPreviewFailure(reason);
 }
 
+void WindowHost::ShowPreviewLoading(bool loading) {
+    window_.ShowPreviewNote(loading ? "正在加载预览…" : std::string());
+}
+
 void WindowHost::SetHtmlBoxText(std::string_view utf8) {
     FillBox(window_.HtmlBox(), utf8);
 }

@@ -78,6 +78,7 @@ class WindowHost : public sources::SourceListEditor,
     // Empties the boxes and shows the reason in a line of the window until
     // the next preview or import.
     void ShowPreviewFailure(const std::string& reason) override;
+    void ShowPreviewLoading(bool loading) override;
 
     // Shows UTF-8 text in a box a piece at a time, letting the window handle
     // its events between the pieces, so that a page of many megabytes does

@@ -111,6 +111,10 @@ class PreviewBoxes {
     // A preview that could not be made: `reason` says why, in place of
     // the boxes' text ("无法预览：文件不存在").
     virtual void ShowPreviewFailure(const std::string& reason) = 0;
+    // A web page is being fetched for the preview: the line under the tabs
+    // says so ("正在加载预览…") until the preview ends, fails, or a newer one
+    // starts.
+    virtual void ShowPreviewLoading(bool loading) = 0;
 };
 
 }  // namespace qoril::sources

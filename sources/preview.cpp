@@ -50,9 +50,12 @@ void PreviewSource(int index, const SourceListView& list, PreviewBoxes& boxes, P
     // stops the source once it has filled its box.
     BoundedOutput page(kPreviewBytes, form, false);
     BoundedOutput text(kPreviewBytes, form, true);
+    // A web page may take a while: the window says it is coming.
+    if (source.IsWeb()) boxes.ShowPreviewLoading(true);
     const SourceFault fault = StreamSourceText(
         source, settings, text, ChainOptions{.encoding = shown, .style = style, .page = &page});
     if (progress.Closing() || !boxes.PreviewCurrent(number)) return;
+    if (source.IsWeb()) boxes.ShowPreviewLoading(false);
     if (fault) {
         // What came of a failed source (an error page, a cut body) would
         // pass for the page: the boxes stay empty and say why.

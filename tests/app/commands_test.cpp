@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -962,12 +963,19 @@ class CommandsTest : public QObject {
         AddWebEntry(server.Url("/p"), true);
         window_->SourceListBox()->setCurrentRow(0);
         bool windowAnswered = false;
+        // While the page comes, the line under the tabs says so.
+        const QLabel* line = window_->findChild<QLabel*>(QStringLiteral("预览失败"));
+        QVERIFY(line != nullptr);
+        QString lineMeanwhile;
         QTimer::singleShot(100, [&] {
             window_->SourceListBox()->item(0)->setCheckState(Qt::Unchecked);
             windowAnswered = true;
+            lineMeanwhile = line->isVisible() ? line->text() : QString();
         });
         window_->PreviewSource();
         QVERIFY(windowAnswered);
+        QCOMPARE(lineMeanwhile, QStringLiteral("正在加载预览…"));
+        QVERIFY(line->isHidden());
         QCOMPARE(MainWindow::BoxText(window_->HtmlBox()), std::string("<p>from the web</p>"));
         QCOMPARE(MainWindow::BoxText(window_->TextBox()), std::string("from the web\n\n"));
     }

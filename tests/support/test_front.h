@@ -106,6 +106,12 @@ class TestFront : public sources::SourceListEditor,
     unsigned StartPreview() override { return ++preview_; }
     bool PreviewCurrent(unsigned number) const override { return number == preview_; }
     void ShowPreviewFailure(const std::string& reason) override { failures.push_back(reason); }
+    void ShowPreviewLoading(bool loading) override {
+        loadingTold.push_back(loading);
+        if (onLoading) onLoading(loading);
+    }
+    std::vector<bool> loadingTold;
+    std::function<void(bool)> onLoading;
 
     std::string folder;
     bool merge = false;
