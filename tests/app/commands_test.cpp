@@ -6,12 +6,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -360,6 +362,21 @@ class CommandsTest : public QObject {
         QCOMPARE(asked[2].load(), 1);
         COMPARE_BYTES(ReadBytes(QDir(outputDir_.path()).filePath(QStringLiteral("book.txt"))),
                       "/a\r\n\r\n\r\n/b\r\n\r\n\r\n/c\r\n\r\n\r\n");
+    }
+
+    // Entries, but none ticked: the run says so and asks for no folder.
+    void runWithNothingTickedAsksNothing() {
+        window_->filesToPick = {Source(QStringLiteral("a.html"), "<p>a"),
+                                Source(QStringLiteral("b.html"), "<p>b")};
+        window_->ImportLocalFiles();
+        window_->menuBar()->actions()[1]->menu()->actions()[1]->trigger();  // 全不选
+        window_->asked.clear();
+        const auto report = window_->RunConversion();
+        QVERIFY(!report.ran);
+        QCOMPARE(window_->asked, std::vector<std::string>{"提示"});
+        QCOMPARE(window_->messages.back().text, std::string("请先勾选要转换的项。"));
+        QVERIFY(QDir(outputDir_.path()).isEmpty());
+        QCOMPARE(window_->Progress()->value(), 0);
     }
 
     void runWritesEachTickedEntryWithItsBytes() {
