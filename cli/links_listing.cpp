@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "decode/decode.h"
+#include "language.h"
+#include "reasons.h"
 #include "sources/commands.h"
 #include "sources/host.h"
 #include "sources/links.h"
@@ -101,15 +103,20 @@ int ListWebLinks(const LinksRequest& request) {
     if (!out.empty() && std::fwrite(out.data(), 1, out.size(), stdout) != out.size()) status = 1;
     if (std::fflush(stdout) != 0) status = 1;
     if (status != 0) {
-        std::fprintf(stderr, "qoril-html2txt-cli: standard output: %s\n", std::strerror(errno));
+        std::fprintf(stderr, Tr("%s: %s: %s\n"), "qoril-html2txt-cli", Tr("standard output"),
+                     ErrorText(errno).c_str());
     }
+    const bool chinese = InChinese();
     for (const sources::PageFailure& failure : failures) {
-        const char* reason = failure.fault.kind == sources::SourceFault::kNotFetched
-                                 ? web::DescribeFailure(failure.fault.web)
-                                 : "could not be fetched";
+        // In English the failure's short text; in Chinese the window's reason.
+        const std::string reason = chinese ? SourceReason(failure.fault)
+                                   : failure.fault.kind == sources::SourceFault::kNotFetched
+                                       ? web::DescribeFailure(failure.fault.web)
+                                       : "could not be fetched";
         const std::string address =
             gbkArguments ? decode::Utf8ToAnsi(failure.address) : failure.address;
-        std::fprintf(stderr, "qoril-html2txt-cli: %s: %s\n", address.c_str(), reason);
+        std::fprintf(stderr, Tr("%s: %s: %s\n"), "qoril-html2txt-cli", address.c_str(),
+                     reason.c_str());
         status = 1;
     }
     return status;

@@ -24,7 +24,9 @@
 #include "cli_host.h"
 #include "convert/convert.h"
 #include "decode/decode.h"
+#include "language.h"
 #include "options.h"
+#include "reasons.h"
 #include "sources/chain.h"
 #include "sources/commands.h"
 #include "sources/conversion_run.h"
@@ -45,66 +47,22 @@ namespace {
 
 constexpr const char* kProgram = "qoril-html2txt-cli";
 
+// "qoril-html2txt-cli: NAME: REASON"; in Chinese "NAME：REASON", as the
+// window's closing message names them.
 void ReportError(const std::string& name, const std::string& reason) {
-    std::fprintf(stderr, "%s: %s: %s\n", kProgram, name.c_str(), reason.c_str());
+    // TRANSLATORS: the program, then the source or file, then the reason.
+    std::fprintf(stderr, Tr("%s: %s: %s\n"), kProgram, name.c_str(), reason.c_str());
 }
 
-std::string ReasonText(const sources::SourceFault& fault) {
-    switch (fault.kind) {
-        case sources::SourceFault::kCannotRead:
-            return std::strerror(fault.error);
-        case sources::SourceFault::kTooLarge:
-            return "too large: reading stopped at 512 MiB";
-        case sources::SourceFault::kTextTooLarge:
-            return "too large: its text passed 512 MiB";
-        case sources::SourceFault::kNoWriter:
-            return "no writer came";
-        case sources::SourceFault::kOutOfMemory:
-            return "out of memory";
-        case sources::SourceFault::kNotFetched:
-            // "HTTP 404 Not Found" names an error status by its facts.
-            if (fault.web == web::Failure::kHttpError && fault.status > 0) {
-                std::string text = "HTTP ";
-                text.append(std::to_string(fault.status));
-                if (!fault.reason.empty()) text.append(" ").append(fault.reason);
-                return text;
-            }
-            return web::DescribeFailure(fault.web);
-        case sources::SourceFault::kNone:
-            break;
-    }
-    return {};
-}
-
-// "retrying URL in 4 s (2/3): REASON", before the wait begins.
+// "retrying URL in 4 s (2/3): REASON", before the wait begins; in Chinese
+// in the words of the window's status, "等待重试（第 2/3 次，4 秒）：URL：REASON".
 void ReportRetry(const std::string& name, const sources::RetryNotice& notice) {
-    std::fprintf(stderr, "%s: retrying %s in %lld s (%d/%d): %s\n", kProgram, name.c_str(),
+    // TRANSLATORS: the program, the address, the seconds to wait, this
+    // retry's number, the number of retries, the reason.
+    std::fprintf(stderr, Tr("%s: retrying %s in %lld s (%d/%d): %s\n"), kProgram, name.c_str(),
                  sources::WholeSeconds(notice.delay), notice.retry, notice.retries,
-                 ReasonText(notice.why).c_str());
+                 SourceReason(notice.why).c_str());
     std::fflush(stderr);
-}
-
-std::string ReasonText(const sources::WriteFault& fault) {
-    using sources::WriteFault;
-    switch (fault.kind) {
-        case WriteFault::kBadName:
-            return fault.name == sources::NameFault::kTooLong
-                       ? "not written: the file name is too long"
-                       : "not written: the file name holds a control character";
-        case WriteFault::kOwnSource:
-            return "not written: it is one of the sources";
-        case WriteFault::kLink:
-            return "not written: the name is a symbolic link";
-        case WriteFault::kFolder:
-            return "not written: the name is a folder";
-        case WriteFault::kNotRegular:
-            return "not written: the name is not a regular file";
-        case WriteFault::kSystem:
-            return std::string("not written: ") + std::strerror(fault.error);
-        case WriteFault::kNone:
-            break;
-    }
-    return {};
 }
 
 // The character set of the locale: UTF-8 under a UTF-8 locale, GBK under
@@ -185,11 +143,11 @@ int WriteToStandardOutput(const Options& options) {
                 sources::StreamSourceText(source, settings, out, chain);
             if (out.failed || (!fault && options.sources.size() > 1 &&
                                !sources::WriteAll(STDOUT_FILENO, "\r\n"))) {
-                ReportError("standard output", std::strerror(out.failed ? out.error : errno));
+                ReportError(Tr("standard output"), ErrorText(out.failed ? out.error : errno));
                 return 1;
             }
             if (fault) {
-                ReportError(argument, ReasonText(fault));
+                ReportError(argument, SourceReason(fault));
                 status = 1;
             }
             continue;
@@ -198,19 +156,19 @@ int WriteToStandardOutput(const Options& options) {
         sources::SpoolOutput out(spool);
         const sources::SourceFault fault = sources::StreamSourceText(source, settings, out, chain);
         if (fault) {
-            ReportError(argument, ReasonText(fault));
+            ReportError(argument, SourceReason(fault));
             status = 1;
             continue;
         }
         if (out.fault) {
-            ReportError(argument, "cannot keep its text until it is whole: " +
-                                      std::string(std::strerror(out.fault.error)));
+            ReportError(argument, Format(Tr("cannot keep its text until it is whole: %s"),
+                                         ErrorText(out.fault.error).c_str()));
             status = 1;
             continue;
         }
         if (spool.CopyTo(STDOUT_FILENO) ||
             (options.sources.size() > 1 && !sources::WriteAll(STDOUT_FILENO, "\r\n"))) {
-            ReportError("standard output", std::strerror(errno));
+            ReportError(Tr("standard output"), ErrorText(errno));
             return 1;
         }
     }
@@ -222,7 +180,8 @@ int ConvertIntoFolder(const Options& options) {
     std::error_code error;
     std::filesystem::create_directories(options.outputDir, error);
     if (error) {
-        ReportError(options.outputDir, "cannot create the folder: " + error.message());
+        ReportError(options.outputDir,
+                    Format(Tr("cannot create the folder: %s"), ErrorText(error.value()).c_str()));
         return 1;
     }
     // The plan: every source, in the order given, each with its file name,
@@ -274,25 +233,26 @@ int ConvertIntoFolder(const Options& options) {
     host.SetProgress(0, 0);
 
     if (!report.ran) {
-        ReportError(options.outputDir, "not a folder this program can write into");
+        ReportError(options.outputDir, Tr("not a folder this program can write into"));
         return 1;
     }
     for (const sources::RunProblem& problem : report.problems) {
         if (problem.kind == sources::RunProblem::kNotRead) {
             ReportError(options.sources[static_cast<std::size_t>(problem.index)],
-                        ReasonText(problem.source));
+                        SourceReason(problem.source));
         } else {
-            ReportError(JoinPath(report.folder, problem.name), ReasonText(problem.write));
+            ReportError(JoinPath(report.folder, problem.name), WriteReason(problem.write));
         }
     }
     if (report.mergedSkipped) {
         ReportError(JoinPath(report.folder, report.mergedName),
-                    "not written: no source gave a text");
+                    Tr("not written: no source gave a text"));
     }
     if (!options.quiet) {
         for (const sources::RunReport::Renamed& renamed : report.renamed) {
+            // TRANSLATORS: the program, the source, the file it was written as.
             std::fprintf(stderr,
-                         "%s: warning: %s: written as %s, as an earlier source took its name\n",
+                         Tr("%s: warning: %s: written as %s, as an earlier source took its name\n"),
                          kProgram, options.sources[static_cast<std::size_t>(renamed.index)].c_str(),
                          JoinPath(report.folder, renamed.fileName).c_str());
         }
@@ -346,10 +306,12 @@ int main(int argc, char** argv) {
     // from the system, on every worker.
     ::mallopt(M_MMAP_THRESHOLD, 8 << 20);
     ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    SetUpLanguage();
     const std::vector<std::string> args(argv + 1, argv + argc);
     const ParseResult parsed = ParseOptions(args, ::isatty(STDIN_FILENO) == 1);
     if (!parsed.error.empty()) {
-        std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", kProgram, parsed.error.c_str(),
+        // TRANSLATORS: the program, the usage error, the program.
+        std::fprintf(stderr, Tr("%s: %s\nTry '%s --help'.\n"), kProgram, parsed.error.c_str(),
                      kProgram);
         return 2;
     }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "language.h"
 #include "text/ansi_text.h"
 
 namespace qoril::cli {
@@ -114,7 +115,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args, bool standardInpu
         const std::string value = optarg != nullptr ? optarg : "";
         switch (id) {
             case kOutputDir:
-                if (value.empty()) return fail("the output folder (-o) must not be empty");
+                if (value.empty()) return fail(Tr("the output folder (-o) must not be empty"));
                 options.outputDir = value;
                 outputDirGiven = true;
                 break;
@@ -123,15 +124,18 @@ ParseResult ParseOptions(const std::vector<std::string>& args, bool standardInpu
                 break;
             case kJobs: {
                 const std::optional<int> jobs = WholeNumber(value, 1, 256);
-                if (!jobs)
-                    return fail("-j needs a whole number from 1 to 256, not '" + value + "'");
+                if (!jobs) {
+                    return fail(Format(Tr("-j needs a whole number from 1 to 256, not '%s'"),
+                                       value.c_str()));
+                }
                 options.jobs = *jobs;
                 break;
             }
             case kEncoding:
                 options.encoding = EncodingByName(value);
                 if (!options.encoding) {
-                    return fail("unknown encoding '" + value + "' (use gbk, utf-8 or gb18030)");
+                    return fail(Format(Tr("unknown encoding '%s' (use gbk, utf-8 or gb18030)"),
+                                       value.c_str()));
                 }
                 break;
             case kStdout:
@@ -143,7 +147,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args, bool standardInpu
                 } else if (text::EqualsIgnoreAsciiCase(value, "readable")) {
                     options.style = sources::TextStyle::kReadable;
                 } else {
-                    return fail("unknown style '" + value + "' (use rules or readable)");
+                    return fail(
+                        Format(Tr("unknown style '%s' (use rules or readable)"), value.c_str()));
                 }
                 break;
             case kReadable:
@@ -158,8 +163,9 @@ ParseResult ParseOptions(const std::vector<std::string>& args, bool standardInpu
             case kTimeout: {
                 const std::optional<int> seconds = WholeNumber(value, 1, 24 * 3600);
                 if (!seconds) {
-                    return fail("--timeout needs a whole number of seconds above 0, not '" + value +
-                                "'");
+                    return fail(
+                        Format(Tr("--timeout needs a whole number of seconds above 0, not '%s'"),
+                               value.c_str()));
                 }
                 options.timeoutSeconds = *seconds;
                 break;
@@ -167,7 +173,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args, bool standardInpu
             case kRetries: {
                 const std::optional<int> retries = WholeNumber(value, 0, 10);
                 if (!retries) {
-                    return fail("--retries needs a whole number from 0 to 10, not '" + value + "'");
+                    return fail(Format(Tr("--retries needs a whole number from 0 to 10, not '%s'"),
+                                       value.c_str()));
                 }
                 options.retries = *retries;
                 break;
@@ -185,16 +192,16 @@ ParseResult ParseOptions(const std::vector<std::string>& args, bool standardInpu
                 listLinks = true;
                 break;
             case ':':
-                return fail("option " + OffendingOption(argv.data(), optind, optopt) +
-                            " needs a value");
+                return fail(Format(Tr("option %s needs a value"),
+                                   OffendingOption(argv.data(), optind, optopt).c_str()));
             default: {
                 const std::string name = OffendingOption(argv.data(), optind, optopt);
                 const bool known = std::any_of(
                     std::begin(kLongOptions), std::end(kLongOptions), [&](const option& o) {
                         return o.name != nullptr && name == std::string("--") + o.name;
                     });
-                if (known) return fail("option " + name + " takes no value");
-                return fail("unknown option '" + name + "'");
+                if (known) return fail(Format(Tr("option %s takes no value"), name.c_str()));
+                return fail(Format(Tr("unknown option '%s'"), name.c_str()));
             }
         }
     }
@@ -204,15 +211,16 @@ ParseResult ParseOptions(const std::vector<std::string>& args, bool standardInpu
 
     const bool intoFiles = outputDirGiven || options.mergeName.has_value();
     if (listLinks) {
-        if (options.sources.empty()) return fail("--links needs the address of a page");
+        if (options.sources.empty()) return fail(Tr("--links needs the address of a page"));
         if (intoFiles || toStdout || options.decodedOnly) {
-            return fail("--links lists pages and links: drop -o, --merge, --stdout and --decoded");
+            return fail(
+                Tr("--links lists pages and links: drop -o, --merge, --stdout and --decoded"));
         }
         options.mode = Mode::kLinks;
         return result;
     }
     if (options.sources.empty()) {
-        if (standardInputIsTerminal) return fail("no source given");
+        if (standardInputIsTerminal) return fail(Tr("no source given"));
         options.sources.push_back("-");
     }
     // Texts go to standard output unless a folder or a merged file is
@@ -222,10 +230,10 @@ ParseResult ParseOptions(const std::vector<std::string>& args, bool standardInpu
         return result;
     }
     if (toStdout || options.decodedOnly) {
-        return fail("--stdout and --decoded write no files: drop -o and --merge");
+        return fail(Tr("--stdout and --decoded write no files: drop -o and --merge"));
     }
     if (std::find(options.sources.begin(), options.sources.end(), "-") != options.sources.end()) {
-        return fail("standard input (-) is converted to standard output: drop -o and --merge");
+        return fail(Tr("standard input (-) is converted to standard output: drop -o and --merge"));
     }
     options.mode = Mode::kFiles;
     return result;
@@ -258,39 +266,53 @@ sources::Source SourceFromArgument(const std::string& argument, const Options& o
 }
 
 std::string UsageText() {
-    return "Usage: qoril-html2txt-cli [OPTION]... [SOURCE]...\n"
-           "Turn HTML pages into plain text.\n"
-           "\n"
-           "SOURCE is an HTML file, - for standard input, or a web address starting\n"
+    // The merged file's offered name is the window's, Chinese in every
+    // language: UTF-8 bytes, as it is written, in the locale's set under
+    // the Chinese catalogue.
+    const std::string merged = "__合并";
+    const std::string mergedShown = InChinese() ? InLocaleCharset(merged) : merged;
+    std::string usage =
+        Tr("Usage: qoril-html2txt-cli [OPTION]... [SOURCE]...\n"
+           "Turn HTML pages into plain text.\n");
+    usage += "\n";
+    usage +=
+        Tr("SOURCE is an HTML file, - for standard input, or a web address starting\n"
            "with http:// or https:// (any letter case). Each page is decoded as a browser\n"
            "decides its encoding (a byte-order mark, the server's charset, a <meta>\n"
            "declaration, well-formed UTF-8, and failing these GBK) and converted to text\n"
            "with CR LF line breaks. Without SOURCE, the page is read from standard input,\n"
-           "unless that is a terminal.\n"
-           "\n"
-           "Without -o or --merge, the texts go to standard output, one after another,\n"
-           "each followed by CR LF when there are several.\n"
-           "\n"
-           "With -o DIR, each text goes into DIR as the window writes it: a file's text\n"
-           "to NAME.txt (its name up to the last dot), a web page's to ADDRESS.txt (the\n"
-           "address without \\ / : * ? \" < > | and leading dots). A later source whose\n"
-           "name an earlier one of the call took is written as NAME (2).txt, NAME (3).txt\n"
-           "..., with a warning; files from earlier calls are replaced. Each file is\n"
-           "written whole or not at all: it is written beside its name and then renamed,\n"
-           "so a failed write or an interrupted call never leaves a text cut short, and\n"
-           "a name that is a symbolic link, a FIFO, a folder or a device is not written\n"
-           "through. A source that cannot be read or fetched (an error status, a broken\n"
-           "body, an address that is not http or https) is named with the reason on\n"
-           "standard error and writes no file; nor is its text written to standard\n"
-           "output.\n"
-           "\n"
-           "Options:\n"
+           "unless that is a terminal.\n");
+    usage += "\n";
+    usage +=
+        Tr("Without -o or --merge, the texts go to standard output, one after another,\n"
+           "each followed by CR LF when there are several.\n");
+    usage += "\n";
+    usage +=
+        Tr("With -o DIR, each text goes into DIR as the window writes it: a file's text\n"
+           "to NAME.txt (its name up to the last dot), a web page's to TITLE.txt, after\n"
+           "the page's <title> (decoded, white space collapsed, cut at 200 bytes) or,\n"
+           "without a title, after the address's last path segment without its extension,\n"
+           "or else its host. Every name loses \\ / : * ? \" < > | and its leading dots.\n"
+           "A later source whose name an earlier one of the call took is written as\n"
+           "NAME (2).txt, NAME (3).txt ..., with a warning; files from earlier calls are\n"
+           "replaced. Each file is written whole or not at all: it is written beside its\n"
+           "name and then renamed, so a failed write or an interrupted call never leaves\n"
+           "a text cut short, and a name that is a symbolic link, a FIFO, a folder or a\n"
+           "device is not written through. A source that cannot be read or fetched (an\n"
+           "error status, a broken body, an address that is not http or https) is named\n"
+           "with the reason on standard error and writes no file; nor is its text written\n"
+           "to standard output.\n");
+    usage += "\n";
+    usage += Format(
+        Tr("Options:\n"
            "  -o, --output-dir=DIR  write the texts into DIR, created when missing\n"
            "      --merge=NAME      write all texts into one file NAME.txt, in DIR or,\n"
            "                        without -o, in the current folder; each text is\n"
-           "                        followed by CR LF (\\ / : * ? \" < > | and leading\n"
-           "                        dots are removed). When no source gives a text, no\n"
-           "                        file is written and an earlier one stays\n"
+           "                        followed by CR LF. NAME is cleaned as every name is;\n"
+           "                        an empty NAME takes the first source's name followed\n"
+           "                        by %s (for a web page, its address's last segment\n"
+           "                        or host). When no source gives a text, no file is\n"
+           "                        written and an earlier one stays\n"
            "  -j, --jobs=N          convert N sources at once (default: one per core);\n"
            "                        the files are the same as with -j 1\n"
            "      --encoding=ENC    encoding of what is written: gbk (also cp936, gb2312),\n"
@@ -325,12 +347,15 @@ std::string UsageText() {
            "                        \\\\ \\t \\r \\n. Links are resolved against their page\n"
            "  -q, --quiet           no warnings and no progress line; errors are still shown\n"
            "  -h, --help            show this help and exit\n"
-           "      --version         show the version and exit\n"
-           "\n"
-           "While it works, a progress line (count, total, current name) is shown on\n"
-           "standard error when that is a terminal.\n"
-           "\n"
-           "Examples:\n"
+           "      --version         show the version and exit\n"),
+        mergedShown.c_str());
+    usage += "\n";
+    usage +=
+        Tr("While it works, a progress line (count, total, current name) is shown on\n"
+           "standard error when that is a terminal.\n");
+    usage += "\n";
+    usage +=
+        Tr("Examples:\n"
            "  qoril-html2txt-cli page.html | less\n"
            "      read the text of one page\n"
            "  qoril-html2txt-cli -o texts *.html\n"
@@ -338,10 +363,16 @@ std::string UsageText() {
            "  qoril-html2txt-cli -j 4 -o news --merge all https://example.com/a.htm b.html\n"
            "      fetch and convert both, four at a time, into the one file news/all.txt\n"
            "  curl -s https://example.com/ | qoril-html2txt-cli --encoding=utf-8 | less\n"
-           "      convert a page from standard input and read it as UTF-8\n"
-           "\n"
-           "Exit status: 0 when every source was read and every file written, 1 when\n"
-           "anything failed, 2 on a usage error.\n";
+           "      convert a page from standard input and read it as UTF-8\n");
+    usage += "\n";
+    usage +=
+        Tr("Messages are in Chinese under a zh_* locale and in English under any other;\n"
+           "scripts that read them set LC_ALL=C.\n");
+    usage += "\n";
+    usage +=
+        Tr("Exit status: 0 when every source was read and every file written, 1 when\n"
+           "anything failed, 2 on a usage error.\n");
+    return usage;
 }
 
 }  // namespace qoril::cli

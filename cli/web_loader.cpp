@@ -7,8 +7,8 @@
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <vector>
 
+#include "language.h"
 #include "sources/chain.h"
 #include "web_module.h"
 
@@ -27,15 +27,6 @@ namespace qoril::cli {
 
 namespace {
 
-// The folder of the running program, with a trailing "/"; empty if unknown.
-std::string ProgramFolder() {
-    std::vector<char> path(4096);
-    const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) return {};
-    std::string folder(path.data(), static_cast<std::size_t>(length));
-    return folder.substr(0, folder.rfind('/') + 1);
-}
-
 const WebModule* Load() {
     const std::string folder = ProgramFolder();
     // Beside the program in a build tree, in the library folder once
@@ -44,7 +35,7 @@ const WebModule* Load() {
         folder + QORIL_WEB_MODULE_NAME,
         folder + QORIL_WEB_MODULE_DIR "/" QORIL_WEB_MODULE_NAME,
     };
-    std::string reason = "not found beside the program nor in " QORIL_WEB_MODULE_DIR;
+    std::string reason = Format(Tr("not found beside the program nor in %s"), QORIL_WEB_MODULE_DIR);
     for (const std::string& path : candidates) {
         if (folder.empty() || ::access(path.c_str(), F_OK) != 0) continue;
         // Never closed: worker threads and the cookie store live in it
@@ -52,16 +43,20 @@ const WebModule* Load() {
         void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (handle == nullptr) {
             const char* error = ::dlerror();
-            reason = error != nullptr ? error : "cannot be loaded";
+            // The system's text, in UTF-8 under the Chinese catalogue.
+            reason = error == nullptr ? Tr("cannot be loaded")
+                     : InChinese()    ? InLocaleCharset(error)
+                                      : error;
             continue;
         }
         const auto entry = reinterpret_cast<WebModuleEntry>(::dlsym(handle, kWebModuleEntry));
         const WebModule* module = entry != nullptr ? entry() : nullptr;
         if (module != nullptr && std::strcmp(module->version, QORIL_VERSION) == 0) return module;
-        reason = path + " belongs to another version";  // a stale install
+        reason = Format(Tr("%s belongs to another version"), path.c_str());  // a stale install
     }
-    std::fprintf(stderr, "qoril-html2txt-cli: cannot load %s (%s): web pages cannot be fetched\n",
-                 QORIL_WEB_MODULE_NAME, reason.c_str());
+    // TRANSLATORS: the program, the module's file, the reason.
+    std::fprintf(stderr, Tr("%s: cannot load %s (%s): web pages cannot be fetched\n"),
+                 "qoril-html2txt-cli", QORIL_WEB_MODULE_NAME, reason.c_str());
     return nullptr;
 }
 

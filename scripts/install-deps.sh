@@ -13,5 +13,5 @@ $sudo_cmd apt-get install -y -qq --no-install-recommends \
     qt6-base-dev qt6-translations-l10n libgl-dev libvulkan-dev fonts-noto-cjk xvfb xauth \
     libicu-dev zlib1g-dev libcurl4-openssl-dev libpsl-dev publicsuffix libboost-regex-dev \
     libgtest-dev libbenchmark-dev libcpp-httplib-dev openssl \
-    desktop-file-utils appstream help2man hyperfine librsvg2-bin \
+    desktop-file-utils appstream help2man hyperfine librsvg2-bin gettext locales \
     nodejs python3-html5lib >/dev/null

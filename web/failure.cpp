@@ -1,47 +1,52 @@
 #include "failure.h"
 
+// Marks a text for the command line's message catalogue, which translates
+// these where the window's reasons have no words of their own; the
+// function itself always answers in English.
+#define N_(text) text
+
 namespace qoril::web {
 
 const char* DescribeFailure(Failure failure) {
     switch (failure) {
         case Failure::kNone:
-            return "no failure";
+            return N_("no failure");
         case Failure::kBadAddress:
-            return "the address holds a control character";
+            return N_("the address holds a control character");
         case Failure::kCannotConnect:
-            return "could not connect";
+            return N_("could not connect");
         case Failure::kTimedOut:
-            return "timed out";
+            return N_("timed out");
         case Failure::kTooManyRedirects:
-            return "too many redirects";
+            return N_("too many redirects");
         case Failure::kBadRedirect:
-            return "redirected to an unsupported protocol or a malformed address";
+            return N_("redirected to an unsupported protocol or a malformed address");
         case Failure::kTls:
-            return "TLS error";
+            return N_("TLS error");
         case Failure::kConnectionBroken:
-            return "connection broken";
+            return N_("connection broken");
         case Failure::kBodyCut:
-            return "body cut at the size limit";
+            return N_("body cut at the size limit");
         case Failure::kNoThread:
-            return "could not start a worker thread";
+            return N_("could not start a worker thread");
         case Failure::kHttpError:
-            return "the server answered with an error status";
+            return N_("the server answered with an error status");
         case Failure::kBadGzip:
-            return "the compressed body could not be decoded";
+            return N_("the compressed body could not be decoded");
         case Failure::kOutOfMemory:
-            return "out of memory";
+            return N_("out of memory");
         case Failure::kUnsupportedCoding:
-            return "unsupported content coding";
+            return N_("unsupported content coding");
         case Failure::kNotWebAddress:
-            return "not a web address";
+            return N_("not a web address");
         case Failure::kUnparsableAddress:
-            return "the address cannot be parsed";
+            return N_("the address cannot be parsed");
         case Failure::kNotHttp:
-            return "the reply is not HTTP";
+            return N_("the reply is not HTTP");
         case Failure::kOther:
             break;
     }
-    return "request failed";
+    return N_("request failed");
 }
 
 }  // namespace qoril::web

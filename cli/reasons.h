@@ -1,0 +1,15 @@
+// Why a source gave no text or a file was not written, as the command line
+// words it: in English its own short reasons ("HTTP 404 Not Found", "not
+// written: the name is a folder"), in Chinese the window's.
+#pragma once
+
+#include <string>
+
+#include "sources/commands.h"
+
+namespace qoril::cli {
+
+std::string SourceReason(const sources::SourceFault& fault);
+std::string WriteReason(const sources::WriteFault& fault);
+
+}  // namespace qoril::cli
