@@ -3,6 +3,7 @@
 #include <iconv.h>
 #include <langinfo.h>
 #include <libintl.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -134,6 +135,53 @@ std::string InLocaleCharset(std::string_view utf8) {
     if (is("GBK") || is("CP936") || is("GB2312") || is("EUC-CN")) return decode::Utf8ToAnsi(utf8);
     if (is("GB18030")) return decode::Utf8ToGb18030(utf8);
     return ThroughIconv(utf8, codeset);
+}
+
+namespace {
+
+// The character set the environment's LC_CTYPE names, whatever this
+// process's locale is now.
+std::string EnvironmentCharset() {
+    const locale_t locale = ::newlocale(LC_CTYPE_MASK, "", nullptr);
+    if (locale == nullptr) return "ANSI_X3.4-1968";
+    std::string codeset = ::nl_langinfo_l(CODESET, locale);
+    ::freelocale(locale);
+    return codeset;
+}
+
+}  // namespace
+
+bool LocaleCharsetIsGbk() {
+    const std::string codeset = EnvironmentCharset();
+    for (const char* name : {"GBK", "CP936", "GB2312", "EUC-CN", "GB18030"}) {
+        if (text::EqualsIgnoreAsciiCase(codeset, name)) return true;
+    }
+    return false;
+}
+
+std::string FromLocaleCharset(std::string_view text) {
+    bool ascii = true;
+    for (const char c : text)
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    const std::string codeset = EnvironmentCharset();
+    if (ascii || text::EqualsIgnoreAsciiCase(codeset, "UTF-8") ||
+        text::EqualsIgnoreAsciiCase(codeset, "ANSI_X3.4-1968")) {
+        return std::string(text);
+    }
+    const iconv_t converter = ::iconv_open("UTF-8", codeset.c_str());
+    if (converter == reinterpret_cast<iconv_t>(-1)) return std::string(text);
+    std::string in(text);
+    std::string out(in.size() * 4 + 4, '\0');
+    char* from = in.data();
+    std::size_t left = in.size();
+    char* to = out.data();
+    std::size_t room = out.size();
+    const std::size_t done = ::iconv(converter, &from, &left, &to, &room);
+    ::iconv_close(converter);
+    // Bytes that are no text of the set: taken as they are.
+    if (done == static_cast<std::size_t>(-1)) return std::string(text);
+    out.resize(out.size() - room);
+    return out;
 }
 
 std::string ErrorText(int error) {

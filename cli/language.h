@@ -38,6 +38,16 @@ const char* Tr(const char* english) __attribute__((format_arg(1)));
 // GBK and GB18030 encoders, through iconv for any other set.
 std::string InLocaleCharset(std::string_view utf8);
 
+// Text typed in the environment's character set (a web address given as an
+// argument) as UTF-8, the form addresses are kept in: unchanged under
+// UTF-8, ASCII (the C locale) or a set iconv does not know, and where it
+// is not text of the set.
+std::string FromLocaleCharset(std::string_view text);
+
+// Whether the environment's character set is GBK or one of its kin
+// (GB2312, GB18030): arguments typed there are code page 936 text.
+bool LocaleCharsetIsGbk();
+
 // The system's text for an errno value, in the messages' language and the
 // locale's character set.
 std::string ErrorText(int error);

@@ -266,7 +266,10 @@ int ListLinks(const Options& options) {
     if (module == nullptr) return 1;
     LinksRequest request;
     request.addresses = options.sources;
-    request.argumentEncoding = LocaleEncoding();
+    // Typed addresses are code page 936 text only under a GBK locale; under
+    // C they are taken as the bytes they are (UTF-8 as a rule).
+    request.argumentEncoding =
+        LocaleCharsetIsGbk() ? sources::TextEncoding::kGbk : sources::TextEncoding::kUtf8;
     request.outputEncoding = options.encoding.value_or(LocaleEncoding());
     request.timeoutSeconds = options.timeoutSeconds;
     request.retries = options.retries;

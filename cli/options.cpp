@@ -262,7 +262,9 @@ sources::Source SourceFromArgument(const std::string& argument, const Options& o
         argument != "-" && (options.allWeb || text::StartsWithIgnoreCase(argument, "http://") ||
                             text::StartsWithIgnoreCase(argument, "https://") ||
                             (StartsWithScheme(argument) && ::stat(argument.c_str(), &info) != 0));
-    return {web ? sources::SourceKind::kWebPage : sources::SourceKind::kLocalFile, argument};
+    // Addresses are kept in UTF-8; a path names its file by its bytes.
+    if (web) return {sources::SourceKind::kWebPage, FromLocaleCharset(argument)};
+    return {sources::SourceKind::kLocalFile, argument};
 }
 
 std::string UsageText() {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <string>
@@ -292,6 +293,52 @@ TEST_F(CliLanguageTest, EveryChineseLocaleAndNoOther) {
         const Result r = Run(*environment, "nothing.html");
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, c.err);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A web address typed in the locale's character set is taken as the text
+// it is: under zh_CN.GBK its GBK bytes name the same page as the UTF-8
+// bytes under zh_CN.UTF-8 and C, and the request asks for its path in
+// UTF-8 escapes either way, as --links does.
+TEST_F(CliLanguageTest, AnAddressTypedInTheLocalesCharsetIsRequestedInUtf8) {
+    std::string why;
+    const std::optional<std::string> gbk = Locale("zh_CN.GBK", &why);
+    if (!gbk) GTEST_SKIP() << why;
+    std::mutex mutex;
+    std::vector<std::string> asked;
+    RawServer server([&](const RawRequest& request) {
+        std::lock_guard<std::mutex> lock(mutex);
+        asked.push_back(request.Target());
+        RawReply reply;
+        reply.bytes = HttpReply(200, {}, "<title>t</title>x");
+        return reply;
+    });
+    const std::string utf8 = server.Url("/目录");
+    const struct {
+        std::string environment;
+        std::string address;
+    } cases[] = {
+        {*gbk, qoril::decode::Utf8ToAnsi(utf8)},
+        {"LANGUAGE= LC_ALL=C", utf8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.environment);
+        for (const std::string& mode : {std::string("--stdout"), std::string("-o out")}) {
+            asked.clear();
+            const Result r = Run(c.environment, mode + " '" + c.address + "'");
+            EXPECT_EQ(r.status, 0) << r.err;
+            std::lock_guard<std::mutex> lock(mutex);
+            EXPECT_EQ(asked, std::vector<std::string>{"/%E7%9B%AE%E5%BD%95"});
+        }
+        asked.clear();
+        const Result links = Run(c.environment, "--links '" + c.address + "'");
+        EXPECT_EQ(links.status, 0) << links.err;
+        std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_EQ(asked, std::vector<std::string>{"/%E7%9B%AE%E5%BD%95"});
     }
 }
 
