@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/cli_run.h"
 #include "support/files.h"
 #include "support/raw_server.h"
 
@@ -33,15 +34,8 @@ using qoril::testing::Has;
 
 using Result = qoril::testing::ProcessResult;
 
-class CliFetchTest : public ::testing::Test {
+class CliFetchTest : public qoril::testing::CliTestBase {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("qoril-cli-fetch-" + std::to_string(std::random_device{}()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     // Runs the program with `args` (already quoted where needed) in a
     // folder of its own under the test's folder, named `run`, so that runs
     // may go on at the same time. The locale is C: GBK on standard output.
@@ -49,15 +43,9 @@ class CliFetchTest : public ::testing::Test {
     Result Run(const std::string& run, const std::string& args, const std::string& prefix = "") {
         const fs::path folder = dir_ / run;
         fs::create_directories(folder);
-        const std::string command = "cd \"" + folder.string() + "\" && " + prefix +
-                                    " LC_ALL=C XDG_DATA_HOME=\"" + dir_.string() + "/data\" \"" +
-                                    QORIL_CLI "\" " + args + " </dev/null >stdout 2>stderr";
-        const int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(folder / "stdout"),
-                ReadFile(folder / "stderr")};
+        return qoril::testing::RunInFolder(
+            folder, prefix + " " + qoril::testing::CliCommand(dir_) + " " + args);
     }
-
-    fs::path dir_;
 };
 
 // A page that arrives a byte every 400 ms for 2.4 s comes whole through a

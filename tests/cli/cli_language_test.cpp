@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "decode/decode.h"
+#include "support/cli_run.h"
 #include "support/files.h"
 #include "support/raw_server.h"
 
@@ -56,14 +57,9 @@ std::string ListedName(const std::string& name) {
     return name.substr(0, dot + 1) + codeset;
 }
 
-class CliLanguageTest : public ::testing::Test {
+class CliLanguageTest : public qoril::testing::CliTestBase {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("qoril-cli-language-" + std::to_string(std::random_device{}()));
-        fs::create_directories(dir_ / "locales");
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    void SetUp() override { fs::create_directories(dir_ / "locales"); }
 
     // The environment that selects locale `name` ("zh_CN.UTF-8"): the
     // system's when it has it, else one made by localedef from the
@@ -104,15 +100,9 @@ class CliLanguageTest : public ::testing::Test {
     // test's folder under `environment`.
     Result Run(const std::string& environment, const std::string& args,
                const std::string& program = QORIL_CLI) {
-        const std::string command = "cd \"" + dir_.string() + "\" && env " + environment +
-                                    " XDG_DATA_HOME=\"" + dir_.string() + "/data\" \"" + program +
-                                    "\" " + args + " </dev/null >stdout 2>stderr";
-        const int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(dir_ / "stdout"),
-                ReadFile(dir_ / "stderr")};
+        return qoril::testing::RunInFolder(
+            dir_, qoril::testing::CliCommand(dir_, environment, program) + " " + args);
     }
-
-    fs::path dir_;
 };
 
 // Pages: /missing answers 404, /busy 503 with Retry-After: 0.

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/cli_run.h"
 #include "support/files.h"
 #include "support/raw_server.h"
 
@@ -39,28 +40,15 @@ using qoril::testing::ReadFile;
 using qoril::testing::WriteFile;
 using Result = qoril::testing::ProcessResult;
 
-class CliNothingLostTest : public ::testing::Test {
+class CliNothingLostTest : public qoril::testing::CliTestBase {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("qoril-cli-lost-" + std::to_string(std::random_device{}()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     // Runs `command`, in which PROGRAM stands for the command line, in the
     // test's folder; the locale is C.
     Result Run(const std::string& command) {
-        std::string line = command;
-        const std::string program =
-            "env LC_ALL=C XDG_DATA_HOME=\"" + dir_.string() + "/data\" \"" QORIL_CLI "\"";
-        line.replace(line.find("PROGRAM"), 7, program);
-        const std::string full = "cd \"" + dir_.string() + "\" && " + line + " </dev/null >\"" +
-                                 (dir_ / "stdout").string() + "\" 2>\"" +
-                                 (dir_ / "stderr").string() + "\"";
-        const int raw = std::system(full.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(dir_ / "stdout"),
-                ReadFile(dir_ / "stderr")};
+        const std::size_t at = command.find("PROGRAM");
+        const std::string line =
+            command.substr(0, at) + qoril::testing::CliCommand(dir_) + command.substr(at + 7);
+        return qoril::testing::RunInFolder(dir_, line);
     }
 
     std::vector<std::string> Names(const fs::path& folder) const {
@@ -70,8 +58,6 @@ class CliNothingLostTest : public ::testing::Test {
         std::sort(names.begin(), names.end());
         return names;
     }
-
-    fs::path dir_;
 };
 
 // The first attempt at a page announces 4000 bytes and breaks off after

@@ -13,6 +13,7 @@
 #include "convert/convert.h"
 #include "decode/decode.h"
 #include "options.h"
+#include "support/cli_run.h"
 #include "support/files.h"
 #include "support/gzip.h"
 #include "support/raw_server.h"
@@ -26,31 +27,16 @@ using qoril::testing::WriteFile;
 
 using Result = qoril::testing::ProcessResult;
 
-class CliTest : public ::testing::Test {
+class CliTest : public qoril::testing::CliTestBase {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("qoril-cli-" + std::to_string(std::random_device{}()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    // Runs the program in the temporary folder with `args` (already quoted
-    // where needed) and optional standard input.
-    // The locale is C (GBK on standard output) unless `environment` sets
-    // LC_ALL again.
+    // Runs the program in the test's folder with `args` (already quoted
+    // where needed) and optional standard input. The locale is C (GBK on
+    // standard output) unless `environment` sets LC_ALL again.
     Result Run(const std::string& args, const std::string& input = "",
                const std::string& environment = "") {
-        WriteFile(dir_ / "stdin", input);
-        // Cookies of web requests go to a data folder of the test's own.
-        const std::string command = "cd \"" + dir_.string() + "\" && LC_ALL=C XDG_DATA_HOME=\"" +
-                                    dir_.string() + "/data\" " + environment +
-                                    " \"" QORIL_CLI "\" " + args + " <stdin >stdout 2>stderr";
-        const int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(dir_ / "stdout"),
-                ReadFile(dir_ / "stderr")};
+        return qoril::testing::RunInFolder(
+            dir_, qoril::testing::CliCommand(dir_, environment) + " " + args, input);
     }
-
-    fs::path dir_;
 };
 
 const std::string kPage = "<html><head><title>T</title></head><body><p>\xD6\xD0&amp;x</p></body>";
