@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -265,6 +266,49 @@ inline const char* FindDataStop(const char* p, const char* end) {
         if (reference) return p;
     }
     return p;
+}
+
+// A tag or attribute name at `p`, read 16 bytes at once (all 16 must be
+// there to read): returns how many bytes come before the first tab, LF,
+// FF, CR, space, "/", ">" or `extra`, 16 when none does, and puts those
+// bytes, ASCII capitals made small, into `words` in memory order with
+// zeros after them. Names are mostly a few letters long, and one block
+// reads them without a branch per letter.
+inline unsigned ReadNameBlock(const char* p, char extra, std::uint64_t (&words)[2]) {
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const auto eq = [&v](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+    // Tab, LF, FF and CR are 09, 0A, 0C and 0D: 09-0D but not VT (0B).
+    const __m128i control =
+        _mm_andnot_si128(eq('\v'), _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('\t' - 1)),
+                                                 _mm_cmplt_epi8(v, _mm_set1_epi8('\r' + 1))));
+    const __m128i stops = _mm_or_si128(_mm_or_si128(control, eq(' ')),
+                                       _mm_or_si128(_mm_or_si128(eq('/'), eq('>')), eq(extra)));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
+    const unsigned length = mask != 0 ? static_cast<unsigned>(__builtin_ctz(mask)) : 16u;
+    const __m128i capital = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('A' - 1)),
+                                          _mm_cmplt_epi8(v, _mm_set1_epi8('Z' + 1)));
+    const __m128i lower = _mm_add_epi8(v, _mm_and_si128(capital, _mm_set1_epi8(0x20)));
+    const __m128i inName =
+        _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(length)),
+                       _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+    const __m128i name = _mm_and_si128(lower, inName);
+    words[0] = static_cast<std::uint64_t>(_mm_cvtsi128_si64(name));
+    words[1] = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(name, name)));
+    return length;
+#else
+    unsigned length = 0;
+    unsigned char bytes[16] = {};
+    for (; length < 16; ++length) {
+        const char c = p[length];
+        if (c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ' || c == '/' || c == '>' ||
+            c == extra)
+            break;
+        bytes[length] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    }
+    std::memcpy(words, bytes, sizeof bytes);
+    return length;
+#endif
 }
 
 // The first byte in [p, end) that is ASCII (below 0x80), or `end`.

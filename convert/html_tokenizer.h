@@ -318,9 +318,10 @@ class HtmlTokenizer {
     char temporaryBuffer_[kMaxTagName] = {};
     std::uint8_t temporaryLength_ = 0;
 
-    // The attribute whose name is being read: its lower-case name (only
-    // short names matter) and, once known, where its value goes.
-    char attributeName_[12] = {};
+    // The attribute whose name is being read: its lower-case name as one
+    // word (no name the tree looks at is longer than 8 bytes) and, once
+    // known, where its value goes.
+    std::uint64_t attributeName_ = 0;
     std::uint8_t attributeNameLength_ = 0;
     bool attributeNameTooLong_ = false;
     std::string* attributeValue_ = nullptr;  // null: value is dropped

@@ -120,6 +120,19 @@ void HtmlTokenizer::BeforeAttributeNameState() {
 }
 
 void HtmlTokenizer::AttributeNameState() {
+    // A name shorter than 16 bytes, with the byte after it there to see,
+    // is read at once; only its first 8 bytes can make a name the tree
+    // looks at.
+    if (attributeNameLength_ == 0 && end_ - pos_ >= 16) {
+        std::uint64_t words[2];
+        const unsigned length = ReadNameBlock(pos_, '=', words);
+        if (length < 16) {
+            attributeName_ = words[0];
+            attributeNameLength_ = static_cast<std::uint8_t>(length);
+            attributeNameTooLong_ = length > sizeof attributeName_;
+            pos_ += length;
+        }
+    }
     while (!AtEnd()) {
         const char c = *pos_;
         if (IsTagSpace(c) || c == '/' || c == '>') {
@@ -184,7 +197,10 @@ void HtmlTokenizer::BeforeAttributeValueState() {
 // The double-quoted and single-quoted attribute value states differ only
 // in their quote. A value nobody keeps is skipped 16 bytes at a time.
 void HtmlTokenizer::AttributeValueQuotedState(char quote) {
-    const char* stop = FindAnyOf3(pos_, end_, quote, '&', '\0');
+    // A value nobody keeps ends at its quote: a reference or a NUL in it
+    // would change only what is dropped.
+    const char* stop = attributeValue_ == nullptr ? FindAnyOf3(pos_, end_, quote, quote, quote)
+                                                  : FindAnyOf3(pos_, end_, quote, '&', '\0');
     AppendToAttributeValue(std::string_view(pos_, stop - pos_));
     pos_ = stop;
     if (AtEnd()) return;
