@@ -166,14 +166,16 @@ constexpr ElementRow kElements[] = {
 #undef QORIL_ROW
 };
 
-// Elements are found by the tokenizer's hash of the name, in an open
-// table four times the size of the list, and compared as two 8-byte words
-// (every known name has at most 16 bytes; the tokenizer zeroes the name
-// before reading it).
+// Elements are found by the tokenizer's hash of the name in one look: a
+// multiplier is chosen once so that every known name gets a slot of its
+// own, and the name in the slot is compared as two 8-byte words and a
+// length (every known name has at most 16 bytes; the tokenizer zeroes the
+// name before reading it). Slots without a name hold kUnknown, whose
+// length no name has.
 class ElementIndex {
   public:
     ElementIndex() {
-        slots_.fill(kUnknown);
+        std::uint32_t hashes[std::size(kElements)];
         for (std::size_t id = 0; id < std::size(kElements); ++id) {
             const std::string_view name = kElements[id].name;
             std::uint64_t words[kMaxTagName / 8] = {};
@@ -181,32 +183,36 @@ class ElementIndex {
                 PutNameByte(words, i, name[i]);
             words_[id][0] = words[0];
             words_[id][1] = words[1];
-            std::size_t slot = Hash(name) & kMask;
-            while (slots_[slot] != kUnknown)
-                slot = (slot + 1) & kMask;
-            slots_[slot] = static_cast<std::uint8_t>(id);
+            lengths_[id] = static_cast<std::uint8_t>(name.size());
+            hashes[id] = TagNameHash(words, name.size(), 0);
+        }
+        words_[kUnknown][0] = words_[kUnknown][1] = 0;
+        lengths_[kUnknown] = 0xFF;
+        for (multiplier_ = 0x9E3779B1u;; multiplier_ += 2) {
+            slots_.fill(kUnknown);
+            bool distinct = true;
+            for (std::size_t id = 0; id < std::size(kElements) && distinct; ++id) {
+                std::uint8_t& slot = slots_[Slot(hashes[id])];
+                distinct = slot == kUnknown;
+                slot = static_cast<std::uint8_t>(id);
+            }
+            if (distinct) break;
         }
     }
     std::uint8_t Find(const Tag& tag) const {
-        if (tag.nameLength > 16 || tag.nameTooLong) return kUnknown;
-        const std::uint64_t* name = tag.nameWords;
-        for (std::size_t slot = tag.nameHash & kMask;; slot = (slot + 1) & kMask) {
-            const std::uint8_t id = slots_[slot];
-            if (id == kUnknown) return id;
-            if (words_[id][0] == name[0] && words_[id][1] == name[1]) return id;
-        }
+        const std::uint8_t id = slots_[Slot(tag.nameHash)];
+        const bool same = words_[id][0] == tag.nameWords[0] && words_[id][1] == tag.nameWords[1] &&
+                          lengths_[id] == tag.nameLength;
+        return same ? id : static_cast<std::uint8_t>(kUnknown);
     }
 
   private:
-    static constexpr std::size_t kMask = 511;
-    static std::uint32_t Hash(std::string_view name) {
-        std::uint64_t words[kMaxTagName / 8] = {};
-        for (std::size_t i = 0; i < name.size(); ++i)
-            PutNameByte(words, i, name[i]);
-        return TagNameHash(words, name.size(), 0);
-    }
-    std::array<std::uint8_t, kMask + 1> slots_;
-    std::uint64_t words_[std::size(kElements)][2];
+    static constexpr unsigned kSlotBits = 12;
+    std::size_t Slot(std::uint32_t hash) const { return (hash * multiplier_) >> (32 - kSlotBits); }
+    std::uint32_t multiplier_ = 0;
+    std::array<std::uint8_t, std::size_t{1} << kSlotBits> slots_;
+    std::uint64_t words_[std::size(kElements) + 1][2];
+    std::uint8_t lengths_[std::size(kElements) + 1];
 };
 
 const ElementIndex& Elements() {
