@@ -262,7 +262,7 @@ VisibleTree::VisibleTree(TextLayout& layout) : layout_(layout) {
         OpenElement e{};
         e.id = id;
         e.ns = Namespace::kHtml;
-        htmlBoundaryKinds_[id] = static_cast<std::uint8_t>(BoundaryKindsOf(e));
+        BoundaryLanes(BoundaryKindsOf(e), htmlBoundaryLanes_[id]);
     }
     std::fill(std::begin(innermostByName_), std::end(innermostByName_), -1);
 }
@@ -305,6 +305,13 @@ unsigned VisibleTree::BoundaryKindsOf(const OpenElement& e) {
            bit(special && !(html && (e.id == kAddress || e.id == kDiv || e.id == kP)),
                kListSiblingBoundary) |
            bit(html, kHtmlBoundary);
+}
+
+void VisibleTree::BoundaryLanes(unsigned kinds, std::uint64_t (&lanes)[2]) {
+    std::int16_t entries[8] = {};
+    for (unsigned k = kinds; k != 0; k &= k - 1)
+        entries[__builtin_ctz(k)] = -1;
+    std::memcpy(lanes, entries, sizeof entries);
 }
 
 bool VisibleTree::Matches(const OpenElement& e, const Tag& tag, std::uint8_t id) const {
@@ -683,14 +690,21 @@ void VisibleTree::Push(const Tag& tag, std::uint8_t id, Namespace ns, bool hides
     e.integration = integration;
     e.nameHash = tag.nameHash;
     const bool html = ns == Namespace::kHtml;
-    const unsigned kinds = html && id < kUnknown ? htmlBoundaryKinds_[id] : BoundaryKindsOf(e);
-    if (index == 0) {
-        std::fill(std::begin(e.boundary), std::end(e.boundary), std::int16_t{-1});
+    // The boundaries are those of the element below, with this one in
+    // place of each kind it is: a blend of two words, without a loop.
+    std::uint64_t lanes[2];
+    if (html && id < kUnknown) {
+        lanes[0] = htmlBoundaryLanes_[id][0];
+        lanes[1] = htmlBoundaryLanes_[id][1];
     } else {
-        std::memcpy(e.boundary, stack_[index - 1].boundary, sizeof e.boundary);
+        BoundaryLanes(BoundaryKindsOf(e), lanes);
     }
-    for (unsigned k = kinds; k != 0; k &= k - 1)
-        e.boundary[__builtin_ctz(k)] = index;
+    std::uint64_t below[2] = {~std::uint64_t{0}, ~std::uint64_t{0}};  // -1: none
+    if (index > 0) std::memcpy(below, stack_[index - 1].boundary, sizeof below);
+    const std::uint64_t here = static_cast<std::uint16_t>(index) * 0x0001000100010001ull;
+    for (int i = 0; i < 2; ++i)
+        below[i] = (below[i] & ~lanes[i]) | (here & lanes[i]);
+    std::memcpy(e.boundary, below, sizeof below);
     std::int16_t& innermost = innermostByName_[NameSlot(id, tag.nameHash)];
     e.sameNameBelow = innermost;
     innermost = index;
