@@ -108,9 +108,10 @@ inline constexpr std::size_t kMaxTagName = 32;
 // them. Mixing whole words costs less than a step per letter.
 inline std::uint32_t TagNameHash(const std::uint64_t (&w)[4], std::size_t length,
                                  std::uint32_t overflow) {
-    const std::uint64_t mixed = (w[0] * 0x9E3779B97F4A7C15ull) ^ (w[1] * 0xC2B2AE3D27D4EB4Full) ^
-                                (w[2] * 0x165667B19E3779F9ull) ^ (w[3] * 0xD6E8FEB86659FD93ull) ^
-                                (length * 0xFF51AFD7ED558CCDull) ^ overflow;
+    std::uint64_t mixed = (w[0] * 0x9E3779B97F4A7C15ull) ^ (w[1] * 0xC2B2AE3D27D4EB4Full) ^
+                          (length * 0xFF51AFD7ED558CCDull) ^ overflow;
+    if (length > 16)  // the last two words are zero for shorter names
+        mixed ^= (w[2] * 0x165667B19E3779F9ull) ^ (w[3] * 0xD6E8FEB86659FD93ull);
     return static_cast<std::uint32_t>(mixed >> 32) ^ static_cast<std::uint32_t>(mixed);
 }
 

@@ -68,17 +68,31 @@ void HtmlTokenizer::EndTagOpenState() {
 }
 
 void HtmlTokenizer::TagNameState() {
-    // Lower-case letters, the usual name, go in without the general path;
-    // the first eight are gathered in a register, not through memory.
+    // Lower-case letters and digits, the usual name ("td", "h2"), go in
+    // without the general path; the first eight are gathered in a
+    // register, not through memory, and with nine bytes ahead the end of
+    // the input need not be watched for.
+    const auto plain = [](char c) {
+        return static_cast<unsigned char>(c - 'a') < 26u ||
+               static_cast<unsigned char>(c - '0') < 10u;
+    };
     if (tag_.nameLength == 0) {
         std::uint64_t first[kMaxTagName / 8] = {};
         std::size_t n = 0;
-        while (n < 8 && !AtEnd() && *pos_ >= 'a' && *pos_ <= 'z')
-            PutNameByte(first, n++, *pos_++);
+        if (end_ - pos_ > 8) {
+            while (n < 8 && plain(pos_[n])) {
+                PutNameByte(first, n, pos_[n]);
+                ++n;
+            }
+            pos_ += n;
+        } else {
+            while (n < 8 && !AtEnd() && plain(*pos_))
+                PutNameByte(first, n++, *pos_++);
+        }
         tag_.nameWords[0] = first[0];
         tag_.nameLength = static_cast<std::uint8_t>(n);
     }
-    while (!AtEnd() && *pos_ >= 'a' && *pos_ <= 'z' && tag_.nameLength < kMaxTagName)
+    while (!AtEnd() && plain(*pos_) && tag_.nameLength < kMaxTagName)
         PutNameByte(tag_.nameWords, tag_.nameLength++, *pos_++);
     while (!AtEnd()) {
         const char c = Next();
