@@ -7,11 +7,14 @@
 # lines, cut at 90 characters).
 #
 #   bench/before_after.sh [BUILD_DIR] [PAGE...]
-#       (default: build; pages: the machine's documentation listed below,
-#        those that are installed, and bench/pages/novel_chapter.html)
+#       (default: build/release, or build when there is none; pages: those
+#        of the machine's documentation listed below that are installed,
+#        and bench/pages/novel_chapter.html)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-$root/build}"
+default_build="$root/build/release"
+[ -d "$default_build" ] || default_build="$root/build"
+build="${1:-$default_build}"
 shift || true
 cli="$build/cli/qoril-html2txt-cli"
 if [ $# -gt 0 ]; then

@@ -11,13 +11,15 @@
 #      to standard output.
 #
 #   bench/compare_readable.sh [BUILD_DIR] [MB] [BIG_MB]
-#       (defaults: build, 10, 400)
+#       (defaults: build/release, or build when there is none; 10; 400)
 #
 # Needs hyperfine, w3m, pandoc and node (apt-get install hyperfine w3m
 # pandoc nodejs); they are used here only, to compare.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-$root/build}"
+default_build="$root/build/release"
+[ -d "$default_build" ] || default_build="$root/build"
+build="${1:-$default_build}"
 mb="${2:-10}"
 big_mb="${3:-400}"
 cli="$build/cli/qoril-html2txt-cli"
