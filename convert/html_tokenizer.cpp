@@ -344,6 +344,12 @@ void HtmlTokenizer::EmitTag() {
         handler_.EndTag(tag_);
         return;
     }
+    state_ = handler_.StartTag(tag_);
+    // The name is kept only when the element's text is read in a state of
+    // its own, the only place that asks for it; copying it on every tag,
+    // right after its bytes were stored one word at a time, would also
+    // wait on the store buffer.
+    if (state_ == TokenizerState::kData) return;
     if (tag_.nameTooLong) {
         lastStartTagLength_ = 0;
     } else {
@@ -351,7 +357,6 @@ void HtmlTokenizer::EmitTag() {
             lastStartTag_[i] = tag_.nameWords[i];
         lastStartTagLength_ = tag_.nameLength;
     }
-    state_ = handler_.StartTag(tag_);
 }
 
 bool HtmlTokenizer::IsAppropriateEndTag() const {

@@ -310,7 +310,8 @@ class HtmlTokenizer {
     const char* end_ = nullptr;
 
     Tag tag_;
-    // The name of the last start tag, for the appropriate end tag test.
+    // The name of the last start tag that switched to RCDATA, RAWTEXT or
+    // script data, for the appropriate end tag test.
     std::uint64_t lastStartTag_[kMaxTagName / 8] = {};
     std::uint8_t lastStartTagLength_ = 0;
     // Letters of an end tag name inside RCDATA, RAWTEXT or script data, or
