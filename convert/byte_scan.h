@@ -181,7 +181,8 @@ inline const char* FindTextRunEnd(const char* p, const char* end, bool afterWord
         const unsigned after1 = n > 16 ? static_cast<unsigned char>(p[16]) : 0u;
         unsigned stop = 0;
         unsigned carried = 0;  // continuation bytes of the last character past the block
-        if (const unsigned high = scan_detail::Bits(v) & valid; high != 0) {
+        const unsigned high = scan_detail::Bits(v) & valid;
+        if (high != 0) {
             const unsigned after2 = n > 17 ? static_cast<unsigned char>(p[17]) : 0u;
             stop = scan_detail::Utf8Stops(v, valid, high, after1, after2, carried);
         }
@@ -198,8 +199,14 @@ inline const char* FindTextRunEnd(const char* p, const char* end, bool afterWord
             if (low != 0) {
                 const unsigned spaces = scan_detail::Bits(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
                 const unsigned word = ~low & valid;
+                // A space before C2 (which may start U+00A0) is left to the
+                // layout, which folds a space before U+00A0 into it.
+                const unsigned c2 = high == 0 ? 0u
+                                              : scan_detail::Bits(_mm_cmpeq_epi8(
+                                                    v, _mm_set1_epi8(static_cast<char>(0xC2))));
                 const unsigned wordBefore = (word << 1) | (afterWord ? 1u : 0u);
-                const unsigned wordAfter = (word >> 1) | (after1 > 0x20 ? 1u << 15 : 0u);
+                const unsigned wordAfter =
+                    ((word & ~c2) >> 1) | (after1 > 0x20 && after1 != 0xC2 ? 1u << 15 : 0u);
                 stop |= low & ~(spaces & wordBefore & wordAfter);
             }
         }
@@ -221,7 +228,8 @@ inline const char* FindTextRunEnd(const char* p, const char* end, bool afterWord
             afterWord = true;
             continue;
         }
-        if (b == ' ' && afterWord && p + 1 < end && static_cast<unsigned char>(p[1]) > 0x20) {
+        if (b == ' ' && afterWord && p + 1 < end && static_cast<unsigned char>(p[1]) > 0x20 &&
+            static_cast<unsigned char>(p[1]) != 0xC2) {
             afterWord = false;
             continue;
         }
