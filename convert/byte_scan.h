@@ -242,36 +242,34 @@ inline const char* FindTextRunEnd(const char* p, const char* end, bool afterWord
 // Where the data state must stop in [p, end): "<", NUL, or an "&" that may
 // start a reference (one followed by a letter, a digit or "#", or the last
 // byte, whose follower is not known yet). Any other "&" is plain text.
+// Blocks are searched for the three bytes alone; an "&", rare in text, has
+// its follower looked at when it is found.
+inline bool StartsReference(const char* ampersand, const char* end) {
+    if (ampersand + 1 == end) return true;
+    const char n = ampersand[1];
+    return (n >= '0' && n <= '9') || ((n | 0x20) >= 'a' && (n | 0x20) <= 'z') || n == '#';
+}
+
 inline const char* FindDataStop(const char* p, const char* end) {
 #if defined(__SSE2__)
-    while (end - p >= 17) {
+    const __m128i lt = _mm_set1_epi8('<');
+    const __m128i ampersand = _mm_set1_epi8('&');
+    const __m128i zero = _mm_setzero_si128();
+    while (end - p >= 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-        const __m128i lower = _mm_or_si128(next, _mm_set1_epi8(0x20));
-        const __m128i letter =
-            _mm_cmplt_epi8(_mm_sub_epi8(lower, _mm_set1_epi8('a' - 128)), _mm_set1_epi8(-128 + 26));
-        const __m128i digit =
-            _mm_cmplt_epi8(_mm_sub_epi8(next, _mm_set1_epi8('0' - 128)), _mm_set1_epi8(-128 + 10));
-        const __m128i startsReference =
-            _mm_or_si128(_mm_or_si128(letter, digit), _mm_cmpeq_epi8(next, _mm_set1_epi8('#')));
-        const __m128i hit =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')),
-                                      _mm_cmpeq_epi8(v, _mm_setzero_si128())),
-                         _mm_and_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('&')), startsReference));
-        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
-        if (mask != 0) return scan_detail::FirstSetBit(p, mask);
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, ampersand)),
+                         _mm_cmpeq_epi8(v, zero))));
+        for (; mask != 0; mask &= mask - 1) {
+            const char* hit = scan_detail::FirstSetBit(p, mask);
+            if (*hit != '&' || StartsReference(hit, end)) return hit;
+        }
         p += 16;
     }
 #endif
     for (; p < end; ++p) {
         const char c = *p;
-        if (c == '<' || c == '\0') return p;
-        if (c != '&') continue;
-        if (p + 1 == end) return p;
-        const char n = p[1];
-        const bool reference =
-            (n >= '0' && n <= '9') || ((n | 0x20) >= 'a' && (n | 0x20) <= 'z') || n == '#';
-        if (reference) return p;
+        if (c == '<' || c == '\0' || (c == '&' && StartsReference(p, end))) return p;
     }
     return p;
 }
