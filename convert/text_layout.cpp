@@ -178,6 +178,11 @@ void TextLayout::Text(std::string_view utf8) {
     FlushIfFull();
 }
 
+// Space, tab, LF, FF and CR: what flowing text collapses.
+static bool IsCollapsibleSpace(unsigned char b) {
+    return b == ' ' || b == '\n' || b == '\t' || b == '\r' || b == '\f';
+}
+
 // The end of the run of whole UTF-8 characters of two bytes or more at `p`,
 // U+00A0 left out: the first ASCII byte, broken or cut character, or
 // U+00A0.
@@ -220,11 +225,18 @@ static const char* FindContentRunEnd(const char* p, const char* end) {
 
 void TextLayout::FlowingText(const char* p, const char* end) {
     while (p < end) {
-        // White space first: many runs between tags are a line break alone.
+        // White space first: many runs between tags are a line break and
+        // indentation alone. A run of it collapses as its bytes one by one
+        // would: into one space, which holds a line break if any of them is
+        // one.
         const unsigned char b = static_cast<unsigned char>(*p);
-        if (b == ' ' || b == '\n' || b == '\t' || b == '\r' || b == '\f') {
-            WhiteSpace(b == '\n' || b == '\r');
-            ++p;
+        if (IsCollapsibleSpace(b)) {
+            bool lineBreak = false;
+            do {
+                lineBreak |= *p == '\n' || *p == '\r';
+                ++p;
+            } while (p < end && IsCollapsibleSpace(static_cast<unsigned char>(*p)));
+            WhiteSpace(lineBreak);
             continue;
         }
         const char* stop = FindContentRunEnd<false>(p, end);
