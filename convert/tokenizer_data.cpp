@@ -11,24 +11,32 @@ using S = TokenizerState;
 // instead of through Step, for the path every tag takes; the attribute loop
 // goes back through Step, so that the calls never nest deeper than one tag.
 void HtmlTokenizer::DataState() {
-    const char* run = pos_;
-    // An "&" before anything but a letter, a digit or "#" is plain text: the
-    // run goes on past it.
-    const char* stop = FindDataStop(pos_, end_);
-    EmitText(run, stop);
-    pos_ = stop;
-    if (AtEnd()) return;
-    const char c = Next();
-    if (c == '<') {
-        state_ = S::kTagOpen;
-        if (!AtEnd()) TagOpenState();
-    } else if (c == '&') {
-        returnState_ = S::kData;
-        state_ = S::kCharacterReference;
-        if (!AtEnd()) CharacterReferenceState();
+    // Text and the tags between it follow one another here for as long as
+    // each tag leaves the tokenizer in the data state, without going back
+    // through Step for every token.
+    for (;;) {
+        const char* run = pos_;
+        // An "&" before anything but a letter, a digit or "#" is plain
+        // text: the run goes on past it.
+        const char* stop = FindDataStop(pos_, end_);
+        EmitText(run, stop);
+        pos_ = stop;
+        if (AtEnd()) return;
+        const char c = Next();
+        if (c == '<') {
+            state_ = S::kTagOpen;
+            if (AtEnd()) return;
+            TagOpenState();
+        } else if (c == '&') {
+            returnState_ = S::kData;
+            state_ = S::kCharacterReference;
+            if (AtEnd()) return;
+            CharacterReferenceState();
+        }
+        // A NUL in the data state is a parse error, and the tree drops the
+        // character it makes: it is skipped here.
+        if (state_ != S::kData || AtEnd()) return;
     }
-    // A NUL in the data state is a parse error, and the tree drops the
-    // character it makes: it is skipped here.
 }
 
 void HtmlTokenizer::TagOpenState() {
