@@ -8,8 +8,10 @@ namespace qoril::convert {
 using S = TokenizerState;
 
 // The states below go straight on to the next one while there is input,
-// instead of through Step, for the path every tag takes; the attribute loop
-// goes back through Step, so that the calls never nest deeper than one tag.
+// instead of through Step, for the path every tag takes. Repeats are loops
+// in the state they come back to (the data state after each tag, the
+// before attribute name state after each attribute), so that the calls
+// never nest deeper than one tag.
 void HtmlTokenizer::DataState() {
     // Text and the tags between it follow one another here for as long as
     // each tag leaves the tokenizer in the data state, without going back
@@ -122,22 +124,29 @@ void HtmlTokenizer::TagNameState() {
 }
 
 void HtmlTokenizer::BeforeAttributeNameState() {
-    while (!AtEnd() && IsTagSpace(*pos_))
-        ++pos_;
-    if (AtEnd()) return;
-    const char c = *pos_;
-    if (c == '/' || c == '>') {
-        state_ = S::kAfterAttributeName;
-    } else if (c == '=') {
-        // An attribute whose name starts with "=".
-        ++pos_;
-        StartNewAttribute();
-        AppendToAttributeName(c);
-        state_ = S::kAttributeName;
-    } else {
+    // The attributes of a tag follow one another here, for as long as each
+    // one's states lead back to this one, without going through Step.
+    for (;;) {
+        while (!AtEnd() && IsTagSpace(*pos_))
+            ++pos_;
+        if (AtEnd()) return;
+        const char c = *pos_;
+        if (c == '/' || c == '>') {
+            state_ = S::kAfterAttributeName;
+            return;
+        }
+        if (c == '=') {
+            // An attribute whose name starts with "=".
+            ++pos_;
+            StartNewAttribute();
+            AppendToAttributeName(c);
+            state_ = S::kAttributeName;
+            return;
+        }
         StartNewAttribute();
         state_ = S::kAttributeName;
         AttributeNameState();
+        if (state_ != S::kBeforeAttributeName) return;
     }
 }
 
