@@ -38,8 +38,10 @@ trap 'rm -rf "$work"' EXIT
 # every reader gets both pages in UTF-8, declared as such.
 make_pages() {
     "$corpus_tool" "$work" "$1"
-    iconv -c -f gbk -t utf-8 "$work/chinese.html" | sed 's/charset=gbk/charset=utf-8/g' \
-        > "$work/chinese-utf8.html"
+    # (The corpus cuts the page at a size, maybe inside a character, which
+    # iconv reports; the part character is dropped.)
+    { iconv -c -f gbk -t utf-8 "$work/chinese.html" 2> /dev/null || true; } |
+        sed 's/charset=\("\?\)gbk/charset=\1utf-8/g' > "$work/chinese-utf8.html"
     rm "$work/chinese.html"
 }
 
