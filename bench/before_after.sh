@@ -44,7 +44,7 @@ for page in "${pages[@]}"; do
     fi
     "$cli" --stdout --encoding=utf-8 "$page" > "$work/rules.txt"
     "$cli" --readable --stdout --encoding=utf-8 "$page" > "$work/readable.txt"
-    python3 - "$page" "$work/rules.txt" "$work/readable.txt" <<'EOF'
+    python3 - "${page#"$root"/}" "$work/rules.txt" "$work/readable.txt" <<'EOF'
 import sys
 
 page, rules, readable = sys.argv[1:4]
