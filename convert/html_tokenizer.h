@@ -106,8 +106,8 @@ inline constexpr std::size_t kMaxTagName = 32;
 // The hash of a tag name: its first kMaxTagName bytes (zero after the
 // name) as four words, its length, and `overflow`, a hash of any bytes past
 // them. Mixing whole words costs less than a step per letter.
-inline std::uint32_t TagNameHash(const std::uint64_t (&w)[4], std::size_t length,
-                                 std::uint32_t overflow) {
+constexpr std::uint32_t TagNameHash(const std::uint64_t (&w)[4], std::size_t length,
+                                    std::uint32_t overflow) {
     std::uint64_t mixed = (w[0] * 0x9E3779B97F4A7C15ull) ^ (w[1] * 0xC2B2AE3D27D4EB4Full) ^
                           (length * 0xFF51AFD7ED558CCDull) ^ overflow;
     if (length > 16)  // the last two words are zero for shorter names
@@ -118,7 +118,7 @@ inline std::uint32_t TagNameHash(const std::uint64_t (&w)[4], std::size_t length
 // Puts byte `c` at place `index` of a name kept as words, so that the byte
 // order in memory is the name's. Written a word at a time: reading the
 // words back right after byte stores would stall on every tag.
-inline void PutNameByte(std::uint64_t (&words)[4], std::size_t index, char c) {
+constexpr void PutNameByte(std::uint64_t (&words)[4], std::size_t index, char c) {
     const unsigned shift =
         std::endian::native == std::endian::little ? 8 * (index % 8) : 56 - 8 * (index % 8);
     words[index / 8] |= static_cast<std::uint64_t>(static_cast<unsigned char>(c)) << shift;

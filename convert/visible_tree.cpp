@@ -174,8 +174,8 @@ constexpr ElementRow kElements[] = {
 // length no name has.
 class ElementIndex {
   public:
-    ElementIndex() {
-        std::uint32_t hashes[std::size(kElements)];
+    constexpr ElementIndex() {
+        std::uint32_t hashes[std::size(kElements)] = {};
         for (std::size_t id = 0; id < std::size(kElements); ++id) {
             const std::string_view name = kElements[id].name;
             std::uint64_t words[kMaxTagName / 8] = {};
@@ -208,16 +208,20 @@ class ElementIndex {
 
   private:
     static constexpr unsigned kSlotBits = 12;
-    std::size_t Slot(std::uint32_t hash) const { return (hash * multiplier_) >> (32 - kSlotBits); }
+    constexpr std::size_t Slot(std::uint32_t hash) const {
+        return (hash * multiplier_) >> (32 - kSlotBits);
+    }
     std::uint32_t multiplier_ = 0;
-    std::array<std::uint8_t, std::size_t{1} << kSlotBits> slots_;
-    std::uint64_t words_[std::size(kElements) + 1][2];
-    std::uint8_t lengths_[std::size(kElements) + 1];
+    std::array<std::uint8_t, std::size_t{1} << kSlotBits> slots_ = {};
+    std::uint64_t words_[std::size(kElements) + 1][2] = {};
+    std::uint8_t lengths_[std::size(kElements) + 1] = {};
 };
 
+// Worked out by the compiler: no test at each use whether it is built.
+constexpr ElementIndex kElementIndex;
+
 const ElementIndex& Elements() {
-    static const ElementIndex index;
-    return index;
+    return kElementIndex;
 }
 
 bool IsHeading(std::uint8_t id) {
