@@ -137,7 +137,7 @@ TextLayout::TextLayout(text::TextSink sink, Decoration decoration)
     buffer_ = std::make_unique<char[]>(kOutputCapacity);
 }
 
-void TextLayout::Text(std::string_view utf8) {
+void TextLayout::TextAfterCutOrPreformatted(std::string_view utf8) {
     const char* p = utf8.data();
     const char* end = p + utf8.size();
     if (partialLength_ > 0) {

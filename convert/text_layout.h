@@ -64,7 +64,16 @@ class TextLayout {
 
     // Text in UTF-8, cut anywhere (a character may be split between two
     // calls); invalid bytes come out as U+FFFD.
-    void Text(std::string_view utf8);
+    void Text(std::string_view utf8) {
+        // Flowing text with no character left cut by the last call, the
+        // usual case, without a call of its own.
+        if (partialLength_ == 0 && preformatted_ == 0) {
+            FlowingText(utf8.data(), utf8.data() + utf8.size());
+            FlushIfFull();
+            return;
+        }
+        TextAfterCutOrPreformatted(utf8);
+    }
     void BeginPreformatted();
     void EndPreformatted();
 
@@ -98,6 +107,7 @@ class TextLayout {
         bool reversed;
     };
 
+    void TextAfterCutOrPreformatted(std::string_view utf8);
     void FlowingText(const char* p, const char* end);
     void PreformattedText(const char* p, const char* end);
     // Writes what comes before content: pending line breaks, indentation,
