@@ -249,10 +249,6 @@ void HtmlTokenizer::EndOfFileInState() {
     }
 }
 
-void HtmlTokenizer::EmitText(std::string_view text) {
-    if (!text.empty()) handler_.Text(text);
-}
-
 void HtmlTokenizer::EmitReplacementCharacter() {
     handler_.Text(kReplacementCharacter);
 }

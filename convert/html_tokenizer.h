@@ -297,7 +297,9 @@ class HtmlTokenizer {
     void FlushCharacterReference(std::string_view bytes);
     void FlushCodePoint(char32_t c);
 
-    void EmitText(std::string_view text);
+    void EmitText(std::string_view text) {
+        if (!text.empty()) handler_.Text(text);
+    }
     void EmitText(const char* from, const char* to) { EmitText(std::string_view(from, to - from)); }
     void EmitReplacementCharacter();
     bool AtEnd() const { return pos_ == end_; }
