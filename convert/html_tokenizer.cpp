@@ -2,6 +2,7 @@
 // every kind of state shares (tags being built, text handed on).
 #include "convert/html_tokenizer.h"
 
+#include <bit>
 #include <cstring>
 
 namespace qoril::convert {
@@ -10,18 +11,34 @@ namespace {
 
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 
+// An attribute name of up to 8 bytes as one word, its bytes in memory
+// order (as the tokenizer gathers them).
+constexpr std::uint64_t NameWord(std::string_view name) {
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const unsigned shift = std::endian::native == std::endian::little ? 8 * i : 56 - 8 * i;
+        word |= static_cast<std::uint64_t>(static_cast<unsigned char>(name[i])) << shift;
+    }
+    return word;
+}
+
 struct AttributeName {
-    std::string_view name;
+    std::uint64_t word;
+    std::uint8_t length;
     Attribute attribute;
     bool keepsValue;
 };
 
+constexpr AttributeName Known(std::string_view name, Attribute attribute, bool keepsValue) {
+    return {NameWord(name), static_cast<std::uint8_t>(name.size()), attribute, keepsValue};
+}
+
 constexpr AttributeName kAttributeNames[] = {
-    {"alt", Attribute::kAlt, true},           {"hidden", Attribute::kHidden, false},
-    {"type", Attribute::kType, true},         {"value", Attribute::kValue, true},
-    {"start", Attribute::kStart, true},       {"reversed", Attribute::kReversed, false},
-    {"encoding", Attribute::kEncoding, true}, {"color", Attribute::kColor, false},
-    {"face", Attribute::kFace, false},        {"size", Attribute::kSize, false},
+    Known("alt", Attribute::kAlt, true),           Known("hidden", Attribute::kHidden, false),
+    Known("type", Attribute::kType, true),         Known("value", Attribute::kValue, true),
+    Known("start", Attribute::kStart, true),       Known("reversed", Attribute::kReversed, false),
+    Known("encoding", Attribute::kEncoding, true), Known("color", Attribute::kColor, false),
+    Known("face", Attribute::kFace, false),        Known("size", Attribute::kSize, false),
 };
 
 }  // namespace
@@ -232,10 +249,6 @@ void HtmlTokenizer::EndOfFileInState() {
     }
 }
 
-void HtmlTokenizer::EmitText(std::string_view text) {
-    if (!text.empty()) handler_.Text(text);
-}
-
 void HtmlTokenizer::EmitReplacementCharacter() {
     handler_.Text(kReplacementCharacter);
 }
@@ -273,6 +286,7 @@ void HtmlTokenizer::AppendToTagName(char c) {
 }
 
 void HtmlTokenizer::StartNewAttribute() {
+    attributeName_ = 0;
     attributeNameLength_ = 0;
     attributeNameTooLong_ = false;
     attributeValue_ = nullptr;
@@ -281,7 +295,11 @@ void HtmlTokenizer::StartNewAttribute() {
 void HtmlTokenizer::AppendToAttributeName(char c) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
     if (attributeNameLength_ < sizeof attributeName_) {
-        attributeName_[attributeNameLength_++] = c;
+        const unsigned shift = std::endian::native == std::endian::little
+                                   ? 8 * attributeNameLength_
+                                   : 56 - 8 * attributeNameLength_;
+        attributeName_ |= static_cast<std::uint64_t>(static_cast<unsigned char>(c)) << shift;
+        ++attributeNameLength_;
     } else {
         attributeNameTooLong_ = true;
     }
@@ -293,9 +311,8 @@ void HtmlTokenizer::AppendToAttributeName(char c) {
 void HtmlTokenizer::FinishAttributeName() {
     attributeValue_ = nullptr;
     if (attributeNameTooLong_) return;
-    const std::string_view name(attributeName_, attributeNameLength_);
     for (const AttributeName& known : kAttributeNames) {
-        if (known.name != name) continue;
+        if (known.word != attributeName_ || known.length != attributeNameLength_) continue;
         const auto bit = 1u << static_cast<int>(known.attribute);
         if (tag_.attributesPresent & bit) return;
         tag_.attributesPresent |= bit;
@@ -323,6 +340,12 @@ void HtmlTokenizer::EmitTag() {
         handler_.EndTag(tag_);
         return;
     }
+    state_ = handler_.StartTag(tag_);
+    // The name is kept only when the element's text is read in a state of
+    // its own, the only place that asks for it; copying it on every tag,
+    // right after its bytes were stored one word at a time, would also
+    // wait on the store buffer.
+    if (state_ == TokenizerState::kData) return;
     if (tag_.nameTooLong) {
         lastStartTagLength_ = 0;
     } else {
@@ -330,7 +353,6 @@ void HtmlTokenizer::EmitTag() {
             lastStartTag_[i] = tag_.nameWords[i];
         lastStartTagLength_ = tag_.nameLength;
     }
-    state_ = handler_.StartTag(tag_);
 }
 
 bool HtmlTokenizer::IsAppropriateEndTag() const {

@@ -106,18 +106,19 @@ inline constexpr std::size_t kMaxTagName = 32;
 // The hash of a tag name: its first kMaxTagName bytes (zero after the
 // name) as four words, its length, and `overflow`, a hash of any bytes past
 // them. Mixing whole words costs less than a step per letter.
-inline std::uint32_t TagNameHash(const std::uint64_t (&w)[4], std::size_t length,
-                                 std::uint32_t overflow) {
-    const std::uint64_t mixed = (w[0] * 0x9E3779B97F4A7C15ull) ^ (w[1] * 0xC2B2AE3D27D4EB4Full) ^
-                                (w[2] * 0x165667B19E3779F9ull) ^ (w[3] * 0xD6E8FEB86659FD93ull) ^
-                                (length * 0xFF51AFD7ED558CCDull) ^ overflow;
+constexpr std::uint32_t TagNameHash(const std::uint64_t (&w)[4], std::size_t length,
+                                    std::uint32_t overflow) {
+    std::uint64_t mixed = (w[0] * 0x9E3779B97F4A7C15ull) ^ (w[1] * 0xC2B2AE3D27D4EB4Full) ^
+                          (length * 0xFF51AFD7ED558CCDull) ^ overflow;
+    if (length > 16)  // the last two words are zero for shorter names
+        mixed ^= (w[2] * 0x165667B19E3779F9ull) ^ (w[3] * 0xD6E8FEB86659FD93ull);
     return static_cast<std::uint32_t>(mixed >> 32) ^ static_cast<std::uint32_t>(mixed);
 }
 
 // Puts byte `c` at place `index` of a name kept as words, so that the byte
 // order in memory is the name's. Written a word at a time: reading the
 // words back right after byte stores would stall on every tag.
-inline void PutNameByte(std::uint64_t (&words)[4], std::size_t index, char c) {
+constexpr void PutNameByte(std::uint64_t (&words)[4], std::size_t index, char c) {
     const unsigned shift =
         std::endian::native == std::endian::little ? 8 * (index % 8) : 56 - 8 * (index % 8);
     words[index / 8] |= static_cast<std::uint64_t>(static_cast<unsigned char>(c)) << shift;
@@ -296,7 +297,9 @@ class HtmlTokenizer {
     void FlushCharacterReference(std::string_view bytes);
     void FlushCodePoint(char32_t c);
 
-    void EmitText(std::string_view text);
+    void EmitText(std::string_view text) {
+        if (!text.empty()) handler_.Text(text);
+    }
     void EmitText(const char* from, const char* to) { EmitText(std::string_view(from, to - from)); }
     void EmitReplacementCharacter();
     bool AtEnd() const { return pos_ == end_; }
@@ -309,7 +312,8 @@ class HtmlTokenizer {
     const char* end_ = nullptr;
 
     Tag tag_;
-    // The name of the last start tag, for the appropriate end tag test.
+    // The name of the last start tag that switched to RCDATA, RAWTEXT or
+    // script data, for the appropriate end tag test.
     std::uint64_t lastStartTag_[kMaxTagName / 8] = {};
     std::uint8_t lastStartTagLength_ = 0;
     // Letters of an end tag name inside RCDATA, RAWTEXT or script data, or
@@ -318,9 +322,10 @@ class HtmlTokenizer {
     char temporaryBuffer_[kMaxTagName] = {};
     std::uint8_t temporaryLength_ = 0;
 
-    // The attribute whose name is being read: its lower-case name (only
-    // short names matter) and, once known, where its value goes.
-    char attributeName_[12] = {};
+    // The attribute whose name is being read: its lower-case name as one
+    // word (no name the tree looks at is longer than 8 bytes) and, once
+    // known, where its value goes.
+    std::uint64_t attributeName_ = 0;
     std::uint8_t attributeNameLength_ = 0;
     bool attributeNameTooLong_ = false;
     std::string* attributeValue_ = nullptr;  // null: value is dropped

@@ -137,7 +137,7 @@ TextLayout::TextLayout(text::TextSink sink, Decoration decoration)
     buffer_ = std::make_unique<char[]>(kOutputCapacity);
 }
 
-void TextLayout::Text(std::string_view utf8) {
+void TextLayout::TextAfterCutOrPreformatted(std::string_view utf8) {
     const char* p = utf8.data();
     const char* end = p + utf8.size();
     if (partialLength_ > 0) {
@@ -178,6 +178,11 @@ void TextLayout::Text(std::string_view utf8) {
     FlushIfFull();
 }
 
+// Space, tab, LF, FF and CR: what flowing text collapses.
+static bool IsCollapsibleSpace(unsigned char b) {
+    return b == ' ' || b == '\n' || b == '\t' || b == '\r' || b == '\f';
+}
+
 // The end of the run of whole UTF-8 characters of two bytes or more at `p`,
 // U+00A0 left out: the first ASCII byte, broken or cut character, or
 // U+00A0.
@@ -202,12 +207,15 @@ static const char* SkipMultibyteCharacters(const char* p, const char* end) {
 }
 
 // The end of the run at `p` that goes out as it is: words, single spaces
-// between them and whole UTF-8 characters other than U+00A0.
+// between them and whole UTF-8 characters other than U+00A0 (or, when
+// `kPreformatted`, every character but LF, CR and U+00A0).
+template <bool kPreformatted>
 static const char* FindContentRunEnd(const char* p, const char* end) {
     bool afterWord = false;
     for (;;) {
-        p = FindWordRunEnd(p, end, afterWord);
+        p = FindTextRunEnd<kPreformatted>(p, end, afterWord);
         if (p == end || static_cast<unsigned char>(*p) < 0x80) return p;
+        // Characters the scan leaves to a closer look (leads E0, ED, F0-F4).
         const char* after = SkipMultibyteCharacters(p, end);
         if (after == p) return p;
         p = after;
@@ -217,22 +225,30 @@ static const char* FindContentRunEnd(const char* p, const char* end) {
 
 void TextLayout::FlowingText(const char* p, const char* end) {
     while (p < end) {
-        const char* stop = FindContentRunEnd(p, end);
+        // White space first: many runs between tags are a line break and
+        // indentation alone. A run of it collapses as its bytes one by one
+        // would: into one space, which holds a line break if any of them is
+        // one.
+        const unsigned char b = static_cast<unsigned char>(*p);
+        if (IsCollapsibleSpace(b)) {
+            bool lineBreak = false;
+            do {
+                lineBreak |= *p == '\n' || *p == '\r';
+                ++p;
+            } while (p < end && IsCollapsibleSpace(static_cast<unsigned char>(*p)));
+            WhiteSpace(lineBreak);
+            continue;
+        }
+        const char* stop = FindContentRunEnd<false>(p, end);
         if (stop != p) {
             bool wide = false;
-            if (needPrefix_ && spaceBetweenWide_ && static_cast<unsigned char>(*p) >= 0x80) {
+            if (needPrefix_ && spaceBetweenWide_ && b >= 0x80) {
                 const Decoded d = DecodeUtf8(reinterpret_cast<const unsigned char*>(p),
                                              reinterpret_cast<const unsigned char*>(end));
                 wide = IsWideEastAsian(d.codePoint);
             }
             Content(p, stop, wide);
             p = stop;
-            if (p == end) return;
-        }
-        const unsigned char b = static_cast<unsigned char>(*p);
-        if (b == ' ' || b == '\n' || b == '\t' || b == '\r' || b == '\f') {
-            WhiteSpace(b == '\n' || b == '\r');
-            ++p;
             continue;
         }
         if (b < 0x80) {  // other control characters are kept as they are
@@ -267,7 +283,7 @@ void TextLayout::PreformattedText(const char* p, const char* end) {
                 continue;
             }
         }
-        const char* stop = FindLineBreakOrNonAscii(p, end);
+        const char* stop = FindContentRunEnd<true>(p, end);
         if (stop != p) {
             Content(p, stop, false);
             p = stop;
@@ -277,11 +293,6 @@ void TextLayout::PreformattedText(const char* p, const char* end) {
             skipLineFeed_ = *p == '\r';
             ++p;
             LineBreak();
-            continue;
-        }
-        if (const char* after = SkipMultibyteCharacters(p, end); after != p) {
-            Content(p, after, false);
-            p = after;
             continue;
         }
         const auto* u = reinterpret_cast<const unsigned char*>(p);

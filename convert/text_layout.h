@@ -64,7 +64,16 @@ class TextLayout {
 
     // Text in UTF-8, cut anywhere (a character may be split between two
     // calls); invalid bytes come out as U+FFFD.
-    void Text(std::string_view utf8);
+    void Text(std::string_view utf8) {
+        // Flowing text with no character left cut by the last call, the
+        // usual case, without a call of its own.
+        if (partialLength_ == 0 && preformatted_ == 0) {
+            FlowingText(utf8.data(), utf8.data() + utf8.size());
+            FlushIfFull();
+            return;
+        }
+        TextAfterCutOrPreformatted(utf8);
+    }
     void BeginPreformatted();
     void EndPreformatted();
 
@@ -98,6 +107,7 @@ class TextLayout {
         bool reversed;
     };
 
+    void TextAfterCutOrPreformatted(std::string_view utf8);
     void FlowingText(const char* p, const char* end);
     void PreformattedText(const char* p, const char* end);
     // Writes what comes before content: pending line breaks, indentation,
@@ -111,13 +121,29 @@ class TextLayout {
     void Append(const char* bytes, std::size_t count) {
         if (count > kOutputCapacity - used_) return AppendSlowly(bytes, count);
         char* to = buffer_.get() + used_;
-        if (count <= 16) {  // words: a call to memcpy costs more than the copy
+        // Words: a call to memcpy costs more than the copy, and so does a
+        // loop over the bytes. Two moves of 8 (or 4) bytes that overlap in
+        // the middle copy 8 to 16 (or 4 to 8) bytes without a loop.
+        if (count >= 8 && count <= 16) {
+            CopyOverlapping<8>(to, bytes, count);
+        } else if (count >= 4 && count < 8) {
+            CopyOverlapping<4>(to, bytes, count);
+        } else if (count < 4) {
             for (std::size_t i = 0; i < count; ++i)
                 to[i] = bytes[i];
         } else {
             std::memcpy(to, bytes, count);
         }
         used_ += count;
+    }
+    // `count` bytes, from kWord to 2 * kWord, as two words.
+    template <std::size_t kWord>
+    static void CopyOverlapping(char* to, const char* from, std::size_t count) {
+        char head[kWord], last[kWord];
+        std::memcpy(head, from, kWord);
+        std::memcpy(last, from + count - kWord, kWord);
+        std::memcpy(to, head, kWord);
+        std::memcpy(to + count - kWord, last, kWord);
     }
     void Append(std::string_view bytes) { Append(bytes.data(), bytes.size()); }
     void AppendSlowly(const char* bytes, std::size_t count);

@@ -166,14 +166,16 @@ constexpr ElementRow kElements[] = {
 #undef QORIL_ROW
 };
 
-// Elements are found by the tokenizer's hash of the name, in an open
-// table four times the size of the list, and compared as two 8-byte words
-// (every known name has at most 16 bytes; the tokenizer zeroes the name
-// before reading it).
+// Elements are found by the tokenizer's hash of the name in one look: a
+// multiplier is chosen once so that every known name gets a slot of its
+// own, and the name in the slot is compared as two 8-byte words and a
+// length (every known name has at most 16 bytes; the tokenizer zeroes the
+// name before reading it). Slots without a name hold kUnknown, whose
+// length no name has.
 class ElementIndex {
   public:
-    ElementIndex() {
-        slots_.fill(kUnknown);
+    constexpr ElementIndex() {
+        std::uint32_t hashes[std::size(kElements)] = {};
         for (std::size_t id = 0; id < std::size(kElements); ++id) {
             const std::string_view name = kElements[id].name;
             std::uint64_t words[kMaxTagName / 8] = {};
@@ -181,37 +183,45 @@ class ElementIndex {
                 PutNameByte(words, i, name[i]);
             words_[id][0] = words[0];
             words_[id][1] = words[1];
-            std::size_t slot = Hash(name) & kMask;
-            while (slots_[slot] != kUnknown)
-                slot = (slot + 1) & kMask;
-            slots_[slot] = static_cast<std::uint8_t>(id);
+            lengths_[id] = static_cast<std::uint8_t>(name.size());
+            hashes[id] = TagNameHash(words, name.size(), 0);
+        }
+        words_[kUnknown][0] = words_[kUnknown][1] = 0;
+        lengths_[kUnknown] = 0xFF;
+        for (multiplier_ = 0x9E3779B1u;; multiplier_ += 2) {
+            slots_.fill(kUnknown);
+            bool distinct = true;
+            for (std::size_t id = 0; id < std::size(kElements) && distinct; ++id) {
+                std::uint8_t& slot = slots_[Slot(hashes[id])];
+                distinct = slot == kUnknown;
+                slot = static_cast<std::uint8_t>(id);
+            }
+            if (distinct) break;
         }
     }
     std::uint8_t Find(const Tag& tag) const {
-        if (tag.nameLength > 16 || tag.nameTooLong) return kUnknown;
-        const std::uint64_t* name = tag.nameWords;
-        for (std::size_t slot = tag.nameHash & kMask;; slot = (slot + 1) & kMask) {
-            const std::uint8_t id = slots_[slot];
-            if (id == kUnknown) return id;
-            if (words_[id][0] == name[0] && words_[id][1] == name[1]) return id;
-        }
+        const std::uint8_t id = slots_[Slot(tag.nameHash)];
+        const bool same = words_[id][0] == tag.nameWords[0] && words_[id][1] == tag.nameWords[1] &&
+                          lengths_[id] == tag.nameLength;
+        return same ? id : static_cast<std::uint8_t>(kUnknown);
     }
 
   private:
-    static constexpr std::size_t kMask = 511;
-    static std::uint32_t Hash(std::string_view name) {
-        std::uint64_t words[kMaxTagName / 8] = {};
-        for (std::size_t i = 0; i < name.size(); ++i)
-            PutNameByte(words, i, name[i]);
-        return TagNameHash(words, name.size(), 0);
+    static constexpr unsigned kSlotBits = 12;
+    constexpr std::size_t Slot(std::uint32_t hash) const {
+        return (hash * multiplier_) >> (32 - kSlotBits);
     }
-    std::array<std::uint8_t, kMask + 1> slots_;
-    std::uint64_t words_[std::size(kElements)][2];
+    std::uint32_t multiplier_ = 0;
+    std::array<std::uint8_t, std::size_t{1} << kSlotBits> slots_ = {};
+    std::uint64_t words_[std::size(kElements) + 1][2] = {};
+    std::uint8_t lengths_[std::size(kElements) + 1] = {};
 };
 
+// Worked out by the compiler: no test at each use whether it is built.
+constexpr ElementIndex kElementIndex;
+
 const ElementIndex& Elements() {
-    static const ElementIndex index;
-    return index;
+    return kElementIndex;
 }
 
 bool IsHeading(std::uint8_t id) {
@@ -256,7 +266,7 @@ VisibleTree::VisibleTree(TextLayout& layout) : layout_(layout) {
         OpenElement e{};
         e.id = id;
         e.ns = Namespace::kHtml;
-        htmlBoundaryKinds_[id] = static_cast<std::uint8_t>(BoundaryKindsOf(e));
+        BoundaryLanes(BoundaryKindsOf(e), htmlBoundaryLanes_[id]);
     }
     std::fill(std::begin(innermostByName_), std::end(innermostByName_), -1);
 }
@@ -299,6 +309,13 @@ unsigned VisibleTree::BoundaryKindsOf(const OpenElement& e) {
            bit(special && !(html && (e.id == kAddress || e.id == kDiv || e.id == kP)),
                kListSiblingBoundary) |
            bit(html, kHtmlBoundary);
+}
+
+void VisibleTree::BoundaryLanes(unsigned kinds, std::uint64_t (&lanes)[2]) {
+    std::int16_t entries[8] = {};
+    for (unsigned k = kinds; k != 0; k &= k - 1)
+        entries[__builtin_ctz(k)] = -1;
+    std::memcpy(lanes, entries, sizeof entries);
 }
 
 bool VisibleTree::Matches(const OpenElement& e, const Tag& tag, std::uint8_t id) const {
@@ -677,14 +694,21 @@ void VisibleTree::Push(const Tag& tag, std::uint8_t id, Namespace ns, bool hides
     e.integration = integration;
     e.nameHash = tag.nameHash;
     const bool html = ns == Namespace::kHtml;
-    const unsigned kinds = html && id < kUnknown ? htmlBoundaryKinds_[id] : BoundaryKindsOf(e);
-    if (index == 0) {
-        std::fill(std::begin(e.boundary), std::end(e.boundary), std::int16_t{-1});
+    // The boundaries are those of the element below, with this one in
+    // place of each kind it is: a blend of two words, without a loop.
+    std::uint64_t lanes[2];
+    if (html && id < kUnknown) {
+        lanes[0] = htmlBoundaryLanes_[id][0];
+        lanes[1] = htmlBoundaryLanes_[id][1];
     } else {
-        std::memcpy(e.boundary, stack_[index - 1].boundary, sizeof e.boundary);
+        BoundaryLanes(BoundaryKindsOf(e), lanes);
     }
-    for (unsigned k = kinds; k != 0; k &= k - 1)
-        e.boundary[__builtin_ctz(k)] = index;
+    std::uint64_t below[2] = {~std::uint64_t{0}, ~std::uint64_t{0}};  // -1: none
+    if (index > 0) std::memcpy(below, stack_[index - 1].boundary, sizeof below);
+    const std::uint64_t here = static_cast<std::uint16_t>(index) * 0x0001000100010001ull;
+    for (int i = 0; i < 2; ++i)
+        below[i] = (below[i] & ~lanes[i]) | (here & lanes[i]);
+    std::memcpy(e.boundary, below, sizeof below);
     std::int16_t& innermost = innermostByName_[NameSlot(id, tag.nameHash)];
     e.sameNameBelow = innermost;
     innermost = index;

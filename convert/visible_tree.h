@@ -79,8 +79,12 @@ class VisibleTree final : public TokenHandler {
         bool integration;  // an HTML integration point inside svg or math
         std::uint32_t nameHash;
         std::int16_t sameNameBelow;  // the next open element with the same name
-        std::int16_t boundary[kBoundaryCount];
+        // Padded to 8 entries, moved as two 8-byte words.
+        alignas(8) std::int16_t boundary[8];
     };
+    static_assert(kBoundaryCount <= 8);
+    // For each boundary kind set in `kinds`, all ones in that entry.
+    static void BoundaryLanes(unsigned kinds, std::uint64_t (&lanes)[2]);
     static constexpr std::size_t kNameSlots = 256 + 256;
 
     TokenizerState HtmlStartTag(const Tag& tag, std::uint8_t id);
@@ -121,8 +125,9 @@ class VisibleTree final : public TokenHandler {
     // hash), linked through sameNameBelow.
     std::int16_t innermostByName_[kNameSlots];
     std::size_t hiddenDepth_ = 0;  // open elements that hide
-    // BoundaryKindsOf for every known HTML element, worked out once.
-    std::uint8_t htmlBoundaryKinds_[256] = {};
+    // BoundaryLanes of BoundaryKindsOf for every known HTML element, worked
+    // out once.
+    std::uint64_t htmlBoundaryLanes_[256][2] = {};
     // Inside the text of title, textarea, style, ...: whether it shows and
     // how the layout took its start.
     bool inRawText_ = false;
