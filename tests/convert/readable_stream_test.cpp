@@ -38,6 +38,9 @@ const std::vector<std::string>& TrickyPages() {
         "text then <!-- comment never ends",
         "<p>text then &#x4E2",
         "<p>text then \xE4\xB8",
+        // A raw no-break space after a space at a line's end: no trailing
+        // blank, whether the piece was cut after the word or not.
+        "& \xC2\xA0<a>d \xC2\xA0<i>x \xC2\xA0<br>y",
     };
     return pages;
 }
