@@ -29,27 +29,16 @@ echo "== AddressSanitizer + UndefinedBehaviorSanitizer build =="
 time cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQORIL_SANITIZE=ON \
     -DQORIL_BUILD_BENCH=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 time cmake --build build/sanitize -j "$jobs"
-# LeakSanitizer's own stop-the-world tracer now and then crashes at a
-# process's exit after every test in it passed ("Tracer caught signal 11",
-# "LeakSanitizer has encountered a fatal error"), a fault of the sanitizer,
-# not of the code. Only when that is what failed are the failed tests run
-# once more; any other failure fails the run at once.
-sanitize_log="$root/build/sanitize/ctest.log"
-sanitize_status=0
-time env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir build/sanitize --output-on-failure -j "$jobs" 2>&1 |
-    tee "$sanitize_log" || sanitize_status=$?
-if [ "$sanitize_status" -ne 0 ]; then
-    if grep -q "LeakSanitizer has encountered a fatal error" "$sanitize_log" &&
-        ! grep -qE "^(FAIL!|\[  FAILED  \]) " "$sanitize_log" &&
-        ! grep -q "ERROR: AddressSanitizer\|runtime error:\|SUMMARY: " "$sanitize_log"; then
-        echo "LeakSanitizer's tracer crashed: the failed tests once more"
-        env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-            ctest --test-dir build/sanitize --output-on-failure --rerun-failed
-    else
-        exit "$sanitize_status"
-    fi
-fi
+# intercept_tls_get_addr=0: GCC 12's sanitizer runtime takes a block of
+# dynamic TLS that malloc placed at a certain offset in its page for a
+# header of glibc before 2.25 and reads past it; LeakSanitizer's tracer then
+# crashes at the process's exit ("Tracer caught signal 11", "LeakSanitizer
+# has encountered a fatal error") after every test passed, always for the
+# same binary and memory layout. Without the interception, leaks are still
+# found; only memory reachable from dynamic TLS alone is not scanned.
+time env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 \
+    UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
 
 # The tests of tests/wait, tests/sources and tests/web, whose code runs
 # threads or processes at once (the waits, the run's pipeline, the web
