@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "convert/convert.h"
@@ -72,7 +73,11 @@ std::string Straddling(const std::string& head, const std::string& filler,
     return page;
 }
 
-TEST(StreamSourceTextTest, EqualsTheWholePageAtEveryCut) {
+// One kind of page in one style per instance, so that the four, each a
+// few hundred pages of a megabyte, run side by side.
+class EveryCutTest : public ::testing::TestWithParam<std::tuple<int, bool>> {};
+
+TEST_P(EveryCutTest, EqualsTheWholePageAtEveryCut) {
     struct Kind {
         const char* name;
         std::string head;
@@ -102,8 +107,10 @@ TEST(StreamSourceTextTest, EqualsTheWholePageAtEveryCut) {
         {"undeclared GBK", "<html><body>", "<p>" + gbk + " text &amp; more</p>\r\n", gbkSnippets},
         {"declared UTF-8", "<meta charset=utf-8>", "<div>" + utf8 + " text</div>\n", utf8Snippets},
     };
+    const Kind& kind = kinds[std::get<0>(GetParam())];
+    const bool readable = std::get<1>(GetParam());
     qoril::testing::TempDir dir;
-    for (const Kind& kind : kinds) {
+    {
         for (const std::string& snippet : kind.snippets) {
             // Cut after its first bytes, its middle, and before its last.
             std::set<std::size_t> intos;
@@ -116,7 +123,7 @@ TEST(StreamSourceTextTest, EqualsTheWholePageAtEveryCut) {
                 const std::string path = dir.File("page.html", page);
                 for (const TextEncoding encoding :
                      {TextEncoding::kGbk, TextEncoding::kUtf8, TextEncoding::kGb18030}) {
-                    for (const bool readable : {false, true}) {
+                    {
                         Collected out;
                         const SourceFault fault = qoril::sources::StreamSourceText(
                             Source{SourceKind::kLocalFile, path}, FetchSettings{}, out,
@@ -138,6 +145,9 @@ TEST(StreamSourceTextTest, EqualsTheWholePageAtEveryCut) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(KindsAndStyles, EveryCutTest,
+                         ::testing::Combine(::testing::Values(0, 1), ::testing::Bool()));
 
 // A web page streams from the network in the pieces the connection gives,
 // its charset from the header; the text equals the whole page's.
