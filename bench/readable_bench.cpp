@@ -2,13 +2,16 @@
 // pages (the Chinese one turned into UTF-8, as the page decoder hands it
 // on), and its cost per byte on hostile shapes beside a real page's. The
 // text goes to a sink that only counts it, as a caller writing a file
-// would take it piece by piece.
+// would take it piece by piece. The tokenizer is also run alone, with a
+// handler that only counts what it is handed: the bound below which the
+// whole converter cannot go.
 //
 //   qoril-bench-readable [benchmark flags]
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "convert/html_tokenizer.h"
 #include "convert/readable.h"
 #include "corpus.h"
 #include "decode/decode.h"
@@ -54,6 +57,48 @@ void BM_ReadableChinesePage(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadableEnglishPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadableChinesePage)->Unit(benchmark::kMillisecond);
+
+// Takes the tokens and keeps nothing of them; every tag leaves the
+// tokenizer in the data state, as nearly all tags of a page do.
+class CountingHandler final : public qoril::convert::TokenHandler {
+  public:
+    void Text(std::string_view text) override { bytes_ += text.size(); }
+    qoril::convert::TokenizerState StartTag(const qoril::convert::Tag& tag) override {
+        bytes_ += tag.nameLength;
+        return qoril::convert::TokenizerState::kData;
+    }
+    void EndTag(const qoril::convert::Tag& tag) override { bytes_ += tag.nameLength; }
+    bool InForeignContent() const override { return false; }
+    void EndOfFile() override {}
+    std::size_t Bytes() const { return bytes_; }
+
+  private:
+    std::size_t bytes_ = 0;
+};
+
+void RunTokenizer(benchmark::State& state, const std::string& html) {
+    for (auto _ : state) {
+        CountingHandler handler;
+        qoril::convert::HtmlTokenizer tokenizer(handler);
+        tokenizer.Feed(html);
+        tokenizer.Finish();
+        benchmark::DoNotOptimize(handler.Bytes());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(html.size()));
+    state.counters["per_byte"] = benchmark::Counter(
+        static_cast<double>(html.size()),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_TokenizerAloneEnglishPage(benchmark::State& state) {
+    RunTokenizer(state, English());
+}
+void BM_TokenizerAloneChinesePage(benchmark::State& state) {
+    RunTokenizer(state, Chinese());
+}
+BENCHMARK(BM_TokenizerAloneEnglishPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TokenizerAloneChinesePage)->Unit(benchmark::kMillisecond);
 
 std::string Repeat(const std::string& unit, std::size_t count) {
     std::string out;
