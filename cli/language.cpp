@@ -83,6 +83,17 @@ std::string ThroughIconv(std::string_view utf8, const char* codeset) {
     return out;
 }
 
+// Whether the messages' simplified Chinese can be written in `codeset`:
+// UTF-8 and the GB sets can; Big5 and the other sets of traditional
+// characters lack most of them ("转换" would come out as "??"), and there
+// English reads better than a message with holes.
+bool CharsetHoldsChinese(std::string_view codeset) {
+    for (const char* name : {"UTF-8", "utf8", "GBK", "CP936", "GB2312", "EUC-CN", "GB18030"}) {
+        if (text::EqualsIgnoreAsciiCase(codeset, name)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string ProgramFolder() {
@@ -106,7 +117,7 @@ void SetUpLanguage() {
     // collation stay those of "C".
     std::setlocale(LC_CTYPE, "");
     std::setlocale(LC_MESSAGES, "");
-    if (InChinese()) {
+    if (InChinese() && CharsetHoldsChinese(::nl_langinfo(CODESET))) {
         // The window's reasons are UTF-8 and hold the system's error texts:
         // these come in UTF-8 too, and every reason is converted as a whole.
         ::bind_textdomain_codeset("libc", "UTF-8");

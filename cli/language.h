@@ -1,8 +1,9 @@
 // The language of the command line's messages. Under a locale whose
-// message catalogue for the program is Chinese (any zh_* locale), the help,
-// every message and every reason are Chinese, in the window's wording;
-// under any other locale, C and POSIX included, they are English, exactly
-// as scripts parse them. Messages are written in the locale's character
+// message catalogue for the program is Chinese (any zh_* locale) and whose
+// character set holds simplified Chinese (UTF-8, GBK, GB2312, GB18030),
+// the help, every message and every reason are Chinese, in the window's
+// wording; under any other locale, C, POSIX and zh_TW.BIG5 included, they
+// are English, exactly as scripts parse them. Messages are written in the locale's character
 // set: the catalogue's texts are converted by gettext, the window's UTF-8
 // reasons by InLocaleCharset.
 #pragma once
@@ -21,8 +22,8 @@ std::string ProgramFolder();
 // Binds the domain to the catalogues beside the program (a build tree) or
 // in its installed share/locale, and takes the character set and the
 // messages' language from the environment. When the catalogue found is not
-// Chinese, both go back to "C", so that every text, the system's error
-// texts too, stays English. Called once, before any message.
+// Chinese, or the character set cannot hold it, both go back to "C", so that every text, the
+// system's error texts too, stays English. Called once, before any message.
 void SetUpLanguage();
 
 // Whether the messages are Chinese: the active catalogue's header (the

@@ -188,9 +188,13 @@ int ConvertIntoFolder(const Options& options) {
     // or all merged into one file.
     sources::SourceList list;
     std::vector<std::string> texts;
+    // The progress line shows a web address as it was typed, in the
+    // terminal's character set; the entries' texts keep it in UTF-8.
+    std::vector<std::string> shown;
     for (const std::string& argument : options.sources) {
         list.push_back(SourceFromArgument(argument, options));
         texts.push_back(CliHost::ItemTextOf(list.back()));
+        shown.push_back(list.back().IsWeb() ? argument : texts.back());
     }
     // Every fetcher is named here, never left to the default: the program
     // fetches through the web module and links no network code.
@@ -222,7 +226,7 @@ int ConvertIntoFolder(const Options& options) {
     plan.pipeline.retries = options.retries;
 
     const bool showProgress = !options.quiet && ::isatty(STDERR_FILENO) == 1;
-    CliHost host(texts, showProgress ? stderr : nullptr);
+    CliHost host(std::move(shown), showProgress ? stderr : nullptr);
     if (!options.quiet) {
         host.retries = [&options](int index, const sources::RetryNotice& notice) {
             ReportRetry(options.sources[static_cast<std::size_t>(index)], notice);

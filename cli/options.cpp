@@ -368,8 +368,9 @@ std::string UsageText() {
            "      convert a page from standard input and read it as UTF-8\n");
     usage += "\n";
     usage +=
-        Tr("Messages are in Chinese under a zh_* locale and in English under any other;\n"
-           "scripts that read them set LC_ALL=C.\n");
+        Tr("Messages are in Chinese under a zh_* locale in UTF-8 or a GB character set\n"
+           "(GBK, GB2312, GB18030) and in English under any other; scripts that read them\n"
+           "set LC_ALL=C.\n");
     usage += "\n";
     usage +=
         Tr("Exit status: 0 when every source was read and every file written, 1 when\n"

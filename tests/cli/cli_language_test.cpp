@@ -160,11 +160,11 @@ TEST_F(CliLanguageTest, EveryMessageInTheLocalesLanguage) {
           "  -h, --help            show this help and exit\n",
           "a web page's to TITLE.txt, after\nthe page's <title>",
           "takes the first source's name followed\n                        by __合并",
-          "in English under any other;\nscripts that read them set LC_ALL=C.\n"},
+          "in English under any other; scripts that read them\nset LC_ALL=C.\n"},
          {"用法：qoril-html2txt-cli [选项]... [源]...\n把 HTML 网页转换为纯文本。\n",
           "  -h, --help                显示此帮助并退出\n",
           "网页的文本写入 标题.txt，以网页的\n<title> 命名", "取第一个源的名称后接 __合并",
-          "在 zh_* 区域设置下，消息为中文"},
+          "GB18030）的 zh_* 区域设置下，消息为中文"},
          QORIL_CLI,
          true},
         {"usage",
@@ -263,17 +263,23 @@ TEST_F(CliLanguageTest, EveryMessageInTheLocalesLanguage) {
 }
 
 // The catalogue serves every zh_* locale, through gettext's fall-back from
-// zh_TW to zh; any other locale keeps every text English, the system's
-// error texts too.
+// zh_TW to zh, whose character set holds simplified Chinese; any other
+// locale keeps every text English, the system's error texts too. Big5 lacks
+// most simplified characters: there Chinese would be a message full of "?".
 TEST_F(CliLanguageTest, EveryChineseLocaleAndNoOther) {
     struct Case {
         const char* locale;
         std::string err;
     };
+    const std::string english = "qoril-html2txt-cli: nothing.html: No such file or directory\n";
     const Case cases[] = {
         {"zh_TW.UTF-8", "qoril-html2txt-cli: nothing.html：文件不存在\n"},
-        {"fr_FR.UTF-8", "qoril-html2txt-cli: nothing.html: No such file or directory\n"},
-        {"C.UTF-8", "qoril-html2txt-cli: nothing.html: No such file or directory\n"},
+        {"zh_SG.GBK",
+         "qoril-html2txt-cli: nothing.html\xA3\xBA\xCE\xC4\xBC\xFE\xB2\xBB\xB4\xE6\xD4\xDA\n"},
+        {"zh_TW.BIG5", english},
+        {"zh_HK.BIG5-HKSCS", english},
+        {"fr_FR.UTF-8", english},
+        {"C.UTF-8", english},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale);
@@ -327,8 +333,18 @@ TEST_F(CliLanguageTest, AnAddressTypedInTheLocalesCharsetIsRequestedInUtf8) {
         asked.clear();
         const Result links = Run(c.environment, "--links '" + c.address + "'");
         EXPECT_EQ(links.status, 0) << links.err;
-        std::lock_guard<std::mutex> lock(mutex);
-        EXPECT_EQ(asked, std::vector<std::string>{"/%E7%9B%AE%E5%BD%95"});
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            EXPECT_EQ(asked, std::vector<std::string>{"/%E7%9B%AE%E5%BD%95"});
+        }
+        // On a terminal (script gives the program one), the progress line
+        // shows the address as it was typed, in the terminal's set.
+        WriteFile(dir_ / "progress.sh", qoril::testing::CliCommand(dir_, c.environment) +
+                                            " -o shown '" + c.address + "'\n");
+        const Result terminal =
+            qoril::testing::RunInFolder(dir_, "script -qec 'sh progress.sh' /dev/null");
+        EXPECT_EQ(terminal.status, 0) << terminal.err;
+        EXPECT_TRUE(Has(terminal.out, "[1/1] " + c.address)) << terminal.out;
     }
 }
 
