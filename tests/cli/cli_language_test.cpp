@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <random>
 #include <string>
@@ -304,11 +303,7 @@ TEST_F(CliLanguageTest, AnAddressTypedInTheLocalesCharsetIsRequestedInUtf8) {
     std::string why;
     const std::optional<std::string> gbk = Locale("zh_CN.GBK", &why);
     if (!gbk) GTEST_SKIP() << why;
-    std::mutex mutex;
-    std::vector<std::string> asked;
-    RawServer server([&](const RawRequest& request) {
-        std::lock_guard<std::mutex> lock(mutex);
-        asked.push_back(request.Target());
+    RawServer server([](const RawRequest&) {
         RawReply reply;
         reply.bytes = HttpReply(200, {}, "<title>t</title>x");
         return reply;
@@ -323,19 +318,12 @@ TEST_F(CliLanguageTest, AnAddressTypedInTheLocalesCharsetIsRequestedInUtf8) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.environment);
-        for (const std::string& mode : {std::string("--stdout"), std::string("-o out")}) {
-            asked.clear();
+        for (const std::string& mode :
+             {std::string("--stdout"), std::string("-o out"), std::string("--links")}) {
+            const std::size_t before = server.Requests().size();
             const Result r = Run(c.environment, mode + " '" + c.address + "'");
             EXPECT_EQ(r.status, 0) << r.err;
-            std::lock_guard<std::mutex> lock(mutex);
-            EXPECT_EQ(asked, std::vector<std::string>{"/%E7%9B%AE%E5%BD%95"});
-        }
-        asked.clear();
-        const Result links = Run(c.environment, "--links '" + c.address + "'");
-        EXPECT_EQ(links.status, 0) << links.err;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            EXPECT_EQ(asked, std::vector<std::string>{"/%E7%9B%AE%E5%BD%95"});
+            EXPECT_EQ(server.Targets(before), std::vector<std::string>{"/%E7%9B%AE%E5%BD%95"});
         }
         // On a terminal (script gives the program one), the progress line
         // shows the address as it was typed, in the terminal's set.

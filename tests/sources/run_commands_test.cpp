@@ -830,13 +830,7 @@ TEST(AddressFormTest, NonAsciiLinksAreKeptAndRequestedInUtf8) {
     for (const auto encoding :
          {qoril::sources::TextEncoding::kGbk, qoril::sources::TextEncoding::kUtf8}) {
         SCOPED_TRACE(static_cast<int>(encoding));
-        std::mutex mutex;
-        std::vector<std::string> asked;
-        RawServer server([&](const RawRequest& request) {
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                asked.push_back(request.Target());
-            }
+        RawServer server([](const RawRequest&) {
             RawReply reply;
             // The label's ß is one GBK lacks.
             reply.bytes = HttpReply(200, {"Content-Type: text/html; charset=utf-8"},
@@ -855,7 +849,7 @@ TEST(AddressFormTest, NonAsciiLinksAreKeptAndRequestedInUtf8) {
         TempDir out;
         front.folder = out.Path().string();
         RunOver(front);
-        std::lock_guard<std::mutex> lock(mutex);
+        std::vector<std::string> asked = server.Targets();
         std::sort(asked.begin(), asked.end());  // fetched a few at once
         EXPECT_EQ(asked,
                   (std::vector<std::string>{"/%E7%9B%AE%E5%BD%95", "/%E7%9B%AE%E5%BD%95",
@@ -867,13 +861,7 @@ TEST(AddressFormTest, NonAsciiLinksAreKeptAndRequestedInUtf8) {
 // browsers send it (a character the encoding lacks as its "&#N;"); its path
 // in UTF-8 all the same.
 TEST(AddressFormTest, ALinksQueryIsSentInItsPagesEncoding) {
-    std::mutex mutex;
-    std::vector<std::string> asked;
-    RawServer server([&](const RawRequest& request) {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            asked.push_back(request.Target());
-        }
+    RawServer server([](const RawRequest&) {
         RawReply reply;
         reply.bytes = HttpReply(
             200, {"Content-Type: text/html; charset=gbk"},
@@ -893,9 +881,8 @@ TEST(AddressFormTest, ALinksQueryIsSentInItsPagesEncoding) {
     TempDir out;
     front.folder = out.Path().string();
     RunOver(front);
-    std::lock_guard<std::mutex> lock(mutex);
-    EXPECT_EQ(asked, (std::vector<std::string>{
-                         "/", "/%E6%90%9C%E7%B4%A2?q=%D6%D0%CE%C4&e=%26%23128512%3B"}));
+    EXPECT_EQ(server.Targets(), (std::vector<std::string>{
+                                    "/", "/%E6%90%9C%E7%B4%A2?q=%D6%D0%CE%C4&e=%26%23128512%3B"}));
 }
 
 }  // namespace

@@ -121,6 +121,14 @@ std::vector<RawRequest> RawServer::Requests() const {
     return requests_;
 }
 
+std::vector<std::string> RawServer::Targets(std::size_t from) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::string> targets;
+    for (std::size_t i = from; i < requests_.size(); ++i)
+        targets.push_back(requests_[i].Target());
+    return targets;
+}
+
 void RawServer::AcceptLoop() {
     for (;;) {
         pollfd fds[2] = {{listenFd_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};

@@ -57,6 +57,9 @@ class RawServer {
     int Port() const { return port_; }
     std::string Url(const std::string& path = "/") const;
     std::vector<RawRequest> Requests() const;
+    // The targets of the requests received so far, from the `from`th on,
+    // in the order they came.
+    std::vector<std::string> Targets(std::size_t from = 0) const;
     // Connections that the client closed (or that broke) so far.
     int ClosedConnections() const { return closed_.load(); }
 
