@@ -31,6 +31,15 @@ const std::string& Chinese() {
     return page;
 }
 
+// Throughput and time per byte of the page read at each iteration.
+void CountPageBytes(benchmark::State& state, std::size_t pageBytes) {
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(pageBytes));
+    state.counters["per_byte"] = benchmark::Counter(
+        static_cast<double>(pageBytes),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 void Run(benchmark::State& state, const std::string& html) {
     std::size_t textBytes = 0;
     for (auto _ : state) {
@@ -41,11 +50,7 @@ void Run(benchmark::State& state, const std::string& html) {
         converter.Finish();
         benchmark::DoNotOptimize(textBytes);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                            static_cast<int64_t>(html.size()));
-    state.counters["per_byte"] = benchmark::Counter(
-        static_cast<double>(html.size()),
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    CountPageBytes(state, html.size());
     state.counters["text_bytes"] = static_cast<double>(textBytes);
 }
 
@@ -84,11 +89,7 @@ void RunTokenizer(benchmark::State& state, const std::string& html) {
         tokenizer.Finish();
         benchmark::DoNotOptimize(handler.Bytes());
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                            static_cast<int64_t>(html.size()));
-    state.counters["per_byte"] = benchmark::Counter(
-        static_cast<double>(html.size()),
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    CountPageBytes(state, html.size());
 }
 
 void BM_TokenizerAloneEnglishPage(benchmark::State& state) {
