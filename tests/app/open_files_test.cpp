@@ -145,6 +145,25 @@ class OpenFilesTest : public QObject {
                            QStringLiteral("第1章.html")}
             << QStringList{QStringLiteral("第1章.html"), QStringLiteral("第2章.html"),
                            QStringLiteral("第10章.html")};
+        // Chapters saved by their titles: the numbers after 第 by value,
+        // whether written with units, digit by digit, or in digits.
+        const auto html = [](std::initializer_list<const char*> names) {
+            QStringList list;
+            for (const char* name : names)
+                list << QString::fromUtf8(name) + QStringLiteral(".html");
+            return list;
+        };
+        QTest::newRow("chapters in Chinese numerals")
+            << html({"第十二章 归途", "第二章", "第一百零一章", "第一章", "第二十章", "第十章",
+                     "第三章", "第九十九章", "第一〇五章"})
+            << html({"第一章", "第二章", "第三章", "第十章", "第十二章 归途", "第二十章",
+                     "第九十九章", "第一百零一章", "第一〇五章"});
+        QTest::newRow("numerals and digits together")
+            << html({"第3章", "第二章", "第一章", "第一万二千章", "第11999章"})
+            << html({"第一章", "第二章", "第3章", "第11999章", "第一万二千章"});
+        QTest::newRow("volumes, then chapters")
+            << html({"第二卷 第一章", "第一卷 第十章", "第一卷 第二章"})
+            << html({"第一卷 第二章", "第一卷 第十章", "第二卷 第一章"});
         QTest::newRow("case ignored")
             << QStringList{QStringLiteral("c.HTML"), QStringLiteral("b.html"),
                            QStringLiteral("A.html")}
