@@ -83,15 +83,21 @@ std::string ThroughIconv(std::string_view utf8, const char* codeset) {
     return out;
 }
 
+// Whether `codeset` is GBK or one of its kin (GB2312, GB18030).
+bool IsGbCharset(std::string_view codeset) {
+    for (const char* name : {"GBK", "CP936", "GB2312", "EUC-CN", "GB18030"}) {
+        if (text::EqualsIgnoreAsciiCase(codeset, name)) return true;
+    }
+    return false;
+}
+
 // Whether the messages' simplified Chinese can be written in `codeset`:
 // UTF-8 and the GB sets can; Big5 and the other sets of traditional
 // characters lack most of them ("转换" would come out as "??"), and there
 // English reads better than a message with holes.
 bool CharsetHoldsChinese(std::string_view codeset) {
-    for (const char* name : {"UTF-8", "utf8", "GBK", "CP936", "GB2312", "EUC-CN", "GB18030"}) {
-        if (text::EqualsIgnoreAsciiCase(codeset, name)) return true;
-    }
-    return false;
+    return text::EqualsIgnoreAsciiCase(codeset, "UTF-8") ||
+           text::EqualsIgnoreAsciiCase(codeset, "utf8") || IsGbCharset(codeset);
 }
 
 }  // namespace
@@ -163,11 +169,7 @@ std::string EnvironmentCharset() {
 }  // namespace
 
 bool LocaleCharsetIsGbk() {
-    const std::string codeset = EnvironmentCharset();
-    for (const char* name : {"GBK", "CP936", "GB2312", "EUC-CN", "GB18030"}) {
-        if (text::EqualsIgnoreAsciiCase(codeset, name)) return true;
-    }
-    return false;
+    return IsGbCharset(EnvironmentCharset());
 }
 
 std::string FromLocaleCharset(std::string_view text) {
