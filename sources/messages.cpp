@@ -70,6 +70,8 @@ std::string DescribeSourceFault(const SourceFault& fault) {
                     return "网址无法解析";
                 case web::Failure::kNotHttp:
                     return "服务器的回复不是 HTTP";
+                case web::Failure::kHeadersTooLarge:
+                    return "服务器的响应头过大";
                 default:
                     return std::string("下载失败（") + web::DescribeFailure(fault.web) + "）";
             }

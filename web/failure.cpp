@@ -43,6 +43,8 @@ const char* DescribeFailure(Failure failure) {
             return N_("the address cannot be parsed");
         case Failure::kNotHttp:
             return N_("the reply is not HTTP");
+        case Failure::kHeadersTooLarge:
+            return N_("the server's response headers are too large");
         case Failure::kOther:
             break;
     }

@@ -25,6 +25,7 @@ enum class Failure {
     kNotWebAddress,      // a scheme other than http and https (mailto:, ftp:, ...)
     kUnparsableAddress,  // no host, a blank in the host, a port that is no port
     kNotHttp,            // the server's reply did not start with an HTTP status line
+    kHeadersTooLarge,    // a header line or the header block passed libcurl's limit
 };
 
 // A short English text naming the failure, for messages.

@@ -128,8 +128,12 @@ std::size_t TakeHeaderLine(Transfer& transfer, std::string_view line) {
         transfer.responseHost = HostOfCurrentRequest(transfer.handle);
         transfer.bodyStarted = false;
         transfer.streaming = false;
+        transfer.headersEnded = false;
     }
-    if (line == "\r\n" || line == "\n") return line.size();
+    if (line == "\r\n" || line == "\n") {
+        transfer.headersEnded = true;
+        return line.size();
+    }
     transfer.headers.append(line);
     if (transfer.headers.back() != '\n') transfer.headers += "\r\n";
     if (text::FindIgnoreCase(line, "set-cookie:") == 0) transfer.anySetCookie = true;
@@ -147,7 +151,9 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
 }
 
 int OnRequestSent(void* user, char*, char*, int, int) {
-    ++static_cast<Transfer*>(user)->requests;
+    auto* transfer = static_cast<Transfer*>(user);
+    ++transfer->requests;
+    transfer->headersEnded = false;  // the next response's headers are to come
     return CURL_PREREQFUNC_OK;
 }
 
@@ -197,7 +203,17 @@ Failure FailureOf(CURLcode code, const Transfer& transfer) {
             return redirected ? Failure::kBadRedirect : Failure::kNotWebAddress;
         case CURLE_WEIRD_SERVER_REPLY:
             return Failure::kNotHttp;
+#if LIBCURL_VERSION_NUM >= 0x080600
+        case CURLE_TOO_LARGE:
+            return Failure::kHeadersTooLarge;
+#endif
         case CURLE_OUT_OF_MEMORY:
+            // Before 8.6 libcurl refused a header line over its limit
+            // (100 KiB) as out of memory, without a word of its own. Our
+            // own allocations report themselves (outOfMemory above), so
+            // this code while a response's headers were still coming is
+            // that limit, not a process short of memory.
+            if (transfer.requests > 0 && !transfer.headersEnded) return Failure::kHeadersTooLarge;
             return Failure::kOutOfMemory;
         case CURLE_ABORTED_BY_CALLBACK:
             return Failure::kTimedOut;

@@ -28,9 +28,10 @@ struct Transfer {
     bool anySetCookie = false;  // some response of the exchange set cookies
     bool bodyCut = false;
     bool bodyStarted = false;
-    bool outOfMemory = false;  // the body could not grow: the transfer stopped
-    int requests = 0;          // requests sent, one per address followed
-    int responses = 0;         // status lines received, one per response
+    bool outOfMemory = false;   // the body could not grow: the transfer stopped
+    int requests = 0;           // requests sent, one per address followed
+    int responses = 0;          // status lines received, one per response
+    bool headersEnded = false;  // the latest response's header block is complete
     // A body handed on as it comes rather than collected. The stream is
     // called only under `streamLock` and while `*abandoned` is false, so
     // that a caller that gave the exchange up is never called back.

@@ -169,6 +169,9 @@ TEST_F(CliFetchTest, ReasonsSayWhatHappened) {
             reply.bytes = "hello";
         } else if (request.Target() == "/missing") {
             reply.bytes = HttpReply(404, {}, "gone", "Not Found");
+        } else if (request.Target() == "/bigheader") {
+            // One header line past libcurl's limit of 100 KiB.
+            reply.bytes = HttpReply(200, {"X-Big: " + std::string(150 * 1024, 'a')}, "ok");
         } else if (request.Target() == "/busy") {
             reply.bytes = HttpReply(503, {}, "busy", "");  // no phrase: the standard one
         } else {
@@ -189,6 +192,8 @@ TEST_F(CliFetchTest, ReasonsSayWhatHappened) {
         {"hello", server.Url("/hello"), server.Url("/hello") + ": the reply is not HTTP"},
         {"br", server.Url("/br"), server.Url("/br") + ": unsupported content coding"},
         {"missing", server.Url("/missing"), server.Url("/missing") + ": HTTP 404 Not Found"},
+        {"bigheader", server.Url("/bigheader"),
+         server.Url("/bigheader") + ": the server's response headers are too large"},
         {"busy", "--retries=0 " + server.Url("/busy"),
          server.Url("/busy") + ": HTTP 503 Service Unavailable"},
         {"ftp", "ftp://x/y", "ftp://x/y: not a web address"},

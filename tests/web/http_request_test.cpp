@@ -224,6 +224,9 @@ TEST(HttpRequestTest, FailuresNameWhatHappened) {
             reply.bytes = "HTTP/1.1 2x0 OK\r\n\r\nok";
         } else if (target == "/nocolon") {
             reply.bytes = "HTTP/1.1 200 OK\r\nno colon in this line\r\nContent-Length: 2\r\n\r\nok";
+        } else if (target == "/bigheader") {
+            // One header line past libcurl's limit of 100 KiB.
+            reply.bytes = HttpReply(200, {"X-Big: " + std::string(150 * 1024, 'a')}, "ok");
         } else if (target == "/to-mailto") {
             reply.bytes = HttpReply(302, {"Location: mailto:a@example.com"}, "");
         } else if (target == "/to-hello") {
@@ -259,6 +262,7 @@ TEST(HttpRequestTest, FailuresNameWhatHappened) {
         {"http://127.0.0.1:" + port + "/badstatus", Failure::kNotHttp, true},
         {"http://127.0.0.1:" + port + "/nocolon", Failure::kNotHttp, true},
         {"http://127.0.0.1:" + port + "/to-hello", Failure::kNotHttp, true},
+        {"http://127.0.0.1:" + port + "/bigheader", Failure::kHeadersTooLarge, true},
         {"http://127.0.0.1:" + port + "/to-mailto", Failure::kBadRedirect, true},
         {"http://127.0.0.1:" + port + "/to-bad-host", Failure::kBadRedirect, true},
     };
@@ -274,6 +278,8 @@ TEST(HttpRequestTest, FailuresNameWhatHappened) {
     EXPECT_STREQ(DescribeFailure(Failure::kNotWebAddress), "not a web address");
     EXPECT_STREQ(DescribeFailure(Failure::kUnparsableAddress), "the address cannot be parsed");
     EXPECT_STREQ(DescribeFailure(Failure::kNotHttp), "the reply is not HTTP");
+    EXPECT_STREQ(DescribeFailure(Failure::kHeadersTooLarge),
+                 "the server's response headers are too large");
 }
 
 TEST(HttpRequestTest, AddressesAreTrimmedAndControlCharactersRefused) {
