@@ -5,7 +5,19 @@
 # run threads or processes at once in a ThreadSanitizer build without the
 # window (and without Qt), and every fuzz target for a minute. Every build
 # treats compiler warnings as errors. Each stage reports its time.
+#   scripts/test.sh          everything, as CI runs it
+#   scripts/test.sh --quick  the formatting, one release build without the
+#                            benchmarks, and every test not labelled "slow"
 set -euo pipefail
+quick=0
+case "${1:-}" in
+    "") ;;
+    --quick) quick=1 ;;
+    *)
+        echo "usage: scripts/test.sh [--quick]" >&2
+        exit 2
+        ;;
+esac
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 bash scripts/install-deps.sh
@@ -13,11 +25,22 @@ bash scripts/install-deps.sh
 export QT_QPA_PLATFORM=offscreen
 jobs="$(nproc)"
 
-# Every C++ file of the checkout, whatever its folder: the tracked ones and
-# the new ones not ignored.
+# Every C++ file of the project, whatever its folder, but for the build
+# folders (ignored by .gitignore): found without git, so that a copy of the
+# project without .git is checked the same way.
 echo "== Formatting (clang-format $(clang-format --version | grep -oE '[0-9]+\.[0-9.]+' | head -1)) =="
-time (git ls-files -z --cached --others --exclude-standard -- '*.cpp' '*.h' |
+time (find . \( -path './build*' -o -path ./.git -o -path ./.cache \) -prune -o \
+    -type f \( -name '*.cpp' -o -name '*.h' \) -print0 |
     xargs -0 clang-format --dry-run --Werror)
+
+if [ "$quick" -eq 1 ]; then
+    echo "== Release build without the benchmarks, tests not labelled slow =="
+    time cmake -S . -B build/quick -G Ninja -DCMAKE_BUILD_TYPE=Release -DQORIL_BUILD_BENCH=OFF \
+        -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+    time cmake --build build/quick -j "$jobs"
+    time ctest --test-dir build/quick --output-on-failure -j "$jobs" -LE slow
+    exit 0
+fi
 
 echo "== Release build =="
 time cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release \

@@ -79,9 +79,12 @@ class CliLanguageTest : public qoril::testing::CliTestBase {
         // glibc's newlocale, which a library of the web module calls when it
         // is loaded, keeps the list of folders it made of LOCPATH with
         // argz_add_sep (where a sanitizer's fast unwinding stops): a leak of
-        // the C library's own that a sanitizer build must not count.
+        // the C library's own that a sanitizer build must not count. The
+        // patterns match anywhere in a frame's name, as the symbolizer may
+        // give the public name (argz_add_sep) or the internal one
+        // (__argz_add_sep).
         const fs::path suppressions = dir_ / "leaks.supp";
-        WriteFile(suppressions, "leak:__newlocale\nleak:__argz_add_sep\n");
+        WriteFile(suppressions, "leak:newlocale\nleak:argz_add_sep\n");
         const std::string environment =
             "LANGUAGE= LOCPATH=\"" + folder.string() + "\" LC_ALL=" + name +
             " LSAN_OPTIONS=\"${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=" + suppressions.string() +
