@@ -175,8 +175,30 @@ int WriteToStandardOutput(const Options& options) {
     return status;
 }
 
+// A usage error, then the exit status that says so.
+int UsageError(const std::string& error) {
+    // TRANSLATORS: the program, the usage error, the program.
+    std::fprintf(stderr, Tr("%s: %s\nTry '%s --help'.\n"), kProgram, error.c_str(), kProgram);
+    return 2;
+}
+
 // The window's conversion run into the output folder, then its report.
 int ConvertIntoFolder(const Options& options) {
+    // A merged name that cannot be a file is refused before anything is
+    // read, rather than cut: a script finds its file under the name it gave.
+    if (options.mergeName) {
+        switch (sources::MergedNameFault(*options.mergeName)) {
+            case sources::NameFault::kNone:
+                break;
+            case sources::NameFault::kTooLong:
+                return UsageError(
+                    Format(Tr("--merge: the name is too long: with .txt it may take at "
+                              "most %zu bytes"),
+                           sources::kFileNameBytes));
+            case sources::NameFault::kControlCharacter:
+                return UsageError(Tr("--merge: the name holds a control character"));
+        }
+    }
     std::error_code error;
     std::filesystem::create_directories(options.outputDir, error);
     if (error) {
@@ -316,12 +338,7 @@ int main(int argc, char** argv) {
     SetUpLanguage();
     const std::vector<std::string> args(argv + 1, argv + argc);
     const ParseResult parsed = ParseOptions(args, ::isatty(STDIN_FILENO) == 1);
-    if (!parsed.error.empty()) {
-        // TRANSLATORS: the program, the usage error, the program.
-        std::fprintf(stderr, Tr("%s: %s\nTry '%s --help'.\n"), kProgram, parsed.error.c_str(),
-                     kProgram);
-        return 2;
-    }
+    if (!parsed.error.empty()) return UsageError(parsed.error);
     if (parsed.options.showHelp) {
         std::fputs(UsageText().c_str(), stdout);
         return 0;

@@ -42,7 +42,7 @@ ConversionRun::ConversionRun(RunPlan plan, Progress& progress, EntryWanted wante
       ownFiles_(SourcesOf(plan_)),
       keptRanges_(plan_.entries.size()) {
     for (const PlannedEntry& entry : plan_.entries) {
-        if (!entry.fileName.empty()) takenNames_.insert(entry.fileName);
+        if (!entry.fileName.empty()) takenNames_.Take(entry.fileName);
     }
 }
 
@@ -55,6 +55,7 @@ RunReport ConversionRun::Run() {
     // Hidden files that killed runs left where unnamed files cannot be
     // made.
     folder_.RemoveStaleTemporaryFiles();
+    ownFiles_.Find(folder_);
     report_.ran = true;
     if (plan_.mergedName) kept_ = std::make_unique<Spool>(folder_.Descriptor(), kKeptMemoryBytes);
     std::vector<int> positions(plan_.entries.size());

@@ -118,7 +118,7 @@ class ConversionRun {
     OwnFiles ownFiles_;
     // The file names given or planned so far: a page named after its
     // title when it is read takes none of them.
-    std::set<std::string> takenNames_;
+    TakenNames takenNames_;
     // The texts of a merged run, one after another in the order they came,
     // and where each entry's text lies in it, so that the merged file can
     // be written again in list order after a retry.

@@ -1,5 +1,12 @@
 #include "entry_names.h"
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
 #include "decode/utf8_text.h"
 #include "web/url.h"
 
@@ -36,20 +43,48 @@ std::string DecodePercents(std::string_view segment) {
     return decoded;
 }
 
-// Cut after a whole UTF-8 character, at most `limit` bytes.
-std::string_view CutUtf8(std::string_view text, std::size_t limit) {
-    if (text.size() <= limit) return text;
-    std::size_t end = limit;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    return text.substr(0, end);
-}
-
-// A title longer than this is cut: room is left for " (NN).txt" within the
-// 255 bytes a file name may take.
+// A title longer than this is cut, well within kFileBaseBytes: a title is
+// prose, and a name is read in a listing.
 constexpr std::size_t kTitleNameBytes = 200;
 
+constexpr char kMergedSuffix[] = "__合并";
+
 }  // namespace
+
+std::string_view CutName(std::string_view name, std::size_t limit) {
+    if (name.size() <= limit) return name;
+    // Back to the first byte of the character the limit falls in.
+    std::size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80)
+        --end;
+    return name.substr(0, end);
+}
+
+std::string FoldedName(std::string_view name) {
+    std::string folded;
+    folded.reserve(name.size());
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(name.data());
+    // ICU walks a string by int32_t offsets; a longer one is never a name.
+    const auto length = static_cast<std::int32_t>(std::min<std::size_t>(name.size(), INT32_MAX));
+    std::int32_t at = 0;
+    while (at < length) {
+        const std::int32_t start = at;
+        UChar32 c = 0;
+        U8_NEXT(bytes, at, length, c);
+        if (c < 0) {
+            folded.append(
+                name.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(at - start)));
+        } else if (c < 0x80) {
+            folded += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        } else {
+            std::uint8_t out[U8_MAX_LENGTH];
+            std::int32_t size = 0;
+            U8_APPEND_UNSAFE(out, size, u_foldCase(c, U_FOLD_CASE_DEFAULT));
+            folded.append(reinterpret_cast<const char*>(out), static_cast<std::size_t>(size));
+        }
+    }
+    return folded;
+}
 
 std::string AddressName(std::string_view address) {
     const std::string fullPath = web::GetUrlPath(address);
@@ -68,7 +103,7 @@ std::string TitleFileBase(std::string_view title) {
     const std::string cleaned = RemoveIllegalNameChars(title);
     std::string_view name = cleaned;
     name.remove_prefix(std::min(name.size(), name.find_first_not_of(". ")));
-    name = CutUtf8(name, kTitleNameBytes);
+    name = CutName(name, kTitleNameBytes);
     while (!name.empty() && name.back() == ' ')
         name.remove_suffix(1);
     return std::string(name);
@@ -77,7 +112,8 @@ std::string TitleFileBase(std::string_view title) {
 std::string OfferedMergedName(const Source& first, const std::string& itemText) {
     const std::string base =
         first.kind == SourceKind::kWebPage ? AddressName(first.location) : itemText;
-    return base + "__合并";
+    const std::size_t room = kFileNameBytes - (sizeof kMergedSuffix - 1) - 4;  // ".txt"
+    return std::string(CutName(base, room)) + kMergedSuffix;
 }
 
 }  // namespace qoril::sources

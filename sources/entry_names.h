@@ -3,12 +3,32 @@
 // never after the whole address run together.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "source.h"
 
 namespace qoril::sources {
+
+// The bytes one file name may take (Linux's NAME_MAX).
+inline constexpr std::size_t kFileNameBytes = 255;
+
+// What a base name (no ".txt") is cut to, from a file name, an address or
+// a link's text: room is left for " (99999)" and ".txt", so that the names
+// of a run keep their whole base however many share it. Past that the
+// base is cut again as the number grows (UniqueFileName).
+inline constexpr std::size_t kFileBaseBytes = kFileNameBytes - 12;
+
+// `name` cut after a whole UTF-8 character, at most `limit` bytes; as it
+// is when it fits.
+std::string_view CutName(std::string_view name, std::size_t limit);
+
+// The key two names share when a folder that ignores letter case (exFAT,
+// FAT, ext4 with casefold, SMB shares) takes them for one: every
+// character replaced by its Unicode simple case folding. Bytes that are
+// not UTF-8 stay as they are.
+std::string FoldedName(std::string_view name);
 
 // A short name for a web address (UTF-8): its last non-empty path segment,
 // percent-escapes decoded where they give UTF-8, without its extension;
@@ -25,7 +45,8 @@ std::string TitleFileBase(std::string_view title);
 
 // The name offered for the merged file, from the first entry of the list:
 // its item text, or, for a page entry (whose item text is its address),
-// the address's short name; followed by "__合并".
+// the address's short name, cut so that it fits a file name with
+// "__合并.txt"; followed by "__合并".
 std::string OfferedMergedName(const Source& first, const std::string& itemText);
 
 }  // namespace qoril::sources

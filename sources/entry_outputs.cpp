@@ -1,8 +1,13 @@
 #include "entry_outputs.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+
+#include "entry_names.h"
 
 namespace qoril::sources {
 
@@ -11,13 +16,56 @@ OwnFiles::OwnFiles(const SourceList& sources) {
         struct stat info {};
         if (!source.IsWeb() && ::stat(source.location.c_str(), &info) == 0) {
             ids_.insert({info.st_dev, info.st_ino});
+            paths_.push_back(source.location);
         }
     }
 }
 
+void OwnFiles::Find(const OutputFolder& folder) {
+    struct stat self {};
+    if (paths_.empty() || ::fstat(folder.Descriptor(), &self) != 0) return;
+    // A source whose path names the run's folder as its own.
+    std::set<std::string> sourceNames;
+    for (const std::string& path : paths_) {
+        const std::string name(FileNameOf(path));
+        const std::string parent = path.size() == name.size() ? std::string(".")
+                                   : path.size() == name.size() + 1
+                                       ? std::string("/")
+                                       : path.substr(0, path.size() - name.size() - 1);
+        struct stat info {};
+        if (::stat(parent.c_str(), &info) == 0 && info.st_dev == self.st_dev &&
+            info.st_ino == self.st_ino) {
+            foldedNames_.insert(FoldedName(name));
+        }
+        sourceNames.insert(FoldedName(name));
+    }
+    // A source reached through another spelling of the folder: an entry of
+    // the folder that has a source's name without case, and is that source
+    // by its inode. Only those few entries are looked at.
+    const int listFd = ::openat(folder.Descriptor(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0) return;
+    DIR* listing = ::fdopendir(listFd);
+    if (listing == nullptr) {
+        ::close(listFd);
+        return;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        std::string folded = FoldedName(entry->d_name);
+        if (sourceNames.count(folded) == 0 || foldedNames_.count(folded) != 0) continue;
+        struct stat info {};
+        if (::fstatat(folder.Descriptor(), entry->d_name, &info, 0) == 0 &&
+            ids_.count({info.st_dev, info.st_ino}) != 0) {
+            foldedNames_.insert(std::move(folded));
+        }
+    }
+    ::closedir(listing);
+}
+
 bool OwnFiles::Holds(const OutputFolder& folder, const std::string& name) const {
+    if (ids_.empty()) return false;
+    if (!foldedNames_.empty() && foldedNames_.count(FoldedName(name)) != 0) return true;
     struct stat info {};
-    return !ids_.empty() && ::fstatat(folder.Descriptor(), name.c_str(), &info, 0) == 0 &&
+    return ::fstatat(folder.Descriptor(), name.c_str(), &info, 0) == 0 &&
            ids_.count({info.st_dev, info.st_ino}) != 0;
 }
 

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "chain.h"
 #include "spool.h"
@@ -25,15 +26,24 @@ class EntryOutput : public TextOutput {
 };
 
 // The files a run reads (its local sources), so that none is written over
-// under another name.
+// under another name: known by their inode numbers, and, once Find has
+// looked through the run's folder, those in it by their names without
+// letter case. A folder that ignores case takes "notes.txt" for a source
+// "notes.TXT", and FUSE gives each spelling an inode number of its own.
 class OwnFiles {
   public:
     explicit OwnFiles(const SourceList& sources);
+    // Notes which sources lie in `folder`: those whose folder is it, and
+    // those that its entries of the same name without case are. Once,
+    // before the run writes; Holds may then be asked from any thread.
+    void Find(const OutputFolder& folder);
     // Whether `name` in `folder` is one of them.
     bool Holds(const OutputFolder& folder, const std::string& name) const;
 
   private:
+    std::vector<std::string> paths_;
     std::set<std::pair<dev_t, ino_t>> ids_;
+    std::set<std::string> foldedNames_;  // FoldedName of those in the folder
 };
 
 // An entry's text streamed into its file, made without a name in the

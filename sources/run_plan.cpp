@@ -7,7 +7,12 @@
 
 namespace qoril::sources {
 
-std::string EntryBaseName(const Source& source, const std::string& itemText) {
+namespace {
+
+constexpr char kTextExtension[] = ".txt";
+constexpr std::size_t kTextExtensionBytes = sizeof kTextExtension - 1;
+
+std::string UncutBaseName(const Source& source, const std::string& itemText) {
     switch (source.kind) {
         case SourceKind::kLocalFile:
             return DeriveOutputName(FileNameOf(source.location), true);
@@ -19,10 +24,32 @@ std::string EntryBaseName(const Source& source, const std::string& itemText) {
     return DeriveOutputName(itemText, false);
 }
 
-std::string UniqueFileName(const std::string& base, std::set<std::string>& taken) {
-    std::string name = base + ".txt";
-    for (int number = 2; !taken.insert(name).second; ++number)
-        name = base + " (" + std::to_string(number) + ").txt";
+// A typed merged name, cleaned; empty when nothing of it is left.
+std::string CleanTypedName(const std::string& typed) {
+    std::string name = RemoveIllegalNameChars(typed);
+    name.erase(0, name.find_first_not_of('.'));
+    return name;
+}
+
+}  // namespace
+
+std::string EntryBaseName(const Source& source, const std::string& itemText) {
+    std::string base = UncutBaseName(source, itemText);
+    base.resize(CutName(base, kFileBaseBytes).size());
+    return base;
+}
+
+bool TakenNames::Take(const std::string& name) {
+    return folded_.insert(FoldedName(name)).second;
+}
+
+std::string UniqueFileName(const std::string& base, TakenNames& taken) {
+    std::string name =
+        std::string(CutName(base, kFileNameBytes - kTextExtensionBytes)) + kTextExtension;
+    for (int number = 2; !taken.Take(name); ++number) {
+        const std::string suffix = " (" + std::to_string(number) + ")" + kTextExtension;
+        name = std::string(CutName(base, kFileNameBytes - suffix.size())) + suffix;
+    }
     return name;
 }
 
@@ -36,7 +63,7 @@ std::vector<PlannedEntry> PlanEntries(const SourceList& sources,
                                       const std::vector<std::string>& itemTexts,
                                       const std::vector<bool>& ticked) {
     std::vector<PlannedEntry> entries;
-    std::set<std::string> taken;
+    TakenNames taken;
     for (std::size_t i = 0; i < sources.size(); ++i) {
         if (i >= ticked.size() || !ticked[i]) continue;
         const std::string itemText = i < itemTexts.size() ? itemTexts[i] : std::string();
@@ -51,10 +78,14 @@ std::vector<PlannedEntry> PlanEntries(const SourceList& sources,
 }
 
 std::string MergedFileName(const std::string& typed, const std::string& offered) {
-    std::string name = RemoveIllegalNameChars(typed);
-    name.erase(0, name.find_first_not_of('.'));
+    std::string name = CleanTypedName(typed);
     if (name.empty()) name = CleanOutputName(offered);
-    return name + ".txt";
+    return std::string(CutName(name, kFileNameBytes - kTextExtensionBytes)) + kTextExtension;
+}
+
+NameFault MergedNameFault(const std::string& typed) {
+    const std::string name = CleanTypedName(typed);
+    return name.empty() ? NameFault::kNone : CheckFileName(name + kTextExtension);
 }
 
 bool IsUsableFolder(const std::string& folder) {

@@ -41,7 +41,7 @@ struct RunPlan {
 };
 
 // The file name of an entry, without ".txt": a local file's name without
-// its extension, a link's item text, cleaned. A page entry (whose item
+// its extension, a link's item text, cleaned and cut to kFileBaseBytes. A page entry (whose item
 // text is its address) is named after its title when it has one (see
 // TitledFileName); this is the name it gets without one, from its address
 // (AddressName).
@@ -51,23 +51,46 @@ std::string EntryBaseName(const Source& source, const std::string& itemText);
 // (UTF-8, empty when it had none), or else the base name from its address.
 std::string TitledBaseName(const PlannedEntry& entry, const std::string& title);
 
-// "BASE.txt", or, while that is in `taken`, "BASE (2).txt", "BASE
-// (3).txt" and so on; `taken` takes the name given.
-std::string UniqueFileName(const std::string& base, std::set<std::string>& taken);
+// The file names a run has given, compared as a folder that ignores letter
+// case compares them (FoldedName): once "Chapter.txt" is taken, so is
+// "chapter.txt", on every file system alike.
+class TakenNames {
+  public:
+    // Takes `name`: false when it, or a name that differs from it only in
+    // letter case, was taken before.
+    bool Take(const std::string& name);
+
+  private:
+    std::set<std::string> folded_;
+};
+
+// "BASE.txt", or, while that is taken, "BASE (2).txt", "BASE (3).txt" and
+// so on; `taken` takes the name given. The base is cut, after a whole
+// character, where the name would not fit kFileNameBytes.
+std::string UniqueFileName(const std::string& base, TakenNames& taken);
 
 // The planned entries of `sources` whose `ticked` says so, in list order,
 // each with its file name. The first entry of a name gets "NAME.txt", a
 // later one "NAME (2).txt", "NAME (3).txt" and so on, so that no text of
 // the run replaces another; files of earlier runs are replaced. Page
 // entries are named by the run, after their titles, when each is read;
-// the names of the others are theirs.
+// the names of the others are theirs. Names that differ only in letter
+// case count as one (TakenNames).
 std::vector<PlannedEntry> PlanEntries(const SourceList& sources,
                                       const std::vector<std::string>& itemTexts,
                                       const std::vector<bool>& ticked);
 
 // The merged file's name as a typed name gives it: cleaned as every output
-// name is, `offered` (cleaned) when it cleans to nothing, and ".txt".
+// name is, `offered` (cleaned) when it cleans to nothing, and ".txt". A
+// typed name too long for a file is cut after a whole character (the
+// window's question; the command line refuses one, see MergedNameFault).
 std::string MergedFileName(const std::string& typed, const std::string& offered);
+
+// Why the merged file's name a user typed cannot be a file as it stands
+// (it holds a control character, or is too long once cleaned and with
+// ".txt"), or nothing. A name that cleans to nothing is no fault: the
+// offered one stands in.
+NameFault MergedNameFault(const std::string& typed);
 
 // The folder is one a run can write into.
 bool IsUsableFolder(const std::string& folder);

@@ -87,6 +87,42 @@ pid_t OwnerOf(std::string_view name) {
     return pid;
 }
 
+// Locks the whole file open as `fd` for as long as that open file
+// description lives: another process's RemoveStaleTemporaryFiles then
+// leaves it alone. A file system without locks refuses, and the file goes
+// on unlocked (its age still guards it).
+void LockWhileWriting(int fd) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ::fcntl(fd, F_OFD_SETLK, &lock);
+}
+
+// Whether the hidden file `name` in the folder open as `folderFd` was left
+// by a process that no longer writes it.
+bool IsStale(int folderFd, const char* name, pid_t owner) {
+    const int fd = ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info {};
+    bool stale = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                 info.st_mtime < std::time(nullptr) - kStaleTemporaryAgeSeconds;
+    if (stale) {
+        // A read lock conflicts with the writer's write lock, which every
+        // process and machine that shares the file system sees.
+        struct flock lock {};
+        lock.l_type = F_RDLCK;
+        lock.l_whence = SEEK_SET;
+        if (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+            // Held: a live writer. No locks here at all: only a process
+            // gone from this PID namespace (kill with no signal fails with
+            // ESRCH) is known to be done with it.
+            stale = errno != EAGAIN && errno != EACCES && (::kill(owner, 0) != 0 && errno == ESRCH);
+        }
+    }
+    ::close(fd);
+    return stale;
+}
+
 }  // namespace
 
 OutputFolder::~OutputFolder() {
@@ -115,19 +151,11 @@ void OutputFolder::RemoveStaleTemporaryFiles() const {
         ::close(listFd);
         return;
     }
-    const pid_t self = ::getpid();
     while (const dirent* entry = ::readdir(listing)) {
+        // The PID in the name says nothing of a process in another PID
+        // namespace or on another machine: the lock and the age decide.
         const pid_t owner = OwnerOf(entry->d_name);
-        if (owner <= 0 || owner == self) continue;
-        // Only a process that is gone: kill with no signal fails with
-        // ESRCH. One that runs, or that this user may not signal, keeps
-        // its files.
-        if (::kill(owner, 0) == 0 || errno != ESRCH) continue;
-        struct stat info {};
-        if (::fstatat(fd_, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(info.st_mode)) {
-            ::unlinkat(fd_, entry->d_name, 0);
-        }
+        if (owner > 0 && IsStale(fd_, entry->d_name, owner)) ::unlinkat(fd_, entry->d_name, 0);
     }
     ::closedir(listing);
 }
@@ -187,15 +215,22 @@ WriteFault AtomicFile::Create(const OutputFolder& folder) {
 
     // A file without a name first: a process killed before Commit leaves
     // nothing at all.
-    int fd = ::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    int fd = -1;
+    if (folder.UsesUnnamedFiles()) {
+        fd = ::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        // Only a file system without unnamed files (or an old kernel) gets
+        // a hidden named file instead, this one and every later one; any
+        // other error is the folder's.
+        if (fd < 0) {
+            if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) {
+                return SystemFault(errno);
+            }
+            folder.unnamedFiles_.store(false);
+        }
+    }
     std::string temp;
     int slot = -1;
     if (fd < 0) {
-        // Only a file system without unnamed files (or an old kernel) gets
-        // a hidden named file instead; any other error is the folder's.
-        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) {
-            return SystemFault(errno);
-        }
         for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
             temp = TemporaryName();
             // Registered before it exists, so that no moment passes in
@@ -221,6 +256,8 @@ WriteFault AtomicFile::Create(const OutputFolder& folder) {
         }
         if (slot >= 0) gSlots[slot].state.store(kCreated);
     }
+    // Locked before it can have a name, until it has its final one.
+    LockWhileWriting(fd);
     folderFd_ = folderFd;
     tempName_ = std::move(temp);
     unnamed_ = tempName_.empty();
@@ -324,20 +361,30 @@ WriteFault AtomicFile::Commit() {
         }
         unnamed_ = false;
     }
+    // The file is closed before the rename, so that an error only the
+    // close reports (a network file system's) leaves the earlier file as
+    // it was; a second descriptor holds the lock through the rename.
     const int fd = fd_;
     fd_ = -1;
+    const int held = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    const auto release = [held] {
+        if (held >= 0) ::close(held);
+    };
     if (::close(fd) != 0) {
         const int error = errno;
         Abandon();
+        release();
         return SystemFault(error);
     }
     if (::renameat(folderFd_, tempName_.c_str(), folderFd_, name_.c_str()) != 0) {
         const int error = errno;
         Abandon();
+        release();
         // A folder that appeared under the name since Open.
         if (error == EISDIR) return {WriteFault::kFolder};
         return SystemFault(error);
     }
+    release();
     FreeSlot(slot_);
     slot_ = -1;
     tempName_.clear();

@@ -12,6 +12,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -59,22 +60,42 @@ class OutputFolder {
     // The path of `name` in the folder, for messages.
     std::string PathOf(const std::string& name) const;
 
-    // Removes the hidden temporary files that processes which no longer
-    // run left here (a process killed where the file system could not give
-    // it unnamed files). Files of running processes are left alone.
+    // Removes the hidden temporary files that killed processes left here
+    // (where the file system could not give them unnamed files). A writer
+    // holds a lock on its hidden file for as long as it writes, and the
+    // lock is what tells a live file from a stale one, whatever machine or
+    // PID namespace its process runs in: a file goes only when its lock
+    // can be taken and it was last written kStaleTemporaryAge ago. Where
+    // the file system has no locks, its process must also be gone from
+    // this PID namespace.
     void RemoveStaleTemporaryFiles() const;
 
+    // Whether files are first made unnamed (O_TMPFILE): true until the
+    // file system refuses one, then hidden named files are made at once.
+    // Tests turn it off to take the hidden-name path on any file system.
+    void UseUnnamedFiles(bool use) { unnamedFiles_.store(use); }
+    bool UsesUnnamedFiles() const { return unnamedFiles_.load(); }
+
   private:
+    friend class AtomicFile;
+
     int fd_ = -1;
     std::string path_;
+    mutable std::atomic<bool> unnamedFiles_{true};
 };
+
+// A hidden temporary file last written longer ago than this, and not
+// locked, is stale. Long enough that a file just made, not yet locked, or
+// whose lock a file system without locks cannot show, is never taken.
+inline constexpr int kStaleTemporaryAgeSeconds = 10 * 60;
 
 // A file being written: Open creates an unnamed file in the folder (a
 // hidden named one where the file system has no unnamed files), Write adds
 // bytes, Commit flushes it, gives it a hidden name and renames that onto
-// the final name. Anything short of a successful Commit (a failure, the
-// object's end, a killed process) leaves no file behind and the earlier
-// file as it was.
+// the final name. The file is locked (an open file description lock) from
+// its creation to the rename, so that no other run removes it as stale. Anything short of a
+// successful Commit (a failure, the object's end, a killed process) leaves no file behind and the
+// earlier file as it was.
 class AtomicFile {
   public:
     AtomicFile() = default;

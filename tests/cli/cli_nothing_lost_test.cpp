@@ -267,17 +267,29 @@ TEST_F(CliNothingLostTest, AKilledRunLeavesNoTemporaryFile) {
     EXPECT_EQ(Names(dir_ / "out"), std::vector<std::string>{"page.txt"});
     EXPECT_EQ(ReadFile(dir_ / "out" / "page.txt"), "earlier");
 
-    // Hidden files as a file system without unnamed files leaves them: one
-    // of a process that is gone, one of this live test.
+    // Hidden files as a file system without unnamed files leaves them, all
+    // last written an hour ago: one that nothing holds, and one that this
+    // test holds locked as a live writer does (in whatever PID namespace:
+    // its PID is of a process that is gone).
     const pid_t gone = ::fork();
     if (gone == 0) ::_exit(0);
     ::waitpid(gone, nullptr, 0);
     const std::string stale = ".qoril-tmp-" + std::to_string(gone) + "-0";
-    const std::string live = ".qoril-tmp-" + std::to_string(::getpid()) + "-0";
+    const std::string live = ".qoril-tmp-" + std::to_string(gone) + "-1";
     WriteFile(dir_ / "out" / stale, "stale");
     WriteFile(dir_ / "out" / live, "live");
+    const int held = ::open((dir_ / "out" / live).c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &lock), 0);
+    const timespec anHourAgo{std::time(nullptr) - 3600, 0};
+    const timespec times[2] = {anHourAgo, anHourAgo};
+    for (const std::string& name : {stale, live})
+        ASSERT_EQ(::utimensat(AT_FDCWD, (dir_ / "out" / name).c_str(), times, 0), 0);
     WriteFile(dir_ / "a.html", "<p>a</p>");
     const Result r = Run("PROGRAM -o out a.html");
+    ::close(held);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Names(dir_ / "out"), (std::vector<std::string>{live, "a.txt", "page.txt"}));
 }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -441,6 +442,7 @@ TEST_F(CliTest, WebPagesAreNamedByTitleElseByAddress) {
         {"/dots.htm", "<title>...hidden</title>x", "hidden.txt"},
         {"/same1.htm", "<title>Same</title>1", "Same.txt"},
         {"/same2.htm", "<title>Same</title>2", "Same (2).txt"},
+        {"/same3.htm", "<title>SAME</title>3", "SAME (3).txt"},  // one name without case
         {"/blank.htm", "<title> \t </title>x", "blank.txt"},
         {"/faked.htm", "<!-- <title>no</title> --><script>'<title>no</title>'</script>x",
          "faked.txt"},
@@ -588,26 +590,91 @@ TEST_F(CliTest, TheRunNeverWritesOverItsOwnSources) {
         EXPECT_EQ(ReadFile(dir_ / "notes.txt"), "my notes") << args;
     }
     // Merged into a file of the same name, too.
-    const Result r = Run("--merge notes notes.txt");
+    Result r = Run("--merge notes notes.txt");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(ReadFile(dir_ / "notes.txt"), "my notes");
+    // Nor under its name in another letter case, which a folder that
+    // ignores case (exFAT, FAT, SMB) takes for the same file.
+    fs::create_directories(dir_ / "usb");
+    WriteFile(dir_ / "usb" / "Notes.TXT", "notes on the stick");
+    for (const char* args : {"-o usb usb/Notes.TXT", "--merge=NOTES -o usb usb/Notes.TXT"}) {
+        r = Run(args);
+        EXPECT_EQ(r.status, 1) << args;
+        EXPECT_TRUE(Has(r.err, ".txt: not written: it is one of the sources")) << r.err;
+        EXPECT_EQ(FolderFiles(dir_ / "usb"),
+                  (std::map<std::string, std::string>{{"Notes.TXT", "notes on the stick"}}))
+            << args;
+    }
 }
 
 TEST_F(CliTest, NamesTheFileSystemRefusesAreReportedAndTheRunGoesOn) {
     const std::string control = "bell\x07.html";
-    const std::string tooLong(252, 'x');  // 256 bytes as .txt
     WriteFile(dir_ / control, "c");
-    WriteFile(dir_ / tooLong, "l");
     WriteFile(dir_ / "b.html", "b");
-    const Result r = Run("-o out '" + control + "' " + tooLong + " b.html");
+    const Result r = Run("-o out '" + control + "' b.html");
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(Has(r.err,
                     "out/bell\x07.txt: not written: the file name holds a control "
                     "character"))
         << r.err;
-    EXPECT_TRUE(Has(r.err, std::string(252, 'x') + ".txt: not written: the file name is too long"))
-        << r.err;
     EXPECT_EQ(FolderFiles(dir_ / "out"), (std::map<std::string, std::string>{{"b.txt", "b"}}));
+}
+
+// Long names are cut after a whole character so that a numbered name
+// still fits: a 240-byte name twice keeps its whole name, a 250-byte one
+// (254 bytes as .txt, too long once " (2)" is added) is cut, and so is an
+// untitled page's last segment and the merged name offered for them.
+TEST_F(CliTest, LongNamesAreCutSoThatEveryTextIsWritten) {
+    const std::string name240(240, 'x');
+    const std::string name250(250, 'y');
+    fs::create_directories(dir_ / "a");
+    fs::create_directories(dir_ / "b");
+    WriteFile(dir_ / "a" / (name240 + ".html"), "first");
+    WriteFile(dir_ / "b" / (name240 + ".htm"), "second");
+    WriteFile(dir_ / "a" / (name250 + ".htm"), "third");
+    WriteFile(dir_ / "b" / (name250 + ".html"), "fourth");
+    std::string chapters;  // 90 times 章, escaped: 270 bytes as a name
+    for (int i = 0; i < 90; ++i)
+        chapters += "%E7%AB%A0";
+    std::atomic<int> requests{0};
+    RawServer server([&requests](const RawRequest&) {
+        ++requests;
+        return RawReply{HttpReply(200, {}, "page")};
+    });
+    const std::string page = server.Url("/" + chapters + ".html");
+    std::string cutChapters;  // 81 times 章, 243 bytes
+    for (int i = 0; i < 81; ++i)
+        cutChapters += "\xE7\xAB\xA0";
+
+    Result r = Run("-o out a/" + name240 + ".html b/" + name240 + ".htm a/" + name250 + ".htm b/" +
+                   name250 + ".html " + page + " " + page);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(FolderFiles(dir_ / "out"), (std::map<std::string, std::string>{
+                                             {name240 + ".txt", "first"},
+                                             {name240 + " (2).txt", "second"},
+                                             {std::string(243, 'y') + ".txt", "third"},
+                                             {std::string(243, 'y') + " (2).txt", "fourth"},
+                                             {cutChapters + ".txt", "page"},
+                                             {cutChapters + " (2).txt", "page"},
+                                         }));
+
+    // The merged name offered for a long first source fits with "__合并.txt".
+    r = Run("-o merged --merge= a/" + name250 + ".htm a/" + name240 + ".html");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(
+        FolderFiles(dir_ / "merged"),
+        (std::map<std::string, std::string>{
+            {std::string(243, 'y') + "__\xE5\x90\x88\xE5\xB9\xB6.txt", "third\r\nfirst\r\n"}}));
+
+    // A merged name typed too long is refused before anything is read.
+    r = Run("-o refused --merge=" + std::string(252, 'z') + " " + page);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(Has(r.err,
+                    "--merge: the name is too long: with .txt it may take at most 255 "
+                    "bytes\nTry 'qoril-html2txt-cli --help'."))
+        << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / "refused"));
+    EXPECT_EQ(requests.load(), 2);  // the two of the first call, none since
 }
 
 // What already stands under an output name is never written through: a

@@ -7,11 +7,19 @@
 #include "decode/decode.h"
 #include "sources/entry_names.h"
 #include "sources/page_title.h"
+#include "sources/run_plan.h"
 
 namespace {
 
 using qoril::decode::TextForm;
 using qoril::sources::AddressName;
+using qoril::sources::CutName;
+using qoril::sources::EntryBaseName;
+using qoril::sources::FoldedName;
+using qoril::sources::kFileNameBytes;
+using qoril::sources::MergedFileName;
+using qoril::sources::MergedNameFault;
+using qoril::sources::NameFault;
 using qoril::sources::OfferedMergedName;
 using qoril::sources::Source;
 using qoril::sources::SourceKind;
@@ -165,6 +173,172 @@ TEST(EntryNamesTest, TheMergedNameOfferedUsesAPagesShortName) {
     EXPECT_EQ(OfferedMergedName({SourceKind::kLocalFile, "/tmp/1.html"}, "1.html"), "1.html__合并");
     EXPECT_EQ(OfferedMergedName({SourceKind::kWebLink, "http://h/c1.html"}, "第一章"),
               "第一章__合并");
+}
+
+// `piece` `count` times over.
+std::string Repeat(const std::string& piece, int count) {
+    std::string s;
+    for (int i = 0; i < count; ++i)
+        s += piece;
+    return s;
+}
+
+TEST(EntryNamesTest, NamesAreCutAfterAWholeCharacter) {
+    const struct {
+        const char* what;
+        std::string name;
+        std::size_t limit;
+        std::string cut;
+    } cases[] = {
+        {"fits", "abc", 3, "abc"},
+        {"ASCII", "abcdef", 4, "abcd"},
+        {"nothing", "abc", 0, ""},
+        {"2-byte, limit inside", "a\u00e9", 2, "a"},
+        {"2-byte, limit after", "a\u00e9b", 3, "a\u00e9"},
+        {"3-byte, limit after its 1st byte", "a章", 2, "a"},
+        {"3-byte, limit after its 2nd byte", "a章", 3, "a"},
+        {"3-byte, limit after", "a章b", 4, "a章"},
+        {"4-byte, limit after its 1st byte", "a\U00010400", 2, "a"},
+        {"4-byte, limit after its 3rd byte", "a\U00010400", 4, "a"},
+        {"4-byte, limit after", "a\U00010400b", 5, "a\U00010400"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CutName(c.name, c.limit), c.cut) << c.what;
+}
+
+TEST(EntryNamesTest, NamesThatACaseIgnoringFolderTakesForOneFoldAlike) {
+    const struct {
+        const char* one;
+        const char* other;
+        bool same;
+    } cases[] = {
+        {"Chapter.txt", "chapter.txt", true},
+        {"Chapter One", "CHAPTER ONE", true},
+        {"\u00c9T\u00c9", "\u00e9t\u00e9", true},  // ÉTÉ, été
+        {"\u03a3\u0399\u03a3\u03a5\u03a6\u039f\u03a3", "\u03c3\u03b9\u03c3\u03c5\u03c6\u03bf\u03c2",
+         true},                                                                      // final sigma
+        {"\u0413\u041b\u0410\u0412\u0410", "\u0433\u043b\u0430\u0432\u0430", true},  // Cyrillic
+        {"\uff21\uff22", "\uff41\uff42", true},                                      // full-width
+        {"\U00010400", "\U00010428", true},  // Deseret, 4 bytes
+        {"A\xff.txt", "a\xff.txt", true},    // a byte that is no UTF-8 stays
+        {"第一章", "第二章", false},
+        {"stra\u00dfe", "STRASSE", false},  // simple folding: ß stays one letter
+        {"\xfe", "\xff", false},
+        {"a.txt", "a .txt", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FoldedName(c.one) == FoldedName(c.other), c.same) << c.one << " / " << c.other;
+    }
+    EXPECT_EQ(FoldedName("Chapter \u00c9"), "chapter \u00e9");
+}
+
+TEST(RunNamesTest, NamesThatDifferOnlyInLetterCaseAreNumbered) {
+    const qoril::sources::SourceList sources = {
+        {SourceKind::kLocalFile, "/a/Chapter.html"},
+        {SourceKind::kLocalFile, "/b/chapter.htm"},
+        {SourceKind::kWebLink, "http://h/1"},
+        {SourceKind::kWebPage, "http://h/2"},
+    };
+    const auto entries = qoril::sources::PlanEntries(
+        sources, {"Chapter.html", "chapter.htm", "CHAPTER"}, {true, true, true, true});
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[0].fileName, "Chapter.txt");
+    EXPECT_EQ(entries[1].fileName, "chapter (2).txt");
+    EXPECT_EQ(entries[2].fileName, "CHAPTER (3).txt");
+    // Pages are named as they are read, by titles that differ in case.
+    qoril::sources::TakenNames taken;
+    EXPECT_EQ(qoril::sources::UniqueFileName("Chapter One", taken), "Chapter One.txt");
+    EXPECT_EQ(qoril::sources::UniqueFileName("CHAPTER ONE", taken), "CHAPTER ONE (2).txt");
+    EXPECT_EQ(qoril::sources::UniqueFileName("\u00c9t\u00e9", taken), "\u00c9t\u00e9.txt");
+    EXPECT_EQ(qoril::sources::UniqueFileName("\u00e9T\u00c9", taken), "\u00e9T\u00c9 (2).txt");
+}
+
+// Every base is cut, after a whole character, so that " (N)" and ".txt"
+// still fit the 255 bytes of a file name.
+TEST(RunNamesTest, LongNamesAreCutSoThatTheirNumberedNamesFit) {
+    const struct {
+        const char* what;
+        Source source;
+        std::string itemText;
+        std::string base;
+    } cases[] = {
+        {"a file name of 240 bytes stays",
+         {SourceKind::kLocalFile, "/d/" + std::string(240, 'x') + ".html"},
+         std::string(240, 'x') + ".html",
+         std::string(240, 'x')},
+        {"ASCII",
+         {SourceKind::kLocalFile, "/d/" + std::string(300, 'x') + ".html"},
+         "",
+         std::string(243, 'x')},
+        {"2-byte characters",
+         {SourceKind::kLocalFile, "/d/" + Repeat("\u00e9", 150)},
+         "",
+         Repeat("\u00e9", 121)},
+        {"3-byte characters",
+         {SourceKind::kLocalFile, "/d/" + Repeat("章", 100) + ".htm"},
+         "",
+         Repeat("章", 81)},
+        {"4-byte characters",
+         {SourceKind::kLocalFile, "/d/" + Repeat("\U00010400", 70)},
+         "",
+         Repeat("\U00010400", 60)},
+        {"a link's text", {SourceKind::kWebLink, "http://h/1"}, Repeat("章", 90), Repeat("章", 81)},
+        {"an address's last segment",
+         {SourceKind::kWebPage, "http://h/" + Repeat("%E7%AB%A0", 90) + ".html"},
+         "",
+         Repeat("章", 81)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string base = EntryBaseName(c.source, c.itemText);
+        EXPECT_EQ(base, c.base);
+        // An untitled page is named by its address.
+        if (c.source.kind == SourceKind::kWebPage) {
+            EXPECT_EQ(qoril::sources::TitledBaseName({0, c.source, c.itemText, {}, true}, ""),
+                      c.base);
+        }
+        qoril::sources::TakenNames taken;
+        EXPECT_EQ(qoril::sources::UniqueFileName(base, taken), base + ".txt");
+        EXPECT_EQ(qoril::sources::UniqueFileName(base, taken), base + " (2).txt");
+    }
+    // A base longer still is cut again as its number grows.
+    qoril::sources::TakenNames taken;
+    const std::string longest = Repeat("章", 83) + "x";  // 250 bytes
+    EXPECT_EQ(qoril::sources::UniqueFileName(longest, taken), longest + ".txt");
+    EXPECT_EQ(qoril::sources::UniqueFileName(longest, taken), Repeat("章", 82) + " (2).txt");
+    for (int i = 3; i <= 12; ++i) {
+        const std::string name = qoril::sources::UniqueFileName(longest, taken);
+        EXPECT_LE(name.size(), kFileNameBytes) << name;
+        EXPECT_EQ(qoril::sources::CheckFileName(name), NameFault::kNone) << name;
+    }
+}
+
+TEST(RunNamesTest, TheMergedNameFitsAFileOrIsRefused) {
+    // Offered: the first entry's name, cut so that "__合并.txt" fits.
+    const std::string offered =
+        OfferedMergedName({SourceKind::kLocalFile, "/d/" + Repeat("章", 90)}, Repeat("章", 90));
+    EXPECT_EQ(offered, Repeat("章", 81) + "__合并");
+    EXPECT_EQ(MergedFileName("", offered), offered + ".txt");
+    EXPECT_LE(MergedFileName("", offered).size(), kFileNameBytes);
+    // Typed: a name too long is a fault to the command line and cut for
+    // the window.
+    const struct {
+        std::string typed;
+        NameFault fault;
+        std::string name;
+    } cases[] = {
+        {"all", NameFault::kNone, "all.txt"},
+        {std::string(251, 'a'), NameFault::kNone, std::string(251, 'a') + ".txt"},
+        {std::string(252, 'a'), NameFault::kTooLong, std::string(251, 'a') + ".txt"},
+        {Repeat("章", 84), NameFault::kTooLong, Repeat("章", 83) + ".txt"},
+        {"/:" + std::string(251, 'a'), NameFault::kNone, std::string(251, 'a') + ".txt"},
+        {std::string(300, '/'), NameFault::kNone, offered + ".txt"},
+        {"a\x01", NameFault::kControlCharacter, "a\x01.txt"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MergedNameFault(c.typed), c.fault) << c.typed;
+        EXPECT_EQ(MergedFileName(c.typed, offered), c.name) << c.typed;
+    }
 }
 
 }  // namespace
