@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -65,6 +66,16 @@ void ReportRetry(const std::string& name, const sources::RetryNotice& notice) {
     std::fflush(stderr);
 }
 
+// "warning: NAME: the text ends at a zero byte at byte N": the rules ended
+// a text at a zero byte of its page, whose rest is left out. A warning, as
+// the text is written all the same.
+void ReportEndedAtZero(const std::string& name, std::uint64_t byte) {
+    // TRANSLATORS: the program, the source, the place of the zero byte in
+    // the page's bytes (counted from 1).
+    std::fprintf(stderr, Tr("%s: warning: %s: the text ends at a zero byte at byte %llu\n"),
+                 kProgram, name.c_str(), static_cast<unsigned long long>(byte));
+}
+
 // The character set of the locale: UTF-8 under a UTF-8 locale, GBK under
 // any other, the C locale included.
 sources::TextEncoding LocaleEncoding() {
@@ -107,9 +118,20 @@ class StraightOutput : public sources::TextOutput {
         return !failed;
     }
     void Restart() override {}
+    void EndedAtZero(std::uint64_t byte) override { endedAtZero = byte; }
 
     bool failed = false;
     int error = 0;
+    std::optional<std::uint64_t> endedAtZero;
+};
+
+// A text kept whole before it goes to standard output.
+class KeptOutput : public sources::SpoolOutput {
+  public:
+    using SpoolOutput::SpoolOutput;
+    void EndedAtZero(std::uint64_t byte) override { endedAtZero = byte; }
+
+    std::optional<std::uint64_t> endedAtZero;
 };
 
 // Every source's text (or decoded page) to standard output, one after
@@ -149,11 +171,13 @@ int WriteToStandardOutput(const Options& options) {
             if (fault) {
                 ReportError(argument, SourceReason(fault));
                 status = 1;
+            } else if (out.endedAtZero && !options.quiet) {
+                ReportEndedAtZero(argument, *out.endedAtZero);
             }
             continue;
         }
         spool.Clear();
-        sources::SpoolOutput out(spool);
+        KeptOutput out(spool);
         const sources::SourceFault fault = sources::StreamSourceText(source, settings, out, chain);
         if (fault) {
             ReportError(argument, SourceReason(fault));
@@ -171,6 +195,7 @@ int WriteToStandardOutput(const Options& options) {
             ReportError(Tr("standard output"), ErrorText(errno));
             return 1;
         }
+        if (out.endedAtZero && !options.quiet) ReportEndedAtZero(argument, *out.endedAtZero);
     }
     return status;
 }
@@ -281,6 +306,9 @@ int ConvertIntoFolder(const Options& options) {
                          Tr("%s: warning: %s: written as %s, as an earlier source took its name\n"),
                          kProgram, options.sources[static_cast<std::size_t>(renamed.index)].c_str(),
                          JoinPath(report.folder, renamed.fileName).c_str());
+        }
+        for (const sources::RunReport::EndedAtZero& ended : report.endedAtZero) {
+            ReportEndedAtZero(options.sources[static_cast<std::size_t>(ended.index)], ended.byte);
         }
     }
     return report.sourcesFailed > 0 || report.filesFailed > 0 || report.mergedSkipped ? 1 : 0;

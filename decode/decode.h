@@ -4,13 +4,14 @@
 // and failing all of these GBK.
 //
 // The text comes in one of two forms. kGbk is code page 936 ("ANSI text"):
-// a page taken as GBK passes through byte for byte up to its first zero
-// byte, and any other page is converted, one "?" for each character the
-// code page lacks (no look-alike is substituted). kUtf8 is UTF-8 without a
-// mark: a UTF-8 page is only checked, never converted.
+// a page taken as GBK passes through byte for byte, and any other page is converted, one "?" for
+// each character the code page lacks (no look-alike is substituted). kUtf8 is UTF-8 without a mark:
+// a UTF-8 page is only checked, never converted.
 //
 // Decoding never fails. A malformed sequence becomes U+FFFD (so "?" in the
-// GBK form); the text ends at the first U+0000.
+// GBK form). U+0000 is a character like any other: a zero byte in the text,
+// which goes on after it (the rules end their text there, see
+// convert/convert.h).
 #pragma once
 
 #include <string>

@@ -23,7 +23,7 @@ class GbkToUtf8 {
     GbkToUtf8(const GbkToUtf8&) = delete;
     GbkToUtf8& operator=(const GbkToUtf8&) = delete;
 
-    // The next bytes of the page, which hold no zero byte.
+    // The next bytes of the page (a zero byte is a character).
     void Feed(std::string_view bytes);
     // The end of the text.
     void Finish();

@@ -17,9 +17,10 @@ namespace qoril::decode {
 class PageDecoder::Decoder {
   public:
     virtual ~Decoder() = default;
-    // Decodes the next bytes; true once the text has ended (at a zero), and
-    // then everything decoded has been handed on.
-    virtual bool Feed(std::string_view bytes) = 0;
+    // Decodes the next bytes, which lie at `at` in the page's bytes
+    // (counted from 0). Returns where the first zero character decoded
+    // from them begins in the page, if one was.
+    virtual std::optional<std::uint64_t> Feed(std::string_view bytes, std::uint64_t at) = 0;
     // The end of the page.
     virtual void Finish() = 0;
 };
@@ -28,24 +29,25 @@ namespace {
 
 using Decoder = PageDecoder::Decoder;
 
-// `bytes` up to its first zero byte; `zero` tells whether there was one.
-std::string_view CutAtZero(std::string_view bytes, bool& zero) {
-    const void* at = std::memchr(bytes.data(), 0, bytes.size());
-    zero = at != nullptr;
-    return zero ? bytes.substr(
-                      0, static_cast<std::size_t>(static_cast<const char*>(at) - bytes.data()))
-                : bytes;
+// A zero byte is a character of the text like any other: it goes on as
+// 0x00, and the text goes on after it. Whoever ends a text there (the
+// rules, as an ANSI text ends) does so, and can say where. In every
+// encoding but UTF-16 and ISO-2022-JP a zero byte is a zero character.
+// Where the first zero byte of `bytes`, which lie at `at` in the page,
+// lies in the page.
+std::optional<std::uint64_t> ZeroAt(std::string_view bytes, std::uint64_t at) {
+    const void* zero = std::memchr(bytes.data(), 0, bytes.size());
+    if (zero == nullptr) return std::nullopt;
+    return at + static_cast<std::uint64_t>(static_cast<const char*>(zero) - bytes.data());
 }
 
 // A page whose bytes are its text (GBK into GBK).
 class RawDecoder : public Decoder {
   public:
     explicit RawDecoder(const text::TextSink& sink) : sink_(sink) {}
-    bool Feed(std::string_view bytes) override {
-        bool zero = false;
-        const std::string_view text = CutAtZero(bytes, zero);
-        if (!text.empty()) sink_(text);
-        return zero;
+    std::optional<std::uint64_t> Feed(std::string_view bytes, std::uint64_t at) override {
+        if (!bytes.empty()) sink_(bytes);
+        return ZeroAt(bytes, at);
     }
     void Finish() override {}
 
@@ -57,11 +59,9 @@ class RawDecoder : public Decoder {
 class Utf8Decoder : public Decoder {
   public:
     Utf8Decoder(std::size_t knownValid, const text::TextSink& sink) : writer_(knownValid, sink) {}
-    bool Feed(std::string_view bytes) override {
-        bool zero = false;
-        writer_.Feed(CutAtZero(bytes, zero));
-        if (zero) writer_.Finish();
-        return zero;
+    std::optional<std::uint64_t> Feed(std::string_view bytes, std::uint64_t at) override {
+        writer_.Feed(bytes);
+        return ZeroAt(bytes, at);
     }
     void Finish() override { writer_.Finish(); }
 
@@ -70,8 +70,7 @@ class Utf8Decoder : public Decoder {
 };
 
 // A page in UTF-8, GBK or GB18030, converted by ICU straight into the
-// target; in all three a zero byte is a zero character, and the text ends
-// there. From UTF-8, runs of ASCII pass by ICU, as they are the same bytes
+// target. From UTF-8, runs of ASCII pass by ICU, as they are the same bytes
 // in the target: an English page costs little more than a copy.
 class TranscodingDecoder : public Decoder {
   public:
@@ -81,16 +80,13 @@ class TranscodingDecoder : public Decoder {
           asciiRuns_(asciiRuns),
           sink_(sink) {}
 
-    bool Feed(std::string_view bytes) override {
-        bool zero = false;
-        bytes = CutAtZero(bytes, zero);
+    std::optional<std::uint64_t> Feed(std::string_view bytes, std::uint64_t at) override {
         if (asciiRuns_) {
             SplitAtAsciiRuns(bytes);
-            if (zero) Finish();
         } else {
-            transcoder_.Write(bytes, zero);
+            transcoder_.Write(bytes, false);
         }
-        return zero;
+        return ZeroAt(bytes, at);
     }
     void Finish() override {
         transcoder_.Write({}, true);
@@ -122,7 +118,7 @@ class TranscodingDecoder : public Decoder {
     void SplitAtAsciiRuns(std::string_view bytes) {
         std::size_t pos = 0;
         while (pos < bytes.size()) {
-            const std::size_t other = pos + FirstNonAsciiOrZero(bytes.substr(pos));
+            const std::size_t other = pos + FirstNonAscii(bytes.substr(pos));
             if (other > pos) {
                 // A character cut at the end of the last piece ends here.
                 if (pending_) Finish();
@@ -149,11 +145,9 @@ class TranscodingDecoder : public Decoder {
 class GbkUtf8Decoder : public Decoder {
   public:
     explicit GbkUtf8Decoder(const text::TextSink& sink) : decoder_(sink) {}
-    bool Feed(std::string_view bytes) override {
-        bool zero = false;
-        decoder_.Feed(CutAtZero(bytes, zero));
-        if (zero) decoder_.Finish();
-        return zero;
+    std::optional<std::uint64_t> Feed(std::string_view bytes, std::uint64_t at) override {
+        decoder_.Feed(bytes);
+        return ZeroAt(bytes, at);
     }
     void Finish() override { decoder_.Finish(); }
 
@@ -161,46 +155,58 @@ class GbkUtf8Decoder : public Decoder {
     GbkToUtf8 decoder_;
 };
 
-// Any other encoding ICU decodes, through UTF-16, the text ending at the
-// first U+0000 decoded (in UTF-16 and ISO-2022-JP a zero byte need not be
-// one).
+// Any other encoding ICU decodes, through UTF-16. In UTF-16 and
+// ISO-2022-JP a zero byte need not be a zero character: where one begins is
+// read from ICU's offsets, asked for only while a piece holds a zero byte
+// (no zero character comes without one).
 class IcuDecoder : public Decoder {
   public:
     IcuDecoder(ConverterPtr from, ConverterPtr to, bool utf8Target, const text::TextSink& sink)
         : from_(std::move(from)), encoder_(std::move(to), utf8Target, sink) {}
 
-    bool Feed(std::string_view bytes) override { return Decode(bytes, false); }
-    void Finish() override { Decode({}, true); }
+    std::optional<std::uint64_t> Feed(std::string_view bytes, std::uint64_t at) override {
+        return Decode(bytes, at, false);
+    }
+    void Finish() override { Decode({}, 0, true); }
 
   private:
-    bool Decode(std::string_view input, bool flush) {
-        if (!from_ || done_) return done_;
+    std::optional<std::uint64_t> Decode(std::string_view input, std::uint64_t at, bool flush) {
+        std::optional<std::uint64_t> zeroAt;
+        if (!from_ || done_) return zeroAt;
         const char* source = input.data();
         const char* const sourceEnd = source + input.size();
+        std::int32_t* const offsets =
+            std::memchr(input.data(), 0, input.size()) != nullptr ? offsets_.data() : nullptr;
         for (;;) {
+            const char* const start = source;
             UChar* target = buffer_.data();
             UErrorCode status = U_ZERO_ERROR;
             ucnv_toUnicode(from_.get(), &target, buffer_.data() + buffer_.size(), &source,
-                           sourceEnd, nullptr, flush, &status);
+                           sourceEnd, offsets, flush, &status);
             const auto length = static_cast<std::int32_t>(target - buffer_.data());
-            if (const UChar* zero = u_memchr(buffer_.data(), 0, length)) {
-                encoder_.Write(buffer_.data(), static_cast<std::size_t>(zero - buffer_.data()),
-                               true);
-                done_ = true;
-                return true;
+            const UChar* zero = nullptr;
+            if (offsets != nullptr && !zeroAt &&
+                (zero = u_memchr(buffer_.data(), 0, length)) != nullptr) {
+                const std::uint64_t callAt = at + static_cast<std::uint64_t>(start - input.data());
+                // A zero character begun in an earlier piece is a UTF-16
+                // unit cut in two: its first byte was that piece's last.
+                const std::int32_t offset =
+                    offsets_[static_cast<std::size_t>(zero - buffer_.data())];
+                zeroAt = offset >= 0 ? callAt + static_cast<std::uint64_t>(offset) : callAt - 1;
             }
             const bool more = status == U_BUFFER_OVERFLOW_ERROR;
             encoder_.Write(buffer_.data(), static_cast<std::size_t>(length), flush && !more);
             if (!more) break;
         }
         done_ = flush;
-        return done_;
+        return zeroAt;
     }
 
     ConverterPtr from_;
     Utf16Encoder encoder_;
     bool done_ = false;
     std::array<UChar, 8192> buffer_;
+    std::array<std::int32_t, 8192> offsets_;
 };
 
 // The bytes 0x80-0xFF of the single-byte encodings that ICU's data lacks.
@@ -241,9 +247,8 @@ class SingleByteDecoder : public Decoder {
                       const text::TextSink& sink)
         : high_(high), encoder_(std::move(to), utf8Target, sink) {}
 
-    bool Feed(std::string_view bytes) override {
-        bool zero = false;
-        std::string_view input = CutAtZero(bytes, zero);
+    std::optional<std::uint64_t> Feed(std::string_view bytes, std::uint64_t at) override {
+        std::string_view input = bytes;
         while (!input.empty()) {
             const std::size_t length = std::min(input.size(), buffer_.size());
             for (std::size_t i = 0; i < length; ++i) {
@@ -253,8 +258,7 @@ class SingleByteDecoder : public Decoder {
             input.remove_prefix(length);
             encoder_.Write(buffer_.data(), length, false);
         }
-        if (zero) Finish();
-        return zero;
+        return ZeroAt(bytes, at);
     }
     void Finish() override { encoder_.Write(buffer_.data(), 0, true); }
 
@@ -269,16 +273,17 @@ class SingleByteDecoder : public Decoder {
 class ReplacementDecoder : public Decoder {
   public:
     ReplacementDecoder(bool utf8, const text::TextSink& sink) : utf8_(utf8), sink_(sink) {}
-    bool Feed(std::string_view bytes) override {
-        if (bytes.empty()) return false;
-        sink_(utf8_ ? "\xEF\xBF\xBD" : "?");
-        return true;
+    std::optional<std::uint64_t> Feed(std::string_view bytes, std::uint64_t) override {
+        if (!said_ && !bytes.empty()) sink_(utf8_ ? "\xEF\xBF\xBD" : "?");
+        said_ = said_ || !bytes.empty();
+        return std::nullopt;
     }
     void Finish() override {}
 
   private:
     bool utf8_;
     const text::TextSink& sink_;
+    bool said_ = false;
 };
 
 }  // namespace
@@ -331,7 +336,8 @@ void PageDecoder::Start(Encoding encoding, std::size_t validUtf8Bytes, std::stri
                 std::make_unique<IcuDecoder>(OpenPageDecoder(encoding), target(), utf8, sink_);
             break;
     }
-    if (!rest.empty()) ended_ = decoder_->Feed(rest);
+    // `rest` ends where the page has been read to.
+    if (!rest.empty()) NoteZero(decoder_->Feed(rest, read_ - rest.size()));
 }
 
 std::string_view PageDecoder::Settle(std::string_view bytes, bool complete) {
@@ -344,14 +350,14 @@ std::string_view PageDecoder::Settle(std::string_view bytes, bool complete) {
         }
         undeclared_ = true;
     }
-    // ASCII reads the same whatever the decision: it goes on at once.
-    const std::size_t first = FirstNonAsciiOrZero(bytes);
-    if (first > 0) sink_(bytes.substr(0, first));
-    if (first == bytes.size()) return {};
-    if (bytes[first] == 0) {
-        ended_ = true;
-        return {};
+    // ASCII reads the same whatever the decision: it goes on at once. A
+    // zero byte is ASCII here; the UTF-8 check reads on to the next one.
+    const std::size_t first = FirstNonAscii(bytes);
+    if (first > 0) {
+        NoteZero(ZeroAt(bytes.substr(0, first), read_ - bytes.size()));
+        sink_(bytes.substr(0, first));
     }
+    if (first == bytes.size()) return {};
     const std::string_view rest = bytes.substr(first);
     if (!complete && rest.size() < kUtf8SniffBytes + 3 &&
         std::memchr(rest.data(), 0, rest.size()) == nullptr) {
@@ -363,9 +369,10 @@ std::string_view PageDecoder::Settle(std::string_view bytes, bool complete) {
 }
 
 void PageDecoder::Feed(std::string_view bytes) {
-    if (ended_ || bytes.empty()) return;
+    if (finished_ || bytes.empty()) return;
+    read_ += bytes.size();
     if (decoder_) {
-        ended_ = decoder_->Feed(bytes);
+        NoteZero(decoder_->Feed(bytes, read_ - bytes.size()));
         return;
     }
     if (held_.empty()) {
@@ -385,22 +392,27 @@ void PageDecoder::Feed(std::string_view bytes) {
 }
 
 void PageDecoder::Finish() {
-    if (ended_) return;
+    if (finished_) return;
     if (!decoder_) {
         Settle(held_, true);
         held_.clear();
     }
-    if (decoder_ && !ended_) decoder_->Finish();
-    ended_ = true;
+    if (decoder_) decoder_->Finish();
+    finished_ = true;
 }
 
 void PageDecoder::FeedAll(std::string_view bytes) {
-    if (!ended_ && !decoder_ && held_.empty()) {
+    if (!finished_ && !decoder_ && held_.empty()) {
+        read_ += bytes.size();
         Settle(bytes, true);
     } else {
         Feed(bytes);
     }
     Finish();
+}
+
+void PageDecoder::NoteZero(std::optional<std::uint64_t> at) {
+    if (at && !firstZero_) firstZero_ = at;
 }
 
 }  // namespace qoril::decode

@@ -7,8 +7,13 @@
 // for an undeclared page, the ASCII before its first other byte goes out
 // at once and at most kUtf8SniffBytes more are held until the UTF-8 check
 // has its answer. Nothing else is held, whatever the page's length.
+//
+// A zero byte (U+0000 in a UTF-16 page) ends nothing: it goes on in the text
+// as a 0x00 byte, and the decoder tells where the first one lay, for those
+// that end a text there (the rules, as an ANSI text ends).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,8 +38,10 @@ class PageDecoder {
     void Finish();
     // A whole page at once: Feed then Finish, without holding anything.
     void FeedAll(std::string_view bytes);
-    // The text has ended (at a zero): further bytes change nothing.
-    bool Ended() const { return ended_; }
+    // Where the page's first zero character begins: its first byte's place
+    // in the bytes fed so far, counted from 0 (the byte-order mark
+    // included), once one has been decoded.
+    std::optional<std::uint64_t> FirstZero() const { return firstZero_; }
     // The encoding the page was found to be in, once decided.
     std::optional<Encoding> FoundEncoding() const { return encoding_; }
 
@@ -43,6 +50,7 @@ class PageDecoder {
   private:
     std::string_view Settle(std::string_view bytes, bool complete);
     void Start(Encoding encoding, std::size_t validUtf8Bytes, std::string_view rest);
+    void NoteZero(std::optional<std::uint64_t> at);
 
     std::string contentType_;
     TextForm form_;
@@ -50,7 +58,9 @@ class PageDecoder {
     std::string held_;         // bytes waiting for the decision
     bool undeclared_ = false;  // no declaration: the UTF-8 check decides
     std::unique_ptr<Decoder> decoder_;
-    bool ended_ = false;
+    bool finished_ = false;
+    std::uint64_t read_ = 0;  // bytes fed so far
+    std::optional<std::uint64_t> firstZero_;
     std::optional<Encoding> encoding_;
 };
 

@@ -65,6 +65,15 @@ std::size_t FirstNonAsciiOrZero(std::string_view text) {
     return pos;
 }
 
+std::size_t FirstNonAscii(std::string_view text) {
+    std::size_t pos = FirstNonAsciiOrZero(text);
+    while (pos < text.size() && text[pos] == 0) {
+        ++pos;
+        pos += FirstNonAsciiOrZero(text.substr(pos));
+    }
+    return pos;
+}
+
 PageEncoding SniffUndeclared(std::string_view fromFirstNonAscii) {
     const std::string_view text = text::UpToFirstZero(fromFirstNonAscii);
     const std::size_t windowEnd = std::min(text.size(), kUtf8SniffBytes);
@@ -78,10 +87,9 @@ PageEncoding SniffUndeclared(std::string_view fromFirstNonAscii) {
 
 PageEncoding DetectEncoding(std::string_view bytes, std::string_view contentType) {
     if (const auto declared = DeclaredEncoding(bytes, contentType)) return *declared;
-    const std::string_view text = text::UpToFirstZero(bytes);
-    const std::size_t first = FirstNonAsciiOrZero(text);
-    if (first == text.size()) return {Encoding::kGbk};
-    PageEncoding sniffed = SniffUndeclared(text.substr(first));
+    const std::size_t first = FirstNonAscii(bytes);
+    if (first == bytes.size()) return {Encoding::kGbk};
+    PageEncoding sniffed = SniffUndeclared(bytes.substr(first));
     if (sniffed.encoding == Encoding::kUtf8) sniffed.validUtf8Bytes += first;
     return sniffed;
 }

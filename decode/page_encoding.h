@@ -39,9 +39,16 @@ std::optional<PageEncoding> DeclaredEncoding(std::string_view bytes, std::string
 // text.size() when there is none.
 std::size_t FirstNonAsciiOrZero(std::string_view text);
 
-// The decision for an undeclared page: UTF-8 when the page's text (up to its
-// first zero byte) is well-formed UTF-8 from its first non-ASCII byte for
-// kUtf8SniffBytes bytes, or to its end when it ends sooner; GBK otherwise.
+// Position of the first byte of `text` that is 0x80 or above (zero bytes
+// pass as ASCII); text.size() when there is none.
+std::size_t FirstNonAscii(std::string_view text);
+
+// The decision for an undeclared page: UTF-8 when the page's text is
+// well-formed UTF-8 from its first non-ASCII byte (zero bytes before it
+// pass as ASCII) for kUtf8SniffBytes bytes, or to the next zero byte or its
+// end when one comes sooner; GBK otherwise. The check stops at a zero, so
+// that the text before one (all the rules keep) is decided as it always
+// was, whatever follows.
 // A character cut by the end of the text is not well-formed (GBK text often
 // looks like such a cut-off sequence); one cut by the end of the window is.
 // `fromFirstNonAscii` is the text from its first non-ASCII byte on, at

@@ -16,7 +16,7 @@ inline constexpr std::size_t kPieceBytes = 1 << 16;
 // holds a byte of 0x80 or more.
 std::size_t ValidUtf8Prefix(std::string_view bytes, bool* sawNonAscii);
 
-// Hands `bytes` (which must hold no zero byte) to `sink` as UTF-8, each
+// Hands `bytes` to `sink` as UTF-8 (a zero byte is a character), each
 // malformed sequence (a maximal subpart, as browsers count them) replaced by
 // U+FFFD. The first `knownValid` bytes are already known to be well-formed.
 // Pieces hold up to kPieceBytes and end where a character ends; long
@@ -35,7 +35,6 @@ class Utf8TextWriter {
     Utf8TextWriter(std::size_t knownValid, const text::TextSink& sink)
         : knownValid_(knownValid), sink_(sink) {}
 
-    // `bytes` must hold no zero byte.
     void Feed(std::string_view bytes);
     // Writes out a character the text's end cut short; call once.
     void Finish();

@@ -14,6 +14,19 @@ namespace qoril::sources {
 
 namespace {
 
+constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
+
+// `piece` handed to `sink` with each zero byte replaced by `replacement`.
+template <typename Sink>
+void ReplaceZeros(std::string_view piece, std::string_view replacement, Sink sink) {
+    for (std::size_t zero; (zero = piece.find('\0')) != std::string_view::npos;) {
+        if (zero > 0) sink(piece.substr(0, zero));
+        sink(replacement);
+        piece.remove_prefix(zero + 1);
+    }
+    if (!piece.empty()) sink(piece);
+}
+
 // One attempt at a source's text: decoder, converter and encoder joined,
 // each handing its pieces to the next, and the text counted on its way out.
 class TextChain {
@@ -23,12 +36,13 @@ class TextChain {
         : out_(out),
           page_(options.page),
           maxTextBytes_(maxTextBytes),
+          rulesText_(options.convert && options.style == TextStyle::kRules),
           form_(FormOf(options)),
           encoder_(options.encoding, form_, [this](std::string_view bytes) { Put(bytes); }),
           decoder_(decode::DecodeOptions{form_, contentType},
                    [this, convert = options.convert](std::string_view piece) {
                        if (page_ != nullptr) ShowPage(piece);
-                       if (title_ && !titleDecoder_ && !title_->Done()) title_->Feed(piece);
+                       if (title_ && !titleDecoder_ && !title_->Done()) FeedTitle(piece);
                        if (!convert) {
                            encoder_.Feed(piece);
                        } else if (rules_) {
@@ -45,7 +59,7 @@ class TextChain {
             if (form_ != decode::TextForm::kUtf8) {
                 titleDecoder_ = std::make_unique<decode::PageDecoder>(
                     decode::DecodeOptions{decode::TextForm::kUtf8, contentType},
-                    [this](std::string_view piece) { title_->Feed(piece); });
+                    [this](std::string_view piece) { FeedTitle(piece); });
             }
         }
         const auto toEncoder = [this](std::string_view text) { encoder_.Feed(text); };
@@ -82,9 +96,13 @@ class TextChain {
         if (const std::optional<decode::Encoding> encoding = decoder_.FoundEncoding()) {
             out_.Decoded(*encoding);
         }
+        if (rulesText_ && decoder_.FirstZero()) out_.EndedAtZero(*decoder_.FirstZero() + 1);
     }
-    // The text has ended at a zero byte: later bytes change nothing.
-    bool Ended() const { return decoder_.Ended(); }
+    // The rules' text has ended at a zero byte and nothing else wants the
+    // page: later bytes change nothing.
+    bool Ended() const {
+        return rulesText_ && page_ == nullptr && decoder_.FirstZero().has_value();
+    }
     bool TooLarge() const { return tooLarge_; }
     bool Stopped() const { return stopped_; }
 
@@ -98,11 +116,31 @@ class TextChain {
     }
 
     void ShowPage(std::string_view piece) {
-        if (pageEncoder_) {
-            pageEncoder_->Feed(piece);
-        } else {
-            page_->Write(piece);
+        const std::string_view replacement =
+            form_ == decode::TextForm::kUtf8 ? kReplacementUtf8 : "?";
+        ReplaceZeros(piece, replacement, [this](std::string_view part) {
+            if (pageEncoder_) {
+                pageEncoder_->Feed(part);
+            } else {
+                page_->Write(part);
+            }
+        });
+    }
+
+    // The title (UTF-8) as the text holds it: for the rules, up to the
+    // text's end at its first zero byte; for the readable style from the
+    // whole page, a zero read as U+FFFD, as browsers read one there. No
+    // name ever holds a zero.
+    void FeedTitle(std::string_view piece) {
+        if (titleEnded_) return;
+        if (rulesText_) {
+            const std::size_t zero = piece.find('\0');
+            titleEnded_ = zero != std::string_view::npos;
+            title_->Feed(piece.substr(0, zero));
+            return;
         }
+        ReplaceZeros(piece, kReplacementUtf8,
+                     [this](std::string_view part) { title_->Feed(part); });
     }
 
     void Put(std::string_view bytes) {
@@ -122,10 +160,12 @@ class TextChain {
     bool stopped_ = false;
     bool tooLarge_ = false;
     std::uint64_t written_ = 0;
+    bool rulesText_;  // the rules make the text
     decode::TextForm form_;
     TextEncoder encoder_;
     std::unique_ptr<TextEncoder> pageEncoder_;
     std::unique_ptr<TitleFinder> title_;
+    bool titleEnded_ = false;  // the rules' text ended before the title did
     std::unique_ptr<decode::PageDecoder> titleDecoder_;
     std::unique_ptr<convert::StreamConverter> rules_;
     std::unique_ptr<convert::ReadableConverter> readable_;

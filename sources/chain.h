@@ -6,6 +6,7 @@
 // next. Nothing is held whole on the way.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -33,20 +34,29 @@ class TextOutput {
     virtual void Titled(std::string title) { (void)title; }
     // The encoding the page was found to be in, once it has been read.
     virtual void Decoded(decode::Encoding encoding) { (void)encoding; }
+    // The rules ended the text at a zero byte: where that byte lay in the page's bytes as read,
+    // counted from 1 (for UTF-16, the zero unit's first byte). Told once the page has been read;
+    // the text is whole all the same.
+    virtual void EndedAtZero(std::uint64_t byte) { (void)byte; }
 };
 
 // How a page becomes text: by the thirteen rules (the default), or laid
 // out for reading (convert/readable.h), decoded to UTF-8 on the way
-// whatever the output encoding.
+// whatever the output encoding. The rules end a text at its first zero
+// byte, as an ANSI text ends (and say so, TextOutput::EndedAtZero); the
+// readable style reads the whole page, as a browser does.
 enum class TextStyle { kRules, kReadable };
 
 struct ChainOptions {
     TextEncoding encoding = TextEncoding::kGbk;
-    // False: the decoded page itself goes out, not its text.
+    // False: the decoded page itself goes out, not its text, whole, a zero
+    // character as a 0x00 byte.
     bool convert = true;
     TextStyle style = TextStyle::kRules;
     // Set: also given the decoded page as it is made, in FormOf(encoding)
-    // (the preview's HTML box). Its refusals do not stop the chain.
+    // (the preview's HTML box), whole, each zero character shown as the
+    // form's replacement ("?" in code page 936, U+FFFD in UTF-8), as a
+    // text box cannot hold one. Its refusals do not stop the chain.
     TextOutput* page = nullptr;
     // The body of a web page that failed (an error page, a cut body) goes
     // to the outputs too; the source fails all the same.

@@ -94,9 +94,12 @@ RunReport RunConversion(const SourceListView& list, Dialogs& dialogs, Progress& 
 // Texts for the closing message, in the window's language.
 std::string DescribeSourceFault(const SourceFault& fault);
 std::string DescribeWriteFault(const WriteFault& fault);
+// "文本在第 N 字节的零字节处结束": a text the rules ended at a zero byte.
+std::string EndedAtZeroText(std::uint64_t byte);
 // "转换完成！" when every entry was written; "转换结束：写入 N 个，失败 M
 // 个。" when some were not; "已停止：……" for a stopped run; then the merged
-// file, the renamed files and the problems.
+// file, the renamed files, the problems and the texts ended at a zero byte
+// ("第二章：文本在第 N 字节的零字节处结束").
 std::string ClosingMessage(const RunReport& report);
 // The closing message's title: "已停止" for a stopped run, else "完成".
 std::string ClosingTitle(const RunReport& report);

@@ -237,6 +237,12 @@ bool ConversionRun::Failed(int position, const EntryResult& result) {
     return true;
 }
 
+void ConversionRun::NoteEndedAtZero(int position, const EntryResult& result) {
+    if (!result.endedAtZero) return;
+    const PlannedEntry& entry = plan_.entries[static_cast<std::size_t>(position)];
+    report_.endedAtZero.push_back({entry.index, ShownName(entry), *result.endedAtZero});
+}
+
 void ConversionRun::KeepPart(int position, const EntryResult& result, const PartOutput& part) {
     if (Failed(position, result)) return;
     if (!keptFault_) keptFault_ = result.written;
@@ -244,6 +250,7 @@ void ConversionRun::KeepPart(int position, const EntryResult& result, const Part
     const std::uint64_t offset = kept_->Size();
     keptFault_ = kept_->Append(part.Text());
     keptRanges_[static_cast<std::size_t>(position)] = Range{offset, part.Text().Size()};
+    if (!keptFault_) NoteEndedAtZero(position, result);
 }
 
 void ConversionRun::FinishFile(int position, const EntryResult& result, FileOutput& file) {
@@ -270,6 +277,7 @@ void ConversionRun::FinishFile(int position, const EntryResult& result, FileOutp
         return;
     }
     ++report_.filesWritten;
+    NoteEndedAtZero(position, result);
     if (entry.fileName != base + ".txt") {
         report_.renamed.push_back({entry.index, ShownName(entry), entry.fileName});
     }

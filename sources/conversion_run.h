@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -52,6 +53,14 @@ struct RunReport {
         std::string fileName;
     };
     std::vector<Renamed> renamed;
+    // A text written whole that the rules ended at a zero byte of its page,
+    // the rest of the page left out: where that byte lay, counted from 1.
+    struct EndedAtZero {
+        int index = -1;
+        std::string itemText;  // UTF-8, as Renamed's
+        std::uint64_t byte = 0;
+    };
+    std::vector<EndedAtZero> endedAtZero;
     std::string mergedName;      // the merged file's name, when merging
     bool mergedSkipped = false;  // merging, but no text came: nothing written
     std::string mergedPath;      // the merged file written, if any
@@ -94,6 +103,8 @@ class ConversionRun {
     void ShowStatus(int position);
     // A source that failed is recorded; true when it did.
     bool Failed(int position, const EntryResult& result);
+    // A text kept whole that the rules ended at a zero byte is recorded.
+    void NoteEndedAtZero(int position, const EntryResult& result);
     void KeepPart(int position, const EntryResult& result, const PartOutput& part);
     void FinishFile(int position, const EntryResult& result, FileOutput& file);
     void WriteMergedFile();

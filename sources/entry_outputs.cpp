@@ -126,7 +126,12 @@ WriteFault PartOutput::Finished(bool whole) {
 }
 
 bool CollectedOutput::Write(std::string_view bytes) {
-    text.append(bytes);
+    // The link import searches a page up to its first zero byte, as it
+    // always has: no address or link text it lists holds one.
+    if (zero_) return true;
+    const std::size_t zero = bytes.find('\0');
+    zero_ = zero != std::string_view::npos;
+    text.append(bytes.substr(0, zero));
     return true;
 }
 

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <sys/types.h>
+#include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -23,6 +25,11 @@ class EntryOutput : public TextOutput {
     // After it: `whole` when the source gave all its text; a text that is
     // not whole is dropped here. Says what went wrong with the output.
     virtual WriteFault Finished(bool whole) = 0;
+
+    void EndedAtZero(std::uint64_t byte) override { endedAtZero = byte; }
+    // Where the rules ended the text at a zero byte (see
+    // TextOutput::EndedAtZero), if they did.
+    std::optional<std::uint64_t> endedAtZero;
 };
 
 // The files a run reads (its local sources), so that none is written over
@@ -105,13 +112,17 @@ class CollectedOutput : public EntryOutput {
     bool Write(std::string_view bytes) override;
     void Restart() override {
         text.clear();
+        zero_ = false;
         encoding = decode::Encoding::kUtf8;
     }
     void Decoded(decode::Encoding found) override { encoding = found; }
     WriteFault Finished(bool whole) override;
 
-    std::string text;
+    std::string text;                                     // the page up to its first zero byte
     decode::Encoding encoding = decode::Encoding::kUtf8;  // the page's own
+
+  private:
+    bool zero_ = false;  // the page's first zero byte has come
 };
 
 // Text kept up to `limit` bytes and no more: the rest is not wanted, but

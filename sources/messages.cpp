@@ -113,6 +113,10 @@ std::string DescribeWriteFault(const WriteFault& fault) {
     return {};
 }
 
+std::string EndedAtZeroText(std::uint64_t byte) {
+    return "文本在第 " + std::to_string(byte) + " 字节的零字节处结束";
+}
+
 std::string ClosingMessage(const RunReport& report) {
     // A stopped run says first what it kept; a finished one whether every
     // entry was written, or how many were and how many failed.
@@ -145,7 +149,8 @@ std::string ClosingMessage(const RunReport& report) {
     // A message box holds a few lines; the rest is summed up.
     constexpr std::size_t kNamed = 8;
     std::size_t named = 0;
-    const std::size_t total = report.problems.size() + report.renamed.size();
+    const std::size_t total =
+        report.problems.size() + report.endedAtZero.size() + report.renamed.size();
     auto room = [&] { return named < kNamed || total <= kNamed + 1; };
     for (const RunReport::Renamed& renamed : report.renamed) {
         if (!room()) break;
@@ -157,6 +162,12 @@ std::string ClosingMessage(const RunReport& report) {
         message += "\r\n" + problem.name + "：" +
                    (problem.kind == RunProblem::kNotRead ? DescribeSourceFault(problem.source)
                                                          : DescribeWriteFault(problem.write));
+        ++named;
+    }
+    // Texts that were written, but not to the end of their page.
+    for (const RunReport::EndedAtZero& ended : report.endedAtZero) {
+        if (!room()) break;
+        message += "\r\n" + ended.itemText + "：" + EndedAtZeroText(ended.byte);
         ++named;
     }
     if (named < total) message += "\r\n……另有 " + std::to_string(total - named) + " 项";

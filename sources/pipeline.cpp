@@ -72,6 +72,7 @@ void Pipeline::Work(Job& job) {
         if (!result.written) {
             result.fault = StreamSourceText(source, settings, *output, options_.chain);
             result.written = output->Finished(!result.fault);
+            result.endedAtZero = output->endedAtZero;
         } else {
             output->Finished(false);
         }

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,6 +55,9 @@ struct EntryResult {
     // A web page's address after the redirects that led to it; empty when
     // the address asked for answered itself.
     std::string finalAddress;
+    // Where the rules ended the text at a zero byte (the page's byte,
+    // counted from 1), if they did.
+    std::optional<std::uint64_t> endedAtZero;
 };
 
 class Pipeline {

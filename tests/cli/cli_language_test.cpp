@@ -136,6 +136,7 @@ TEST_F(CliLanguageTest, EveryMessageInTheLocalesLanguage) {
     WriteFile(dir_ / "a.html", "<p>a");
     fs::create_directories(dir_ / "sub");
     WriteFile(dir_ / "sub" / "a.html", "<p>b");
+    WriteFile(dir_ / "zero.html", std::string("<p>a\0b", 6));
     fs::create_directories(dir_ / "taken" / "a.txt");  // a folder where a.txt goes
     // The program without its web module, beside its catalogues.
     fs::create_directories(dir_ / "alone");
@@ -228,6 +229,11 @@ TEST_F(CliLanguageTest, EveryMessageInTheLocalesLanguage) {
          1,
          {p + missing + ": the server answered with an error status\n"},
          {p + missing + "：服务器返回错误状态 404（Not Found）\n"}},
+        {"text ended at a zero byte",
+         "-o zero zero.html",
+         0,
+         {p + "warning: zero.html: the text ends at a zero byte at byte 5\n"},
+         {p + "警告：zero.html：文本在第 5 字节的零字节处结束\n"}},
         {"links not web",
          "--links ftp://x/y",
          1,

@@ -346,4 +346,65 @@ TEST_F(CliNothingLostTest, TheReadableStyleInEveryEncoding) {
     EXPECT_TRUE(Has(bad.err, "unknown style 'pretty'")) << bad.err;
 }
 
+// A page with a zero byte (U+0000 in UTF-16): the rules end its text there
+// and the program warns where, on standard error, for a file and for
+// standard output alike, unless -q; the readable style and --decoded go on
+// past it. The status stays 0.
+TEST_F(CliNothingLostTest, AZeroByteEndsNoTextSilently) {
+    const std::string zero(1, '\0');
+    const std::string ascii = "<p>before</p>" + zero + "<p>after</p>";
+    auto utf16 = [&](bool bigEndian) {
+        std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (const char c : ascii)
+            out += bigEndian ? zero + c : std::string(1, c) + zero;
+        return out;
+    };
+    const struct {
+        const char* name;
+        std::string bytes;
+        int zeroByte;
+    } pages[] = {
+        {"utf8", "<meta charset=utf-8><p>\xE5\x89\x8D before</p>" + zero + "<p>after</p>", 38},
+        {"gbk", "<p>\xC7\xB0 before</p>" + zero + "<p>\xBA\xF3 after</p>", 17},
+        {"cp1252", "<meta charset=windows-1252><p>caf\xE9 before</p>" + zero + "<p>after</p>", 46},
+        {"utf16le", utf16(false), 29},
+        {"utf16be", utf16(true), 29},
+    };
+    for (const auto& page : pages) {
+        const std::string file = std::string(page.name) + ".html";
+        WriteFile(dir_ / file, page.bytes);
+        const std::string warning = "qoril-html2txt-cli: warning: " + file +
+                                    ": the text ends at a zero byte at byte " +
+                                    std::to_string(page.zeroByte) + "\n";
+        const std::string txt = "out/" + std::string(page.name) + ".txt";
+        for (const std::string encoding : {"gbk", "utf-8", "gb18030"}) {
+            SCOPED_TRACE(file + " in " + encoding);
+            const std::string options = "--encoding " + encoding + " ";
+            Result r = Run("PROGRAM " + options + "--stdout " + file);
+            EXPECT_EQ(r.status, 0);
+            EXPECT_TRUE(Has(r.out, "before") && !Has(r.out, "after")) << r.out;
+            EXPECT_EQ(r.err, warning);
+            r = Run("PROGRAM " + options + "-o out " + file);
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.err, warning);
+            const std::string written = ReadFile(dir_ / txt);
+            EXPECT_TRUE(Has(written, "before") && !Has(written, "after")) << written;
+            r = Run("PROGRAM -q " + options + "-o out " + file);
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.err, "");
+            r = Run("PROGRAM --readable " + options + "-o out " + file);
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.err, "");
+            EXPECT_TRUE(Has(ReadFile(dir_ / txt), "after")) << ReadFile(dir_ / txt);
+            r = Run("PROGRAM --readable " + options + "--stdout " + file);
+            EXPECT_TRUE(Has(r.out, "before") && Has(r.out, "after") && !Has(r.out, zero)) << r.out;
+            EXPECT_EQ(r.err, "");
+            r = Run("PROGRAM --decoded " + options + "--stdout " + file);
+            EXPECT_EQ(r.status, 0);
+            EXPECT_TRUE(Has(r.out, zero + "<p>") && Has(r.out, "after</p>")) << r.out;
+            EXPECT_EQ(r.err, "");
+        }
+    }
+}
+
 }  // namespace

@@ -45,14 +45,15 @@ TEST(DecodeHtmlBytesTest, PrefixTable) {
         {"only EF BB is GBK", "\xEF\xBB", "\xEF\xBB"},
         {"only EF BB BF", "\xEF\xBB\xBF", ""},
         {"one byte", "a", "a"},
-        {"one zero byte", Bytes({0}), ""},
+        {"one zero byte", Bytes({0}), Bytes({0})},
         {"UTF-16LE", Bytes({0xFF, 0xFE, 'A', 0, 'B', 0}), "AB"},
         {"UTF-16BE", Bytes({0xFE, 0xFF, 0, 'A', 0, 'B'}), "AB"},
         {"UTF-16LE Chinese", Bytes({0xFF, 0xFE, 0x2D, 0x4E, 0x87, 0x65}), "\xD6\xD0\xCE\xC4"},
         {"UTF-16LE euro", Bytes({0xFF, 0xFE, 0xAC, 0x20}), "\x80"},
         {"UTF-16LE odd last byte is malformed", Bytes({0xFF, 0xFE, 'A', 0, 'B'}), "A?"},
-        {"UTF-16LE zero unit ends", Bytes({0xFF, 0xFE, 'A', 0, 0, 0, 'B', 0}), "A"},
-        {"UTF-32LE mark", Bytes({0xFF, 0xFE, 0, 0, 'A', 0, 0, 0}), ""},
+        {"UTF-16LE zero unit is a zero byte", Bytes({0xFF, 0xFE, 'A', 0, 0, 0, 'B', 0}),
+         Bytes({'A', 0, 'B'})},
+        {"UTF-32LE mark", Bytes({0xFF, 0xFE, 0, 0, 'A', 0, 0, 0}), Bytes({0, 'A', 0})},
         {"UTF-16LE lacking character", Bytes({0xFF, 0xFE, 0x01, 0x0E, 'x', 0}), "?x"},
         {"UTF-16LE supplementary is one ?", Bytes({0xFF, 0xFE, 0x3D, 0xD8, 0x00, 0xDE, 'x', 0}),
          "?x"},
@@ -72,11 +73,11 @@ TEST(DecodeHtmlBytesTest, PrefixTable) {
          "ab\xE4\xB8",
          "ab?"},
         {"UTF-8 supplementary is one ?", "\xEF\xBB\xBF\xF0\x9F\x98\x80x", "?x"},
-        {"UTF-8 zero byte ends",
+        {"UTF-8 zero byte is kept",
          std::string("\xEF\xBB\xBF"
                      "ab\0cd",
                      8),
-         "ab"},
+         std::string("ab\0cd", 5)},
         {"UTF-8 lacking character", "\xEF\xBB\xBF\xE0\xB8\x81", "?"},
     };
     for (const Case& c : cases) {
@@ -94,15 +95,16 @@ TEST(DecodeHtmlBytesTest, DeclaredUtf8ConvertsTheWholeBlock) {
               "?A<head><meta charset=utf-8></head>" + kZhongGbk);
 }
 
-TEST(DecodeHtmlBytesTest, RawTextEndsAtTheFirstZeroByte) {
-    EXPECT_EQ(DecodeHtmlBytes(std::string("ab\0cd", 5)), "ab");
-    // The declaration is found past the zero, but the text still ends there.
+TEST(DecodeHtmlBytesTest, TextGoesOnAfterAZeroByte) {
+    EXPECT_EQ(DecodeHtmlBytes(std::string("ab\0cd", 5)), std::string("ab\0cd", 5));
+    // The declaration past the zero decides the whole page.
     const std::string page =
         std::string("x\0", 2) + "<head><meta charset=utf-8></head>" + kZhongUtf8;
-    EXPECT_EQ(DecodeHtmlBytes(page), "x");
-    // UTF-16 without a mark is not recognised.
-    EXPECT_EQ(DecodeHtmlBytes(Bytes({'A', 0, 'B', 0})), "A");
-    EXPECT_EQ(DecodeHtmlBytes(Bytes({0, 'A', 0, 'B'})), "");
+    EXPECT_EQ(DecodeHtmlBytes(page),
+              std::string("x\0", 2) + "<head><meta charset=utf-8></head>" + kZhongGbk);
+    // UTF-16 without a mark is not recognised: its bytes are ASCII.
+    EXPECT_EQ(DecodeHtmlBytes(Bytes({'A', 0, 'B', 0})), Bytes({'A', 0, 'B', 0}));
+    EXPECT_EQ(DecodeHtmlBytes(Bytes({0, 'A', 0, 'B'})), Bytes({0, 'A', 0, 'B'}));
 }
 
 TEST(DecodeHtmlBytesTest, LargePagesStreamInPiecesThatJoinToTheWholeText) {

@@ -11,6 +11,7 @@
 #include "decode/decode.h"
 #include "decode/page_encoding.h"
 #include "decode/prescan.h"
+#include "support/bytes.h"
 #include "support/files.h"
 
 namespace qoril::decode {
@@ -142,8 +143,80 @@ TEST(PageDecoderTest, HoldsNoMoreThanTheDecisionNeeds) {
     EXPECT_EQ(out.size(), kPrescanMaxBytes);
     decoder.Feed(Repeat(kZhongUtf8, 4098));
     EXPECT_GT(out.size(), kPrescanMaxBytes + kUtf8SniffBytes);
-    decoder.Feed(std::string(1, '\0'));
-    EXPECT_TRUE(decoder.Ended());
+}
+
+// A zero character ends nothing: it goes on as a 0x00 byte, the text after
+// it follows, and the decoder tells where the first one began in the
+// page's bytes, wherever the page is cut into pieces.
+TEST(PageDecoderTest, ZeroCharactersAreKeptAndTheFirstIsPlaced) {
+    const std::string zero(1, '\0');
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string contentType;
+        std::size_t firstZero;
+        std::string gbk;  // the text in each form
+        std::string utf8;
+    } cases[] = {
+        {"UTF-8 declared", Join({"<meta charset=utf-8>a", zero, kZhongUtf8, zero}), "", 21,
+         Join({"<meta charset=utf-8>a", zero, kZhongGbk, zero}),
+         Join({"<meta charset=utf-8>a", zero, kZhongUtf8, zero})},
+        {"UTF-8 undeclared, zero before the first other byte", Join({"ab", zero, kZhongUtf8}), "",
+         2, Join({"ab", zero, kZhongGbk}), Join({"ab", zero, kZhongUtf8})},
+        {"UTF-8 cut by a zero", Join({"\xEF\xBB\xBF", "\xE4\xB8", zero, "z"}), "", 5,
+         Join({"?", zero, "z"}), Join({"\xEF\xBF\xBD", zero, "z"})},
+        {"GBK", Join({kZhongGbk, zero, kZhongGbk}), "text/html; charset=gbk", 2,
+         Join({kZhongGbk, zero, kZhongGbk}), Join({kZhongUtf8, zero, kZhongUtf8})},
+        {"GBK lead byte before a zero", Join({"\x81", zero, "x"}), "text/html; charset=gbk", 1,
+         Join({"\x81", zero, "x"}), Join({"\xEF\xBF\xBD", zero, "x"})},
+        {"GB18030", Join({"\x81\x30\x81\x30", zero, kZhongGbk}), "text/html; charset=gb18030", 4,
+         Join({"?", zero, kZhongGbk}), Join({"\xC2\x80", zero, kZhongUtf8})},
+        {"windows-1252 through ICU", Join({"caf\xE9", zero, "\xE9"}),
+         "text/html; charset=windows-1252", 4, Join({"caf\xA8\xA6", zero, "\xA8\xA6"}),
+         Join({"caf\xC3\xA9", zero, "\xC3\xA9"})},
+        {"ISO-8859-16", Join({"\xA4", zero, "\xA4"}), "text/html; charset=iso-8859-16", 1,
+         Join({"\x80", zero, "\x80"}), Join({"\xE2\x82\xAC", zero, "\xE2\x82\xAC"})},
+        {"UTF-16LE, zero bytes before the zero unit",
+         Join({"\xFF\xFE", std::string("A\0\x2D\x4E\0\0B\0", 8)}), "", 6,
+         Join({"A", kZhongGbk, zero, "B"}), Join({"A", kZhongUtf8, zero, "B"})},
+        {"UTF-16BE", Join({"\xFE\xFF", std::string("\0A\0\0\x4E\x2D", 6)}), "", 4,
+         Join({"A", zero, kZhongGbk}), Join({"A", zero, kZhongUtf8})},
+    };
+    for (const Case& c : cases) {
+        for (const TextForm form : {TextForm::kGbk, TextForm::kUtf8}) {
+            const std::string& want = form == TextForm::kGbk ? c.gbk : c.utf8;
+            // Whole, then cut at every byte.
+            for (std::size_t cut = 0; cut < c.bytes.size(); ++cut) {
+                std::string out;
+                PageDecoder decoder(DecodeOptions{form, c.contentType},
+                                    [&](std::string_view piece) { out.append(piece); });
+                if (cut == 0) {
+                    decoder.FeedAll(c.bytes);
+                } else {
+                    decoder.Feed(std::string_view(c.bytes).substr(0, cut));
+                    decoder.Feed(std::string_view(c.bytes).substr(cut));
+                    decoder.Finish();
+                }
+                EXPECT_EQ(qoril::testing::ByteDifference(out, want), "")
+                    << c.name << ", form " << static_cast<int>(form) << ", cut " << cut;
+                EXPECT_EQ(decoder.FirstZero(), std::optional<std::uint64_t>(c.firstZero))
+                    << c.name << ", form " << static_cast<int>(form) << ", cut " << cut;
+            }
+        }
+    }
+}
+
+TEST(PageDecoderTest, ZeroFarIntoAUtf16PageIsPlaced) {
+    // Past ICU's buffer of UTF-16 units, in pieces of an odd size.
+    const std::string page =
+        Join({"\xFF\xFE", Repeat(std::string("\x2D\x4E", 2), 40000), std::string("\0\0z\0", 4)});
+    for (const std::size_t block : {std::size_t{7}, std::size_t{4096}, page.size()}) {
+        PageDecoder decoder(DecodeOptions{TextForm::kUtf8, ""}, [](std::string_view) {});
+        for (std::size_t at = 0; at < page.size(); at += block)
+            decoder.Feed(std::string_view(page).substr(at, block));
+        decoder.Finish();
+        EXPECT_EQ(decoder.FirstZero(), std::optional<std::uint64_t>(2 + 40000)) << block;
+    }
 }
 
 // Undeclared pages are decided from their first bytes: a fault far into a

@@ -37,12 +37,14 @@ TEST(TextFormTest, MalformedSequencesBecomeReplacementCharacters) {
         {"overlong", "\xC0\xAFx", utf8, kFffd + kFffd + "x", "??x"},
         {"encoded surrogate", "\xED\xA0\x80x", utf8, kFffd + kFffd + kFffd + "x", "???x"},
         {"beyond U+10FFFF", "\xF4\x90\x80\x80", utf8, kFffd + kFffd + kFffd + kFffd, "????"},
-        {"zero byte ends", std::string("a\xE4\0b", 4), utf8, "a" + kFffd, "a?"},
+        {"cut before a zero byte", std::string("a\xE4\0b", 4), utf8,
+         "a" + kFffd + std::string("\0b", 2), std::string("a?\0b", 4)},
         {"UTF-16 lone lead surrogate", std::string("\x00\xD8x\0", 4), utf16, kFffd + "x", "?x"},
         {"UTF-16 lone trail surrogate", std::string("x\0\x00\xDC", 4), utf16, "x" + kFffd, "x?"},
         {"UTF-16 pair", std::string("\x3D\xD8\x00\xDEx\0", 6), utf16, "\xF0\x9F\x98\x80x", "?x"},
         {"UTF-16 odd last byte", std::string("x\0y", 3), utf16, "x" + kFffd, "x?"},
-        {"UTF-16 zero unit ends", std::string("x\0\0\0y\0", 6), utf16, "x", "x"},
+        {"UTF-16 zero unit", std::string("x\0\0\0y\0", 6), utf16, std::string("x\0y", 3),
+         std::string("x\0y", 3)},
         {"Big5 bad trail", "\xA4 \xA4\xA4", "text/html; charset=big5", kFffd + " 中", "? \xD6\xD0"},
     };
     for (const Case& c : cases) {
