@@ -155,8 +155,12 @@ class ControlsLayout : public QLayout {
         if (items_[kSplitter] != nullptr) {
             auto* splitter = static_cast<QSplitter*>(items_[kSplitter]->widget());
             // A hidden splitter places its panes only when it shows; the
-            // tabs want the place now.
-            splitter->refresh();
+            // tabs want the place now. A shown one has placed them already,
+            // in the resize that place() sent it. refresh() also asks this
+            // layout for another pass, which would come back here: called on
+            // a shown splitter it would keep the window laying itself out
+            // for ever, a whole core busy while nothing changes.
+            if (!splitter->isVisible()) splitter->refresh();
             const QRect pane = splitter->widget(1)->geometry();
             tabsLeft = 8 + pane.left();
             tabsWidth = pane.width();
