@@ -13,6 +13,10 @@ namespace {
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 constexpr std::string_view kRule = "----------------------------------------";
 constexpr std::size_t kMarkerWidth = 2;
+// Indentation grows no further than eight levels, so that no page's text
+// outgrows its bytes by more than a few times: deeper items and dd line up
+// with the eighth level.
+constexpr std::size_t kMaxIndent = 8 * kMarkerWidth;
 
 enum class Utf8 : std::uint8_t { kCharacter, kInvalid, kIncomplete };
 
@@ -448,7 +452,7 @@ void TextLayout::EndListItem() {
 }
 
 void TextLayout::BeginIndent() {
-    const std::size_t width = decorated_ ? kMarkerWidth : 0;
+    const std::size_t width = decorated_ && indent_ < kMaxIndent ? kMarkerWidth : 0;
     indents_.push_back(width);
     indent_ += width;
 }

@@ -1,6 +1,7 @@
 // The readable text of small pages: one row per layout rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "convert/html_tokenizer.h"
@@ -212,4 +213,28 @@ TEST(ReadableLayoutTest, EndTagsPairByTheirWholeName) {
         const std::string got = ConvertHtmlToReadableText(c.html);
         EXPECT_EQ(got, Crlf(c.wanted)) << "html starts " << Visible(c.html.substr(0, 60));
     }
+}
+
+// Items and dd indent two spaces a level up to eight levels; deeper ones
+// line up with the eighth, so deep lists cannot multiply a page.
+TEST(ReadableLayoutTest, IndentationStopsGrowingAfterEightLevels) {
+    std::string lists, items, dl, definitions;
+    for (int level = 1; level <= 10; ++level) {
+        const std::string indent(2 * std::min(level - 1, 8), ' ');
+        lists += "<ul><li>L" + std::to_string(level);
+        items += indent + "- L" + std::to_string(level) + "\n";
+        dl += "<dl><dt>T<dd>D" + std::to_string(level);
+        definitions += (level > 1 ? "\n" : "") + indent + "T\n" +
+                       std::string(2 * std::min(level, 8), ' ') + "D" + std::to_string(level) +
+                       "\n";
+    }
+    EXPECT_EQ(ConvertHtmlToReadableText(lists), Crlf(items));
+    EXPECT_EQ(ConvertHtmlToReadableText(dl), Crlf(definitions));
+
+    std::string deep;
+    for (int i = 0; i < 127; ++i)
+        deep += "<ul><li>";
+    for (int i = 0; i < 20000; ++i)
+        deep += "<li>x";
+    EXPECT_LE(ConvertHtmlToReadableText(deep).size(), 5 * deep.size());
 }
