@@ -355,12 +355,16 @@ void TextLayout::WritePrefix(bool nextIsWide) {
         lineHasContent_ = false;
     }
     if (!lineHasContent_) {
+        // Indentation is at most kMaxIndent: copied as words, not set by a
+        // call.
+        static constexpr char kSpaces[kMaxIndent + 1] = "                ";
+        static_assert(sizeof kSpaces == kMaxIndent + 1 && kSpaces[kMaxIndent - 1] == ' ');
         if (!marker_.empty()) {
-            AppendRepeated(' ', markerIndent_);
+            Append(kSpaces, std::min(markerIndent_, kMaxIndent));
             Append(marker_);
             marker_.clear();
         } else {
-            AppendRepeated(' ', indent_);
+            Append(kSpaces, std::min(indent_, kMaxIndent));
         }
         pendingSpace_ = false;
     }
