@@ -363,7 +363,7 @@ void TextLayout::WritePrefix(bool nextIsWide) {
             Append(kSpaces, std::min(markerIndent_, kMaxIndent));
             Append(marker_);
             marker_.clear();
-        } else {
+        } else if (indent_ > 0) {
             Append(kSpaces, std::min(indent_, kMaxIndent));
         }
         pendingSpace_ = false;
