@@ -24,7 +24,8 @@ enum : std::uint32_t {
 };
 
 // One row per element the rules or the layout know; the rest are unknown
-// and pair with their end tags by name hash. The ids below follow the rows.
+// and pair with their end tags by their whole name (OpenNames). The ids
+// below follow the rows.
 #define QORIL_ELEMENTS(X)                                                               \
     X(kA, "a", 0)                                                                       \
     X(kAddress, "address", kSpecial | kBlock | kClosesP)                                \
