@@ -260,6 +260,8 @@ bool ParseInteger(std::string_view text, std::int64_t& value) {
 
 static_assert(kUnknown < 256, "element ids fit the first half of the name slots");
 static_assert(kMaxOpenElements < 32767, "stack indexes fit std::int16_t");
+static_assert(kMaxOpenElements <= OpenNames::kSlots / 2,
+              "a slot whose name has no open element is always found to reuse");
 
 VisibleTree::VisibleTree(TextLayout& layout) : layout_(layout) {
     stack_.reserve(kMaxOpenElements);
