@@ -9,7 +9,9 @@
 //   qoril-bench-readable [benchmark flags]
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "convert/html_tokenizer.h"
 #include "convert/readable.h"
@@ -109,6 +111,31 @@ std::string Repeat(const std::string& unit, std::size_t count) {
     return out;
 }
 
+// Names of unknown elements whose tag name hashes share their low byte (the
+// same slot of a table of 256 by hash): `count` of them, all different.
+std::vector<std::string> NamesSharingASlot(std::size_t count) {
+    std::vector<std::string> names;
+    for (unsigned n = 0; names.size() < count; ++n) {
+        std::string name = "q";
+        name += std::to_string(n);
+        std::uint64_t words[qoril::convert::kMaxTagName / 8] = {};
+        for (std::size_t i = 0; i < name.size(); ++i)
+            qoril::convert::PutNameByte(words, i, name[i]);
+        if ((qoril::convert::TagNameHash(words, name.size(), 0) & 255) == 0) names.push_back(name);
+    }
+    return names;
+}
+
+// 255 open unknown elements whose names share a slot, then end tags of
+// another name of that slot, which none of them matches.
+std::string CollidingUnknownEndTags() {
+    const std::vector<std::string> names = NamesSharingASlot(256);
+    std::string page;
+    for (std::size_t i = 0; i < 255; ++i)
+        page += "<" + names[i] + ">";
+    return page + Repeat("</" + names[255] + ">", 10'000'000 / (names[255].size() + 3));
+}
+
 // Shapes that make a careless reader recurse, rescan or buffer: each must
 // stay within a few times a real page's cost per byte.
 struct Shape {
@@ -128,6 +155,14 @@ const Shape& HostileShape(int index) {
         {"tables_100k", Repeat("<table>", 100'000) + "x"},
         {"nested_tables_100k", Repeat("<table><tr><td>", 100'000) + "x"},
         {"end_tags_over_spans", Repeat("<span>", 255) + Repeat("</b>", 2'500'000)},
+        // An HTML div inside svg over 250 open svg "a": each "</a>" is
+        // an HTML end tag that none of them matches.
+        {"end_tags_in_svg_over_a",
+         "<svg>" + Repeat("<a>", 250) + "<foreignObject><div>" + Repeat("</a>", 2'500'000)},
+        {"end_tags_over_colliding_names", CollidingUnknownEndTags()},
+        // Lists 127 deep, then items at that depth: each item's text is
+        // indented by its depth.
+        {"deep_list_items", Repeat("<ul><li>", 127) + Repeat("<li>x", 2'000'000)},
     };
     return shapes[index];
 }
@@ -137,7 +172,7 @@ void BM_ReadableHostile(benchmark::State& state) {
     state.SetLabel(shape.name);
     Run(state, shape.page);
 }
-BENCHMARK(BM_ReadableHostile)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadableHostile)->DenseRange(0, 12)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

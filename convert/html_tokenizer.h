@@ -161,8 +161,9 @@ struct Tag {
     bool isEnd = false;
     bool selfClosing = false;
     // The name in ASCII lower case, its first kMaxTagName bytes (zero after
-    // the name); `nameHash` (TagNameHash) covers all of it, so that long
-    // unknown names still pair with their end tags.
+    // the name); `nameOverflow` stands for the bytes past them, so that
+    // long unknown names still pair with their end tags, and `nameHash`
+    // (TagNameHash) covers all of it, for finding known names.
     std::uint64_t nameWords[kMaxTagName / 8] = {};
     std::uint8_t nameLength = 0;
     bool nameTooLong = false;

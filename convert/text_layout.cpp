@@ -13,6 +13,10 @@ namespace {
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 constexpr std::string_view kRule = "----------------------------------------";
 constexpr std::size_t kMarkerWidth = 2;
+// Indentation grows no further than eight levels, so that no page's text
+// outgrows its bytes by more than a few times: deeper items and dd line up
+// with the eighth level.
+constexpr std::size_t kMaxIndent = 8 * kMarkerWidth;
 
 enum class Utf8 : std::uint8_t { kCharacter, kInvalid, kIncomplete };
 
@@ -351,12 +355,16 @@ void TextLayout::WritePrefix(bool nextIsWide) {
         lineHasContent_ = false;
     }
     if (!lineHasContent_) {
+        // Indentation is at most kMaxIndent: copied as words, not set by a
+        // call.
+        static constexpr char kSpaces[kMaxIndent + 1] = "                ";
+        static_assert(sizeof kSpaces == kMaxIndent + 1 && kSpaces[kMaxIndent - 1] == ' ');
         if (!marker_.empty()) {
-            AppendRepeated(' ', markerIndent_);
+            Append(kSpaces, std::min(markerIndent_, kMaxIndent));
             Append(marker_);
             marker_.clear();
-        } else {
-            AppendRepeated(' ', indent_);
+        } else if (indent_ > 0) {
+            Append(kSpaces, std::min(indent_, kMaxIndent));
         }
         pendingSpace_ = false;
     }
@@ -448,7 +456,7 @@ void TextLayout::EndListItem() {
 }
 
 void TextLayout::BeginIndent() {
-    const std::size_t width = decorated_ ? kMarkerWidth : 0;
+    const std::size_t width = decorated_ && indent_ < kMaxIndent ? kMarkerWidth : 0;
     indents_.push_back(width);
     indent_ += width;
 }

@@ -16,7 +16,8 @@
 //   not collapse (dropped at a line's end); U+3000 is an ordinary character.
 // - Preformatted text keeps every character; its line breaks end lines.
 // - List items begin with "- " or their number ("1. ", "b. ", "iv. ") and
-//   what follows the marker is indented two spaces per list level; table
+//   what follows the marker is indented two spaces per list level, up to
+//   eight levels (16 columns; deeper levels line up with the eighth); table
 //   cells of a row share a line, separated by one tab (empty cells keep
 //   their tab, empty cells at a row's end are dropped); a rule is a row of
 //   40 "-".
@@ -87,7 +88,7 @@ class TextLayout {
     void BeginListItem(bool hasValue, std::int64_t value, bool hasNumbering,
                        ListNumbering numbering);
     void EndListItem();
-    // Lines inside are indented two more spaces (dd).
+    // Lines inside are indented two more spaces (dd), up to 16 in all.
     void BeginIndent();
     void EndIndent();
 

@@ -24,7 +24,8 @@ enum : std::uint32_t {
 };
 
 // One row per element the rules or the layout know; the rest are unknown
-// and pair with their end tags by name hash. The ids below follow the rows.
+// and pair with their end tags by their whole name (OpenNames). The ids
+// below follow the rows.
 #define QORIL_ELEMENTS(X)                                                               \
     X(kA, "a", 0)                                                                       \
     X(kAddress, "address", kSpecial | kBlock | kClosesP)                                \
@@ -259,6 +260,8 @@ bool ParseInteger(std::string_view text, std::int64_t& value) {
 
 static_assert(kUnknown < 256, "element ids fit the first half of the name slots");
 static_assert(kMaxOpenElements < 32767, "stack indexes fit std::int16_t");
+static_assert(kMaxOpenElements <= OpenNames::kSlots / 2,
+              "a slot whose name has no open element is always found to reuse");
 
 VisibleTree::VisibleTree(TextLayout& layout) : layout_(layout) {
     stack_.reserve(kMaxOpenElements);
@@ -268,21 +271,16 @@ VisibleTree::VisibleTree(TextLayout& layout) : layout_(layout) {
         e.ns = Namespace::kHtml;
         BoundaryLanes(BoundaryKindsOf(e), htmlBoundaryLanes_[id]);
     }
-    std::fill(std::begin(innermostByName_), std::end(innermostByName_), -1);
+    for (auto& heads : knownInnermost_)
+        heads[0] = heads[1] = -1;
 }
 
-std::size_t VisibleTree::NameSlot(std::uint8_t id, std::uint32_t nameHash) {
-    return id < kUnknown ? id : 256 + (nameHash & 255);
-}
-
-long VisibleTree::Innermost(std::uint8_t id, std::uint32_t nameHash, bool htmlOnly) const {
-    for (long i = innermostByName_[NameSlot(id, nameHash)]; i >= 0; i = stack_[i].sameNameBelow) {
-        const OpenElement& e = stack_[i];
-        if (e.id == id && (id != kUnknown || e.nameHash == nameHash) &&
-            (!htmlOnly || e.ns == Namespace::kHtml))
-            return i;
-    }
-    return -1;
+// Every open element of a name slot has that very name, so the innermost
+// one is the head of its list: no end tag walks the open elements.
+long VisibleTree::Innermost(std::uint8_t id, const Tag& tag, bool htmlOnly) const {
+    if (id < kUnknown) return InnermostKnown(id, htmlOnly);
+    const int slot = names_.Find(tag);
+    return slot == OpenNames::kNone ? -1 : InnermostInSlot(256 + slot, htmlOnly);
 }
 
 std::uint32_t VisibleTree::FlagsOf(const OpenElement& e) {
@@ -316,10 +314,6 @@ void VisibleTree::BoundaryLanes(unsigned kinds, std::uint64_t (&lanes)[2]) {
     for (unsigned k = kinds; k != 0; k &= k - 1)
         entries[__builtin_ctz(k)] = -1;
     std::memcpy(lanes, entries, sizeof entries);
-}
-
-bool VisibleTree::Matches(const OpenElement& e, const Tag& tag, std::uint8_t id) const {
-    return e.id == id && (id != kUnknown || e.nameHash == tag.nameHash);
 }
 
 void VisibleTree::Text(std::string_view text) {
@@ -487,9 +481,9 @@ TokenizerState VisibleTree::HtmlStartTag(const Tag& tag, std::uint8_t id) {
             }
             break;
         case kTable:
-            if (const long t = FindTableInScope(); t >= 0 && Innermost(kTd, 0, true) < t &&
-                                                   Innermost(kTh, 0, true) < t &&
-                                                   Innermost(kCaption, 0, true) < t) {
+            if (const long t = FindTableInScope(); t >= 0 && InnermostKnown(kTd, true) < t &&
+                                                   InnermostKnown(kTh, true) < t &&
+                                                   InnermostKnown(kCaption, true) < t) {
                 PopThrough(t);  // a table directly in a table ends it
             }
             break;
@@ -572,7 +566,7 @@ bool VisibleTree::ForeignEndTag(const Tag& tag, std::uint8_t id) {
         return false;
     }
     const long html = InnermostBoundary(kHtmlBoundary);
-    const long match = Innermost(id, tag.nameHash, false);
+    const long match = Innermost(id, tag, false);
     if (match > html) {
         PopThrough(match);
         return true;
@@ -626,19 +620,19 @@ void VisibleTree::HtmlEndTag(const Tag& tag, std::uint8_t id) {
 }
 
 void VisibleTree::AnyOtherEndTag(const Tag& tag, std::uint8_t id) {
-    const long i = Innermost(id, tag.nameHash, true);
+    const long i = Innermost(id, tag, true);
     if (i >= 0 && i >= InnermostBoundary(kSpecialBoundary)) PopThrough(i);
 }
 
 long VisibleTree::FindInScope(std::uint8_t id, Boundary boundary) const {
-    const long i = Innermost(id, 0, true);
+    const long i = InnermostKnown(id, true);
     return i >= 0 && i >= InnermostBoundary(boundary) ? i : -1;
 }
 
 long VisibleTree::FindHeadingInScope() const {
     long i = -1;
     for (std::uint8_t h : {kH1, kH2, kH3, kH4, kH5, kH6})
-        i = std::max(i, Innermost(h, 0, true));
+        i = std::max(i, InnermostKnown(h, true));
     return i >= 0 && i >= InnermostBoundary(kScopeBoundary) ? i : -1;
 }
 
@@ -653,8 +647,8 @@ void VisibleTree::ClosePInButtonScope() {
 // A new li closes the open li; a new dt or dd the open dt or dd, as long as
 // no special element but address, div and p stands between.
 void VisibleTree::CloseListItem(std::uint8_t id) {
-    const long i = id == kLi ? Innermost(kLi, 0, true)
-                             : std::max(Innermost(kDd, 0, true), Innermost(kDt, 0, true));
+    const long i = id == kLi ? InnermostKnown(kLi, true)
+                             : std::max(InnermostKnown(kDd, true), InnermostKnown(kDt, true));
     if (i >= 0 && i >= InnermostBoundary(kListSiblingBoundary)) PopThrough(i);
 }
 
@@ -692,7 +686,7 @@ void VisibleTree::Push(const Tag& tag, std::uint8_t id, Namespace ns, bool hides
     e.hides = hides;
     e.shown = false;
     e.integration = integration;
-    e.nameHash = tag.nameHash;
+    e.nameSlot = static_cast<std::uint16_t>(id < kUnknown ? id : 256 + names_.Add(tag));
     const bool html = ns == Namespace::kHtml;
     // The boundaries are those of the element below, with this one in
     // place of each kind it is: a blend of two words, without a loop.
@@ -709,7 +703,7 @@ void VisibleTree::Push(const Tag& tag, std::uint8_t id, Namespace ns, bool hides
     for (int i = 0; i < 2; ++i)
         below[i] = (below[i] & ~lanes[i]) | (here & lanes[i]);
     std::memcpy(e.boundary, below, sizeof below);
-    std::int16_t& innermost = innermostByName_[NameSlot(id, tag.nameHash)];
+    std::int16_t& innermost = Head(e.nameSlot, html ? 0 : 1);
     e.sameNameBelow = innermost;
     innermost = index;
     if (hides) ++hiddenDepth_;
@@ -721,7 +715,7 @@ void VisibleTree::Push(const Tag& tag, std::uint8_t id, Namespace ns, bool hides
 
 void VisibleTree::PopOne() {
     const OpenElement& e = stack_.back();
-    innermostByName_[NameSlot(e.id, e.nameHash)] = e.sameNameBelow;
+    Head(e.nameSlot, e.ns == Namespace::kHtml ? 0 : 1) = e.sameNameBelow;
     if (e.hides) --hiddenDepth_;
     const bool shown = e.shown;
     const std::uint8_t id = e.id;

@@ -36,11 +36,13 @@
 // misnested tag).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "convert/html_tokenizer.h"
+#include "convert/open_names.h"
 #include "convert/text_layout.h"
 
 namespace qoril::convert {
@@ -74,18 +76,19 @@ class VisibleTree final : public TokenHandler {
     struct OpenElement {
         std::uint8_t id;
         Namespace ns;
-        bool hides;        // hides itself and everything inside
-        bool shown;        // the layout was told it started
-        bool integration;  // an HTML integration point inside svg or math
-        std::uint32_t nameHash;
-        std::int16_t sameNameBelow;  // the next open element with the same name
+        bool hides;                  // hides itself and everything inside
+        bool shown;                  // the layout was told it started
+        bool integration;            // an HTML integration point inside svg or math
+        std::uint16_t nameSlot;      // NameSlot of its name
+        std::int16_t sameNameBelow;  // the next open element with the same name and space
         // Padded to 8 entries, moved as two 8-byte words.
         alignas(8) std::int16_t boundary[8];
     };
     static_assert(kBoundaryCount <= 8);
     // For each boundary kind set in `kinds`, all ones in that entry.
     static void BoundaryLanes(unsigned kinds, std::uint64_t (&lanes)[2]);
-    static constexpr std::size_t kNameSlots = 256 + 256;
+    // Known names by id, unknown ones by their OpenNames slot after them.
+    static constexpr std::size_t kNameSlots = 256 + OpenNames::kSlots;
 
     TokenizerState HtmlStartTag(const Tag& tag, std::uint8_t id);
     void HtmlEndTag(const Tag& tag, std::uint8_t id);
@@ -100,17 +103,32 @@ class VisibleTree final : public TokenHandler {
     // Index of the innermost open `id` not behind a boundary, or -1.
     long FindInScope(std::uint8_t id, Boundary boundary) const;
     long FindHeadingInScope() const;
-    long Innermost(std::uint8_t id, std::uint32_t nameHash, bool htmlOnly) const;
+    // The innermost open element of a name (known by id), or -1; only in
+    // HTML, or also in svg and math.
+    long Innermost(std::uint8_t id, const Tag& tag, bool htmlOnly) const;
+    long InnermostKnown(std::uint8_t id, bool htmlOnly) const {
+        return InnermostInSlot(id, htmlOnly);
+    }
+    long InnermostInSlot(std::size_t slot, bool htmlOnly) const {
+        const long html = Head(slot, 0);
+        return htmlOnly ? html : std::max<long>(html, Head(slot, 1));
+    }
     long InnermostBoundary(Boundary boundary) const {
         return stack_.empty() ? -1 : stack_.back().boundary[boundary];
     }
-    static std::size_t NameSlot(std::uint8_t id, std::uint32_t nameHash);
+    // The head of the list of open elements of a name slot in HTML (0) or
+    // in svg and math (1), linked through sameNameBelow.
+    std::int16_t& Head(std::size_t slot, int space) {
+        return slot < 256 ? knownInnermost_[slot][space] : names_.Innermost(slot - 256, space);
+    }
+    std::int16_t Head(std::size_t slot, int space) const {
+        return slot < 256 ? knownInnermost_[slot][space] : names_.Innermost(slot - 256, space);
+    }
     void ClosePInButtonScope();
     // Closes an open li, or dt/dd, as a new one starts.
     void CloseListItem(std::uint8_t id);
     long FindTableInScope() const;
     void AnyOtherEndTag(const Tag& tag, std::uint8_t id);
-    bool Matches(const OpenElement& e, const Tag& tag, std::uint8_t id) const;
     static unsigned BoundaryKindsOf(const OpenElement& e);
     static std::uint32_t FlagsOf(const OpenElement& e);
     bool Visible() const { return hiddenDepth_ == 0; }
@@ -121,9 +139,10 @@ class VisibleTree final : public TokenHandler {
 
     TextLayout& layout_;
     std::vector<OpenElement> stack_;
-    // The innermost open element by name (known names by id, others by
-    // hash), linked through sameNameBelow.
-    std::int16_t innermostByName_[kNameSlots];
+    // The innermost open element of each known name, in HTML and in svg
+    // and math; those of unknown names are kept with their names.
+    std::int16_t knownInnermost_[256][2];
+    OpenNames names_;
     std::size_t hiddenDepth_ = 0;  // open elements that hide
     // BoundaryLanes of BoundaryKindsOf for every known HTML element, worked
     // out once.

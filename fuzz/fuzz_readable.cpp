@@ -1,8 +1,9 @@
 // The readable converter on any bytes: no crash, the same text whatever
 // the cuts between pieces (the first bytes seed where they fall), and a
 // text that keeps the converter's promises: valid UTF-8, CR LF line breaks
-// only, no line break at the start, never two empty lines in a row, and
-// exactly one line break at the end of a non-empty text.
+// only, no line break at the start, never two empty lines in a row,
+// exactly one line break at the end of a non-empty text, and no more than
+// 16 times the page's size.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -72,6 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view html(reinterpret_cast<const char*>(data), size);
     const std::string whole = qoril::convert::ConvertHtmlToReadableText(html);
     CheckShape(whole);
+    // The most a few bytes can become is a rule ("<hr>": 40 dashes and two
+    // line breaks) at the deepest indentation (16 columns).
+    if (whole.size() > 16 * size + 64) Fail("text more than 16 times the page");
 
     std::string streamed;
     qoril::convert::ReadableConverter converter([&](std::string_view s) { streamed.append(s); });

@@ -199,9 +199,21 @@ std::string TitleFinder::Title() const {
         raw = raw.substr(0, raw.size() - std::min(raw.size(), endMatched_));
     }
     raw = raw.substr(0, kMaxTitleBytes);
-    if (form_ == decode::TextForm::kGbk) return PlainTitle(decode::AnsiToUtf8(raw));
+    // A NUL in the title is U+FFFD, as browsers read it; the text around
+    // it is decoded in parts, as the decoders take text without one.
     std::string utf8;
-    decode::WriteUtf8Text(raw, 0, [&utf8](std::string_view part) { utf8.append(part); });
+    for (;;) {
+        const std::size_t nul = raw.find('\0');
+        const std::string_view part = raw.substr(0, nul);
+        if (form_ == decode::TextForm::kGbk) {
+            utf8 += decode::AnsiToUtf8(part);
+        } else {
+            decode::WriteUtf8Text(part, 0, [&utf8](std::string_view piece) { utf8.append(piece); });
+        }
+        if (nul == std::string_view::npos) break;
+        utf8 += "\xEF\xBF\xBD";
+        raw.remove_prefix(nul + 1);
+    }
     return PlainTitle(utf8);
 }
 

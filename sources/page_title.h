@@ -2,7 +2,8 @@
 // first <title> element, read as browsers read it. Comments and the
 // contents of scripts, styles and the other raw-text elements are skipped,
 // so a "<title>" written inside them is not taken; character references
-// are decoded and white space is collapsed. Only the first
+// are decoded, a NUL is U+FFFD (the title goes on after it) and white space
+// is collapsed. Only the first
 // kTitleScanBytes of a page are looked at, and at most kMaxTitleBytes of
 // the title are kept, so a page without one costs little.
 #pragma once

@@ -128,6 +128,24 @@ def hostile_pages():
     yield "eof_in_tag", "text <a href='unterminated"
     yield "eof_in_reference", "text &#x4E2"
     yield "nul_bytes", "a\0b<textarea>c\0d</textarea><p x=\0>e"
+    # A NUL in every state: names, values, references, comments, the text
+    # states and their end tag names, CDATA, and right after <pre>.
+    yield "nul_in_tags", ("<\0a<b\0>b</b\0>c<img alt=\"x\0y\"><img alt='\0'><img alt=z\0>"
+                          "<img al\0t=n><img \0alt=n><input value=\0v><p/\0>d</\0>e<!\0>f")
+    yield "nul_in_references", "&\0a&#\0b&#x\0c&am\0d&#x41\0e&#65\0f&amp\0g&#0;h"
+    yield "nul_in_text_states", ("<title>t\0</title><textarea>\0&amp;\0</text\0area></textarea>"
+                                 "<xmp>x\0</xmp\0</xmp><plaintext>p\0q</plaintext>")
+    yield "nul_in_script", ("<script>\0<!--\0-\0--\0<script>\0</script\0-\0--\0</script></script>s"
+                            "<style>\0</style>t<noscript>\0</noscript>u")
+    yield "nul_in_comments", ("<!--\0--><!-\0-><!--\0-\0--\0--!\0-->x<!DOCTYPE \0 \"\0\">y<?\0>z"
+                              "<svg><![CDATA[\0]\0]]\0]]></svg>w")
+    yield "nul_after_pre", "<pre>\0\nx</pre><pre>\n\0y</pre><textarea>\0\nz</textarea>"
+    # Many open elements an end tag does not match: svg elements of the
+    # same name under an HTML one, unknown names of every kind.
+    yield "end_tags_in_svg", ("<svg>" + "<a>" * 250 + "<foreignObject><div>" + "</a>x" * 50
+                              + "</div></foreignObject></svg>y")
+    yield "unknown_names", ("".join("<q%d>" % i for i in range(300)) + "</q7>a"
+                            + "".join("<z%d>b</z%d>" % (i, i) for i in range(2000)) + "</q3>c")
     yield "ruby", "<ruby>漢<rb>字<rt>kan<rp>(</rp><rtc>ji</ruby>" * 100
 
 

@@ -1,8 +1,10 @@
 // The readable text of small pages: one row per layout rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
+#include "convert/html_tokenizer.h"
 #include "convert/readable.h"
 #include "readable_cases.h"
 
@@ -175,4 +177,64 @@ TEST(ReadableLayoutTest, DeepNestingIsFlattened) {
         EXPECT_EQ(got, Crlf(c.wanted)) << "html starts " << Visible(c.html.substr(0, 60))
                                        << "\ngot: " << Visible(got.substr(0, 200));
     }
+}
+
+// An end tag closes only an open element of its very name, however many
+// open elements there are and however their names hash.
+TEST(ReadableLayoutTest, EndTagsPairByTheirWholeName) {
+    // Two names whose tag name hashes are equal.
+    const auto hash = [](std::string_view name) {
+        std::uint64_t words[qoril::convert::kMaxTagName / 8] = {};
+        for (std::size_t i = 0; i < name.size(); ++i)
+            qoril::convert::PutNameByte(words, i, name[i]);
+        return qoril::convert::TagNameHash(words, name.size(), 0);
+    };
+    ASSERT_EQ(hash("x-uozha"), hash("x-afpma"));
+    std::string many, churn, closing;
+    for (int i = 0; i < 250; ++i)
+        many += "<q" + std::to_string(i) + ">";
+    for (int i = 0; i < 3000; ++i)
+        churn += "<z" + std::to_string(i) + ">t</z" + std::to_string(i) + ">";
+    for (int i = 249; i >= 0; --i)
+        closing += "</q" + std::to_string(i) + ">";
+    const struct {
+        std::string html;
+        std::string wanted;
+    } cases[] = {
+        {"<x-uozha hidden>a</x-afpma>b</x-uozha>c", "c\n"},
+        {"<svg><x-uozha>a</x-afpma>b</x-uozha>c</svg>d", "d\n"},
+        // 250 names open under a hidden one while 3000 others come and go:
+        // each end tag still finds its element.
+        {"<div hidden>" + many + churn + closing + "in</div>out", "out\n"},
+        {"<x-a hidden>" + many + churn + "</x-a>after", "after\n"},
+        {"<p>a<x-b hidden>" + many + churn + "</q0>still hidden</x-b>b", "ab\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string got = ConvertHtmlToReadableText(c.html);
+        EXPECT_EQ(got, Crlf(c.wanted)) << "html starts " << Visible(c.html.substr(0, 60));
+    }
+}
+
+// Items and dd indent two spaces a level up to eight levels; deeper ones
+// line up with the eighth, so deep lists cannot multiply a page.
+TEST(ReadableLayoutTest, IndentationStopsGrowingAfterEightLevels) {
+    std::string lists, items, dl, definitions;
+    for (int level = 1; level <= 10; ++level) {
+        const std::string indent(2 * std::min(level - 1, 8), ' ');
+        lists += "<ul><li>L" + std::to_string(level);
+        items += indent + "- L" + std::to_string(level) + "\n";
+        dl += "<dl><dt>T<dd>D" + std::to_string(level);
+        definitions += (level > 1 ? "\n" : "") + indent + "T\n" +
+                       std::string(2 * std::min(level, 8), ' ') + "D" + std::to_string(level) +
+                       "\n";
+    }
+    EXPECT_EQ(ConvertHtmlToReadableText(lists), Crlf(items));
+    EXPECT_EQ(ConvertHtmlToReadableText(dl), Crlf(definitions));
+
+    std::string deep;
+    for (int i = 0; i < 127; ++i)
+        deep += "<ul><li>";
+    for (int i = 0; i < 20000; ++i)
+        deep += "<li>x";
+    EXPECT_LE(ConvertHtmlToReadableText(deep).size(), 5 * deep.size());
 }

@@ -72,6 +72,41 @@ TEST(ReadableStreamTest, EveryCutGivesTheWholeText) {
     }
 }
 
+// Zero bytes reach the converter as U+0000 and are read in every state as
+// the standard says: dropped from text and inside comments, U+FFFD in tag
+// names, attribute names and values, RCDATA, RAWTEXT, script data and
+// PLAINTEXT, an end to a character reference. The same at every cut.
+TEST(ReadableStreamTest, ZeroBytesInEveryState) {
+    using namespace std::string_literals;
+    const std::string fffd = "\xEF\xBF\xBD";
+    const struct {
+        std::string html;
+        std::string wanted;
+    } cases[] = {
+        {"<title>a\0b</title><p>Hello"s, "Hello\r\n"},
+        {"a\0b<p>\0</p><pre>\0x\0</pre>"s, "ab\r\n\r\nx\r\n"},
+        {"<\0a<b\0>b</b\0>c</\0>d<!\0>e<?\0>f<p/\0>g"s, "<abcdef\r\n\r\ng\r\n"},
+        {"<img alt=\"x\0y\"><img alt='\0'><img alt=z\0><img al\0t=n><input value=\0v>"s,
+         "x" + fffd + "y" + fffd + "z" + fffd + fffd + "v\r\n"},
+        {"&\0a&#\0b&#x\0c&am\0d&#x41\0e&#65\0f&amp\0g&#0;h"s,
+         "&a&#b&#xc&amdAeAf&g" + fffd + "h\r\n"},
+        {"<textarea>\0&amp;\0</text\0area></textarea>"s,
+         fffd + "&" + fffd + "</text" + fffd + "area>\r\n"},
+        {"<xmp>x\0</xmp\0</xmp><plaintext>p\0q</plaintext>"s,
+         "x" + fffd + "</xmp" + fffd + "\r\n\r\np" + fffd + "q</plaintext>\r\n"},
+        {"<script>\0<!--\0-\0--\0<script>\0</script\0-\0--\0</script></script>s<style>\0</style>t"s,
+         "st\r\n"},
+        {"<!--\0--><!--\0-\0--\0--!\0-->x<!DOCTYPE \0 \"\0\">y<svg><![CDATA[\0]\0]]\0]]></svg>z"s,
+         "xyz\r\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ConvertHtmlToReadableText(c.html), c.wanted) << "page: " << Visible(c.html);
+        for (std::size_t cut = 0; cut <= c.html.size(); ++cut)
+            ASSERT_EQ(ConvertInPieces(c.html, {cut}), c.wanted)
+                << Visible(c.html) << " cut " << cut;
+    }
+}
+
 TEST(ReadableStreamTest, TextIsHandedOnInBoundedPieces) {
     std::string page;
     while (page.size() < 1'000'000)

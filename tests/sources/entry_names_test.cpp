@@ -69,6 +69,9 @@ TEST(PageTitleTest, FindsTheTitleAsBrowsersReadIt) {
         {"plaintext ends the search", "<plaintext><title>no</title>", ""},
         {"a cut page keeps what came", "<title>Unfinished</ti", "Unfinished"},
         {"an end tag must end", "<title>a</titles>b</title>", "a</titles>b"},
+        {"a NUL is U+FFFD", std::string("<title>a\0b\0</title>x", 20), "a\uFFFDb\uFFFD"},
+        {"a NUL does not end the name", std::string("<title>a</title\0>b</title>", 26),
+         "a</title\uFFFD>b"},
     };
     for (const TitleCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -90,6 +93,9 @@ TEST(PageTitleTest, FindsTheTitleAsBrowsersReadIt) {
 TEST(PageTitleTest, ReadsCodePage936AndGivesUtf8) {
     const std::string page = qoril::decode::Utf8ToAnsi("<title>第一章　风起 &amp; 云涌</title>");
     EXPECT_EQ(TitleOf(page, TextForm::kGbk), "第一章　风起 & 云涌");
+    const std::string withNul = qoril::decode::Utf8ToAnsi("<title>第一章") + '\0' +
+                                qoril::decode::Utf8ToAnsi("风起</title>");
+    EXPECT_EQ(TitleOf(withNul, TextForm::kGbk), "第一章\uFFFD风起");
     // Malformed UTF-8 is replaced, never passed into a name.
     EXPECT_EQ(TitleOf("<title>a\xFF"
                       "b</title>"),
