@@ -2,12 +2,16 @@
 // toolbar, the "合并" box, the two preview tabs and the progress bar. The
 // class builds the widgets and its dialogs and routes their events to the
 // commands of the sources library, with a WindowHost as their front; the
-// work behind the commands lives in the libraries.
+// work behind the commands lives in the libraries. Its members are defined
+// by job: main_window.cpp (the commands, keys and the preview line),
+// main_window_menus.cpp, main_window_files.cpp (local files from the
+// dialog, the command line and drops), main_window_layout.cpp (the
+// controls), main_window_place.cpp (the window's place on the screen) and
+// main_window_dialogs.cpp.
 #pragma once
 
 #include <QMainWindow>
 #include <QRect>
-#include <QScopedValueRollback>
 #include <QUrl>
 #include <string>
 #include <string_view>
@@ -17,6 +21,7 @@
 #include <optional>
 
 #include "program_state.h"
+#include "settings.h"
 #include "sources/commands.h"
 #include "window_host.h"
 
@@ -53,7 +58,7 @@ inline constexpr int kTabStripHeight = 20;
 using sources::kHomePage;
 inline constexpr char kBannerSuffix[] = "/?p=1";
 
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow, public HostedWindow {
     Q_OBJECT
 
   public:
@@ -63,7 +68,7 @@ class MainWindow : public QMainWindow {
     QLabel* Banner() const { return 画板1_; }
     QListWidget* SourceListBox() const { return 选择列表框1_; }
     // Between the list and the tabs; where it was left is kept in the
-    // settings (kSplitterStateKey).
+    // settings (Settings::SplitterState).
     QSplitter* ListSplitter() const { return splitter_; }
     QToolBar* Toolbar() const { return 工具条1_; }
     QCheckBox* MergeBox() const { return 选择框1_; }
@@ -97,7 +102,9 @@ class MainWindow : public QMainWindow {
     // line, a drop on the source list): native paths, those that are not
     // files left out, the others in the order a file manager shows them.
     void OpenLocalFiles(const std::vector<std::string>& paths);
-    sources::RunReport RunConversion(const sources::RunOptions& options = {});
+    // "开始转换": converts the ticked entries in the window's encoding and
+    // text style.
+    sources::RunReport OnConvert(const sources::RunOptions& options = {});
     // Previews the current item.
     void PreviewSource();
     void OpenHomePage();
@@ -114,55 +121,54 @@ class MainWindow : public QMainWindow {
     // current entry's tick.
     void ToggleSelectedTicks();
     // Shows the reason of a failed preview, empty hides it.
-    void ShowPreviewFailure(const std::string& reason);
+    void ShowPreviewFailure(const std::string& reason) override;
     // Shows a note on the preview in the same line, in the text's colour
     // ("正在加载预览…"); empty hides it.
-    void ShowPreviewNote(const std::string& note);
+    void ShowPreviewNote(const std::string& note) override;
 
     // What texts are written in: the "输出编码" menu's choice, kept in the
-    // settings ("qoril"/"qoril-html2txt", key outputEncoding) from one
-    // start to the next. The preview and the link import show what it
-    // keeps.
+    // settings (Settings::OutputEncoding) from one start to the next. The
+    // preview and the link import show what it keeps.
     sources::TextEncoding OutputEncoding() const { return encoding_; }
     void SetOutputEncoding(sources::TextEncoding encoding);
     // How pages become text: the "文本样式" menu's choice, kept in the
-    // settings (key textStyle: rules or readable). The preview, the run and
-    // the merged file use it. Changing it, or the encoding, redoes the
-    // preview shown.
+    // settings (Settings::TextStyle). The preview, the run and the merged
+    // file use it. Changing it, or the encoding, redoes the preview shown.
     sources::TextStyle TextStyle() const { return style_; }
     void SetTextStyle(sources::TextStyle style);
 
     // The imports and the run are offered only while none of them runs.
     // While one runs (enabled false) the list is greyed and takes no input,
     // the run button reads "停止" and "文件 / 停止" is enabled.
-    void SetCommandsEnabled(bool enabled);
+    void SetCommandsEnabled(bool enabled) override;
     // The menu items and toolbar buttons of the two imports and the run.
     QList<QAction*> ImportAndRunActions() const { return importAndRunActions_; }
 
     // The window's dialogs. AskOpenFiles gives native paths, none on
     // cancel; AskFolder a native path, empty on cancel; AskText nothing on
     // cancel. Texts are UTF-8. The open-file dialog opens in the folder of
-    // the files picked last (kLastImportFolderKey), the folder browser in
-    // the folder chosen last (kLastOutputFolderKey); each keeps its own.
+    // the files picked last (Settings::LastImportFolder), the folder browser
+    // in the folder chosen last (Settings::LastOutputFolder); each keeps its
+    // own.
     struct OpenFilesRequest {
         std::string title;
         std::string filterName;                   // "HTML文件"
         std::vector<std::string> filterPatterns;  // "*.html", ...
     };
     virtual std::vector<std::string> AskOpenFiles(const OpenFilesRequest& request);
-    virtual std::string AskFolder(const std::string& title);
-    virtual std::optional<std::string> AskText(const std::string& prompt, const std::string& title,
-                                               const std::string& initialText);
-    virtual void ShowMessage(const std::string& text, const std::string& title,
-                             sources::MessageIcon icon);
+    std::string AskFolder(const std::string& title) override;
+    std::optional<std::string> AskText(const std::string& prompt, const std::string& title,
+                                       const std::string& initialText) override;
+    void ShowMessage(const std::string& text, const std::string& title,
+                     sources::MessageIcon icon) override;
     // A run's closing message, with "打开文件夹" that hands `folder` to the
     // desktop's file manager (through OpenAddress) and closes the box.
-    virtual void ShowRunReport(const std::string& text, const std::string& title,
-                               const std::string& folder);
+    void ShowRunReport(const std::string& text, const std::string& title,
+                       const std::string& folder) override;
     // A run's closing message with "重试失败项" beside "确定" and "打开文件
     //夹": true for the first.
-    virtual bool AskRetryFailed(const std::string& text, const std::string& title,
-                                const std::string& folder);
+    bool AskRetryFailed(const std::string& text, const std::string& title,
+                        const std::string& folder) override;
     // Asked when the window is closed while an import or a run works: true
     // to close all the same. Names the run while one is in progress, else
     // the import.
@@ -195,6 +201,9 @@ class MainWindow : public QMainWindow {
     void BuildEncodingMenu(QMenu* menu);
     void BuildStyleMenu(QMenu* menu);
     void RedoPreview();
+    // Files dragged over the list's viewport are taken, and imported when
+    // dropped; true when `event` was such a drag or drop.
+    bool FilterListDrop(QEvent* event);
     void BuildControls(QWidget* client);
     void LayOutPreviewBoxes();
     void ShowPreviewPage(int index);
@@ -223,7 +232,7 @@ class MainWindow : public QMainWindow {
                     bool offerRetry);
 
     std::unique_ptr<WindowHost> host_;
-    // True while RunConversion runs: the busy window is converting, not
+    // True while OnConvert runs: the busy window is converting, not
     // importing.
     bool converting_ = false;
 };
@@ -246,15 +255,5 @@ QRect PlaceWindow(QSize wanted, QSize minimum, const QRect& available);
 // corner on the screen. `frame` is the frame's width on each side.
 QRect FitWindowPlace(const QRect& saved, QSize minimum, const QMargins& frame,
                      const QRect& available);
-
-// Settings key of the window's place (its normal geometry, a QRect) and of
-// whether it was maximised.
-inline constexpr char kWindowGeometryKey[] = "windowGeometry";
-inline constexpr char kWindowMaximizedKey[] = "windowMaximized";
-// Settings key of the splitter's place between the list and the tabs.
-inline constexpr char kSplitterStateKey[] = "listSplitter";
-// Settings keys of the folders the file dialogs open in.
-inline constexpr char kLastImportFolderKey[] = "lastImportFolder";
-inline constexpr char kLastOutputFolderKey[] = "lastOutputFolder";
 
 }  // namespace qoril::app

@@ -10,23 +10,15 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSettings>
 
 #include "application.h"
 #include "main_window.h"
+#include "settings.h"
+#include "utf8_qstring.h"
 
 namespace qoril::app {
 
 namespace {
-
-QString FromUtf8(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string ToUtf8(const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
 
 // A line break of a prompt is CR LF; a label wants LF alone.
 QString PromptText(const std::string& text) {
@@ -72,17 +64,10 @@ void SpeakTheWindowsLanguage(QFileDialog& dialog) {
     dialog.setProxyModel(new WindowLanguageColumns(&dialog));
 }
 
-// A file dialog opens in the folder kept under `key`, when it still is one;
+// A file dialog opens in `folder` (a kept one) when it still is a folder;
 // otherwise where the toolkit opens it.
-void OpenInKeptFolder(QFileDialog& dialog, const char* key) {
-    const QSettings settings(QStringLiteral("qoril"), QStringLiteral("qoril-html2txt"));
-    const QString folder = settings.value(QLatin1String(key)).toString();
+void OpenInKeptFolder(QFileDialog& dialog, const QString& folder) {
     if (!folder.isEmpty() && QFileInfo(folder).isDir()) dialog.setDirectory(folder);
-}
-
-void KeepFolder(const char* key, const QString& folder) {
-    QSettings settings(QStringLiteral("qoril"), QStringLiteral("qoril-html2txt"));
-    settings.setValue(QLatin1String(key), folder);
 }
 
 }  // namespace
@@ -100,12 +85,12 @@ std::vector<std::string> MainWindow::AskOpenFiles(const OpenFilesRequest& reques
     dialog.setNameFilters({FromUtf8(request.filterName) + QStringLiteral(" (") +
                                patterns.join(QLatin1Char(' ')) + QLatin1Char(')'),
                            QStringLiteral("所有文件 (*)")});
-    OpenInKeptFolder(dialog, kLastImportFolderKey);
+    OpenInKeptFolder(dialog, Settings().LastImportFolder());
     std::vector<std::string> paths;
     if (dialog.exec() != QDialog::Accepted) return paths;
     if (!dialog.selectedFiles().isEmpty()) {
-        KeepFolder(kLastImportFolderKey,
-                   QFileInfo(dialog.selectedFiles().constFirst()).absolutePath());
+        Settings().SetLastImportFolder(
+            QFileInfo(dialog.selectedFiles().constFirst()).absolutePath());
     }
     for (const QString& file : dialog.selectedFiles()) {
         const QByteArray native = QFile::encodeName(file);
@@ -119,9 +104,9 @@ std::string MainWindow::AskFolder(const std::string& title) {
     SpeakTheWindowsLanguage(dialog);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
-    OpenInKeptFolder(dialog, kLastOutputFolderKey);
+    OpenInKeptFolder(dialog, Settings().LastOutputFolder());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    KeepFolder(kLastOutputFolderKey, dialog.selectedFiles().constFirst());
+    Settings().SetLastOutputFolder(dialog.selectedFiles().constFirst());
     const QByteArray native = QFile::encodeName(dialog.selectedFiles().constFirst());
     return std::string(native.constData(), static_cast<std::size_t>(native.size()));
 }

@@ -1,30 +1,25 @@
 // The window's controls and their places: the banner, the list, the
 // toolbar, the "合并" box, the preview tabs with their boxes, the preview's
-// failure line and the progress bar, laid out to fill any size; and the
-// window's own place on the screen, kept from one start to the next.
+// failure line and the progress bar, laid out to fill any size.
 #include <QCheckBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QListWidget>
-#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QScreen>
-#include <QSettings>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
-#include <QWindow>
 #include <algorithm>
 #include <array>
 
 #include "main_window.h"
+#include "settings.h"
 
 namespace qoril::app {
 
@@ -209,73 +204,6 @@ class ControlsLayout : public QLayout {
 
 }  // namespace
 
-QRect PlaceWindow(QSize wanted, QSize minimum, const QRect& available) {
-    const QSize size = wanted.boundedTo(available.size()).expandedTo(minimum);
-    QRect frame(QPoint(0, 0), size);
-    frame.moveCenter(available.center());
-    // A window larger than the screen keeps its title bar on it.
-    if (frame.left() < available.left()) frame.moveLeft(available.left());
-    if (frame.top() < available.top()) frame.moveTop(available.top());
-    return frame;
-}
-
-QRect FitWindowPlace(const QRect& saved, QSize minimum, const QMargins& frame,
-                     const QRect& available) {
-    const QSize margins(frame.left() + frame.right(), frame.top() + frame.bottom());
-    QRect placed = saved.marginsAdded(frame);
-    // The size first, so that the move below can bring all of it in.
-    placed.setSize(placed.size().boundedTo(available.size()).expandedTo(minimum + margins));
-    if (placed.right() > available.right()) placed.moveRight(available.right());
-    if (placed.bottom() > available.bottom()) placed.moveBottom(available.bottom());
-    // A window larger than the screen keeps its title bar on it.
-    if (placed.left() < available.left()) placed.moveLeft(available.left());
-    if (placed.top() < available.top()) placed.moveTop(available.top());
-    return placed.marginsRemoved(frame);
-}
-
-void MainWindow::PlaceOnScreen() {
-    const int menuHeight = menuBar()->sizeHint().height();
-    const QSize client(kClientWidth, kClientHeight + menuHeight);
-    setMinimumSize(kMinClientWidth, kMinClientHeight + menuHeight);
-    resize(client);
-    const QScreen* primary = QGuiApplication::primaryScreen();
-    if (primary == nullptr) return;
-    // The frame is not known before the window shows: a usual title bar and
-    // border are allowed for.
-    const QMargins frame = windowHandle() != nullptr && !windowHandle()->frameMargins().isNull()
-                               ? windowHandle()->frameMargins()
-                               : QMargins(4, 30, 4, 4);
-    const QSettings settings(QStringLiteral("qoril"), QStringLiteral("qoril-html2txt"));
-    const QRect saved = settings.value(QLatin1String(kWindowGeometryKey)).toRect();
-    if (saved.isValid()) {
-        // The screen under the start of the title bar, else under the
-        // middle, else the primary one; the place is fitted into that
-        // screen's free area as it is today (a screen, or its scale, may
-        // have changed since), size first, then position.
-        const QPoint titleBar(saved.left() + std::min(saved.width(), 200) / 2, saved.top() + 8);
-        const QScreen* screen = QGuiApplication::screenAt(titleBar);
-        if (screen == nullptr) screen = QGuiApplication::screenAt(saved.center());
-        if (screen == nullptr) screen = primary;
-        setGeometry(FitWindowPlace(saved, minimumSize(), frame, screen->availableGeometry()));
-        if (settings.value(QLatin1String(kWindowMaximizedKey)).toBool()) {
-            setWindowState(windowState() | Qt::WindowMaximized);
-        }
-        return;
-    }
-    const QScreen* screen = primary;
-    const QSize margins(frame.left() + frame.right(), frame.top() + frame.bottom());
-    const QRect placed =
-        PlaceWindow(client + margins, minimumSize() + margins, screen->availableGeometry());
-    setGeometry(placed.marginsRemoved(frame));
-}
-
-void MainWindow::SaveWindowPlace() const {
-    QSettings settings(QStringLiteral("qoril"), QStringLiteral("qoril-html2txt"));
-    settings.setValue(QLatin1String(kWindowGeometryKey), normalGeometry());
-    settings.setValue(QLatin1String(kWindowMaximizedKey), isMaximized());
-    settings.setValue(QLatin1String(kSplitterStateKey), splitter_->saveState());
-}
-
 void MainWindow::BuildControls(QWidget* client) {
     画板1_ = new BannerLabel(this, client);
     画板1_->setObjectName(QStringLiteral("画板1"));
@@ -307,8 +235,7 @@ void MainWindow::BuildControls(QWidget* client) {
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
     splitter_->setSizes({208, 506});
-    const QSettings settings(QStringLiteral("qoril"), QStringLiteral("qoril-html2txt"));
-    splitter_->restoreState(settings.value(QLatin1String(kSplitterStateKey)).toByteArray());
+    splitter_->restoreState(Settings().SplitterState());
     connect(splitter_, &QSplitter::splitterMoved, this,
             [this] { centralWidget()->layout()->setGeometry(centralWidget()->rect()); });
 

@@ -9,12 +9,12 @@
 #include <QTextDocument>
 #include <algorithm>
 
-#include "decode/decode.h"
-#include "main_window.h"
+#include "utf8_qstring.h"
 
 namespace qoril::app {
 
-WindowHost::WindowHost(MainWindow& window, ProgramState& state) : window_(window), state_(state) {}
+WindowHost::WindowHost(HostedWindow& window, const HostWidgets& widgets, ProgramState& state)
+    : window_(window), widgets_(widgets), state_(state) {}
 
 void WindowHost::Close() {
     closing_ = true;
@@ -22,32 +22,32 @@ void WindowHost::Close() {
 }
 
 int WindowHost::ItemCount() const {
-    return window_.SourceListBox()->count();
+    return widgets_.sourceList->count();
 }
 
 std::string WindowHost::ItemText(int index) const {
-    const QListWidgetItem* item = window_.SourceListBox()->item(index);
+    const QListWidgetItem* item = widgets_.sourceList->item(index);
     return item != nullptr ? item->text().toStdString() : std::string();
 }
 
 bool WindowHost::ItemTicked(int index) const {
-    const QListWidgetItem* item = window_.SourceListBox()->item(index);
+    const QListWidgetItem* item = widgets_.sourceList->item(index);
     return item != nullptr && item->checkState() == Qt::Checked;
 }
 
 bool WindowHost::MergeTicked() const {
-    return window_.MergeBox()->isChecked();
+    return widgets_.mergeBox->isChecked();
 }
 
 void WindowHost::SetItemTicked(int index, bool ticked) {
-    if (QListWidgetItem* item = window_.SourceListBox()->item(index)) {
+    if (QListWidgetItem* item = widgets_.sourceList->item(index)) {
         item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
     }
 }
 
 void WindowHost::ReplaceSources(sources::SourceList sources, const std::vector<std::string>& texts,
                                 const std::vector<bool>& ticks) {
-    QListWidget* list = window_.SourceListBox();
+    QListWidget* list = widgets_.sourceList;
     // The list is not repainted while it fills.
     list->setUpdatesEnabled(false);
     list->clear();
@@ -103,12 +103,12 @@ void WindowHost::SetStatus(const std::string& text) {
 }
 
 void WindowHost::ShowProgress() {
-    QProgressBar* bar = window_.Progress();
+    QProgressBar* bar = widgets_.progress;
     const bool moving = busy_ && maximum_ == 0 && !status_.empty();
     bar->setRange(0, moving ? 0 : std::max(maximum_, 1));
     bar->setValue(moving ? 0 : position_);
     // The bar draws no text while it moves: the status is a label on it.
-    QLabel* status = window_.StatusLabel();
+    QLabel* status = widgets_.status;
     status->setText(QString::fromStdString(status_));
     status->setToolTip(status->text());
     status->setVisible(!status_.empty());
@@ -139,8 +139,8 @@ unsigned WindowHost::StartPreview() {
 }
 
 void WindowHost::ShowPreviewFailure(const std::string& reason) {
-    FillBox(window_.HtmlBox(), {});
-    FillBox(window_.TextBox(), {});
+    FillBox(widgets_.htmlBox, {});
+    FillBox(widgets_.textBox, {});
     window_.ShowPreviewFailure(reason);
 }
 
@@ -149,18 +149,18 @@ void WindowHost::ShowPreviewLoading(bool loading) {
 }
 
 void WindowHost::SetHtmlBoxText(std::string_view utf8) {
-    FillBox(window_.HtmlBox(), utf8);
+    FillBox(widgets_.htmlBox, utf8);
 }
 
 void WindowHost::SetTextBoxText(std::string_view utf8) {
-    FillBox(window_.TextBox(), utf8);
+    FillBox(widgets_.textBox, utf8);
 }
 
 void WindowHost::FillBox(QPlainTextEdit* box, std::string_view utf8) {
     // Up to this size the box is filled at once: it takes a few
     // milliseconds.
     constexpr std::size_t kPiece = std::size_t{256} << 10;
-    unsigned& current = fillNumber_[box == window_.HtmlBox() ? 0 : 1];
+    unsigned& current = fillNumber_[box == widgets_.htmlBox ? 0 : 1];
     const unsigned number = ++current;
     // A line is laid out as a whole each time text is added to it: a text
     // with very long lines (a minified page) goes in at once, or each piece
@@ -172,7 +172,7 @@ void WindowHost::FillBox(QPlainTextEdit* box, std::string_view utf8) {
         start = end + 1;
     }
     if (utf8.size() <= kPiece || longestLine > kPiece / 4) {
-        MainWindow::SetBoxText(box, utf8);
+        box->setPlainText(FromUtf8(utf8));
         return;
     }
     QTextDocument* document = box->document();

@@ -1,7 +1,8 @@
 // The window as the commands' front: the source list with its ticks and the
-// "合并" box, the dialogs (the window's own, see MainWindow), the progress
+// "合并" box, the dialogs (the window's own, see HostedWindow), the progress
 // bar with the wait that lets the window's events through, and the preview
-// boxes.
+// boxes. The host drives the window's widgets itself and asks the window
+// only for what HostedWindow names.
 #pragma once
 
 #include <string>
@@ -12,18 +13,45 @@
 #include "program_state.h"
 #include "sources/host.h"
 
+class QCheckBox;
+class QLabel;
+class QListWidget;
 class QPlainTextEdit;
+class QProgressBar;
 
 namespace qoril::app {
 
-class MainWindow;
+// What the host asks of the window beyond its widgets: the window's own
+// dialogs, offering or withholding its commands while one works, and the
+// line under the preview tabs.
+class HostedWindow : public sources::Dialogs {
+  public:
+    // While a command works (enabled false) the imports and the run are
+    // not offered and "停止" is.
+    virtual void SetCommandsEnabled(bool enabled) = 0;
+    // The reason of a failed preview, in the failure's colour; empty hides
+    // the line.
+    virtual void ShowPreviewFailure(const std::string& reason) = 0;
+    // A note on the preview in the text's colour; empty hides the line.
+    virtual void ShowPreviewNote(const std::string& note) = 0;
+};
+
+// The window's widgets the host fills and reads; they outlive the host.
+struct HostWidgets {
+    QListWidget* sourceList = nullptr;
+    QCheckBox* mergeBox = nullptr;
+    QProgressBar* progress = nullptr;
+    QLabel* status = nullptr;  // written over the progress bar
+    QPlainTextEdit* htmlBox = nullptr;
+    QPlainTextEdit* textBox = nullptr;
+};
 
 class WindowHost : public sources::SourceListEditor,
                    public sources::Dialogs,
                    public sources::Progress,
                    public sources::PreviewBoxes {
   public:
-    WindowHost(MainWindow& window, ProgramState& state);
+    WindowHost(HostedWindow& window, const HostWidgets& widgets, ProgramState& state);
 
     // The window is going away: every wait ends, and commands stop at
     // their next one.
@@ -87,7 +115,8 @@ class WindowHost : public sources::SourceListEditor,
     void FillBox(QPlainTextEdit* box, std::string_view utf8);
 
   private:
-    MainWindow& window_;
+    HostedWindow& window_;
+    HostWidgets widgets_;
     ProgramState& state_;
     EventLoopWait fetchWait_;
     void ShowProgress();

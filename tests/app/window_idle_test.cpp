@@ -129,7 +129,7 @@ class WindowIdleTest : public QObject {
             {"page converted",
              [&] {
                  list(page);
-                 QCOMPARE(window.RunConversion().filesWritten, 1);
+                 QCOMPARE(window.OnConvert().filesWritten, 1);
              }},
             {"shrunk to the smallest size", [&] { window.resize(window.minimumSize()); }},
         };

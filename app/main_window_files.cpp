@@ -1,0 +1,122 @@
+// Local files handed to the window: picked in the open-file dialog, named
+// on the program's command line or dropped on the source list. Each way
+// ends in the local import, the files in the order a file manager shows
+// them.
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include <unistd.h>
+#include <QDropEvent>
+#include <QFile>
+#include <QListWidget>
+#include <QMimeData>
+#include <cerrno>
+#include <cstring>
+#include <set>
+
+#include "file_order.h"
+#include "main_window.h"
+
+namespace qoril::app {
+
+namespace {
+
+// Why a file named to OpenLocalFiles cannot be opened; empty when it can.
+std::string UnopenableReason(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return "文件不存在";
+        return std::string("无法读取（") + std::strerror(errno) + "）";
+    }
+    if (!S_ISREG(info.st_mode)) return "不是文件";
+    if (::access(path.c_str(), R_OK) != 0) return "没有读取权限";
+    return {};
+}
+
+// The native paths of the local files a drag carries.
+std::vector<std::string> DroppedPaths(const QMimeData* data) {
+    std::vector<std::string> paths;
+    if (data == nullptr) return paths;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile()) paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+    }
+    return paths;
+}
+
+}  // namespace
+
+void MainWindow::ImportLocalFiles() {
+    // The window stays idle while the dialog asks: the import starts once
+    // files are picked.
+    if (host_->Busy()) return;
+    std::vector<std::string> paths = AskOpenFiles(
+        {"请选择要转换的HTML文件",
+         "HTML文件",
+         {"*.html", "*.htm", "*.shtml", "*.shtm", "*.xhtml", "*.xht", "*.php", "*.asp", "*.aspx"}});
+    if (host_->Closing()) return;
+    SortLikeFileManager(paths);
+    sources::ImportLocalPaths(*host_, *host_, *host_, std::move(paths));
+}
+
+void MainWindow::OpenLocalFiles(const std::vector<std::string>& paths) {
+    // A file named twice is taken, and reported, once.
+    std::vector<std::string> files;
+    std::string unopened;
+    std::set<std::string> seen;
+    for (const std::string& path : paths) {
+        if (!seen.insert(path).second) continue;
+        const std::string reason = UnopenableReason(path);
+        if (reason.empty()) {
+            files.push_back(path);
+        } else {
+            unopened.append("\r\n").append(path).append("：").append(reason);
+        }
+    }
+    SortLikeFileManager(files);
+    sources::ImportLocalPaths(*host_, *host_, *host_, std::move(files));
+    if (!unopened.empty() && !host_->Closing()) {
+        ShowMessage("以下文件无法打开：" + unopened, "无法打开", sources::MessageIcon::kError);
+    }
+}
+
+bool MainWindow::FilterListDrop(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDropEvent*>(event);
+            if (!host_->Busy() && !DroppedPaths(drag->mimeData()).empty()) {
+                drag->acceptProposedAction();
+            } else {
+                drag->ignore();
+            }
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            drop->acceptProposedAction();
+            OpenLocalFiles(DroppedPaths(drop->mimeData()));
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+std::vector<std::string> CommandLinePaths(int argc, const char* const* argv) {
+    std::vector<std::string> paths;
+    bool afterDashes = false;
+    for (int i = 1; i < argc; ++i) {
+        // A first "--" ends the options: what follows are file names.
+        if (!afterDashes && std::strcmp(argv[i], "--") == 0) {
+            afterDashes = true;
+            continue;
+        }
+        std::error_code error;
+        const std::filesystem::path path = std::filesystem::absolute(argv[i], error);
+        paths.push_back(error ? std::string(argv[i]) : path.lexically_normal().string());
+    }
+    return paths;
+}
+
+}  // namespace qoril::app

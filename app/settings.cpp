@@ -1,0 +1,89 @@
+#include "settings.h"
+
+namespace qoril::app {
+
+namespace {
+
+QString Key(const char* key) {
+    return QLatin1String(key);
+}
+
+// How an encoding is stored.
+QString EncodingName(sources::TextEncoding encoding) {
+    switch (encoding) {
+        case sources::TextEncoding::kUtf8:
+            return QStringLiteral("utf-8");
+        case sources::TextEncoding::kGb18030:
+            return QStringLiteral("gb18030");
+        case sources::TextEncoding::kGbk:
+            break;
+    }
+    return QStringLiteral("gbk");
+}
+
+}  // namespace
+
+Settings::Settings()
+    : store_(QLatin1String(kSettingsOrganisation), QLatin1String(kSettingsApplication)) {}
+
+sources::TextEncoding Settings::OutputEncoding() const {
+    const QString name = store_.value(Key(kOutputEncodingKey)).toString();
+    if (name == QStringLiteral("utf-8")) return sources::TextEncoding::kUtf8;
+    if (name == QStringLiteral("gb18030")) return sources::TextEncoding::kGb18030;
+    return sources::TextEncoding::kGbk;
+}
+
+void Settings::SetOutputEncoding(sources::TextEncoding encoding) {
+    store_.setValue(Key(kOutputEncodingKey), EncodingName(encoding));
+}
+
+sources::TextStyle Settings::TextStyle() const {
+    return store_.value(Key(kTextStyleKey)).toString() == QStringLiteral("readable")
+               ? sources::TextStyle::kReadable
+               : sources::TextStyle::kRules;
+}
+
+void Settings::SetTextStyle(sources::TextStyle style) {
+    store_.setValue(Key(kTextStyleKey), style == sources::TextStyle::kReadable
+                                            ? QStringLiteral("readable")
+                                            : QStringLiteral("rules"));
+}
+
+QRect Settings::WindowGeometry() const {
+    return store_.value(Key(kWindowGeometryKey)).toRect();
+}
+
+bool Settings::WindowMaximized() const {
+    return store_.value(Key(kWindowMaximizedKey)).toBool();
+}
+
+void Settings::SetWindowPlace(const QRect& normalGeometry, bool maximized) {
+    store_.setValue(Key(kWindowGeometryKey), normalGeometry);
+    store_.setValue(Key(kWindowMaximizedKey), maximized);
+}
+
+QByteArray Settings::SplitterState() const {
+    return store_.value(Key(kSplitterStateKey)).toByteArray();
+}
+
+void Settings::SetSplitterState(const QByteArray& state) {
+    store_.setValue(Key(kSplitterStateKey), state);
+}
+
+QString Settings::LastImportFolder() const {
+    return store_.value(Key(kLastImportFolderKey)).toString();
+}
+
+void Settings::SetLastImportFolder(const QString& folder) {
+    store_.setValue(Key(kLastImportFolderKey), folder);
+}
+
+QString Settings::LastOutputFolder() const {
+    return store_.value(Key(kLastOutputFolderKey)).toString();
+}
+
+void Settings::SetLastOutputFolder(const QString& folder) {
+    store_.setValue(Key(kLastOutputFolderKey), folder);
+}
+
+}  // namespace qoril::app
