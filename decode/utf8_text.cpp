@@ -78,17 +78,16 @@ class PieceWriter {
 };
 
 // Walks well-formed characters from `pos` and stops at the first malformed
-// one, at the end, or at the first character that starts at or past
-// `limit`; returns where it stopped. Two- and three-byte characters whose
-// second byte may be any continuation byte (all but those led by E0 and
-// ED) are checked here; the rest by ICU.
+// one or at the end; returns where it stopped. Two- and three-byte
+// characters whose second byte may be any continuation byte (all but those
+// led by E0 and ED) are checked here; the rest by ICU.
 std::size_t WalkWellFormed(const unsigned char* data, std::size_t pos, std::size_t size,
-                           std::size_t limit, bool* sawNonAscii) {
-    while (pos < limit) {
-        pos = SkipAscii(data, pos, limit);
-        if (pos >= limit) break;
+                           bool* sawNonAscii) {
+    while (pos < size) {
+        pos = SkipAscii(data, pos, size);
+        if (pos >= size) break;
         *sawNonAscii = true;
-        while (pos < limit && data[pos] >= 0x80) {
+        while (pos < size && data[pos] >= 0x80) {
             const unsigned char lead = data[pos];
             if (lead >= 0xE1 && lead <= 0xEF && lead != 0xED && pos + 2 < size &&
                 IsContinuation(data[pos + 1]) && IsContinuation(data[pos + 2])) {
@@ -135,45 +134,53 @@ std::size_t ValidUtf8Prefix(std::string_view bytes, bool* sawNonAscii) {
             return size;
         }
     }
-    pos = WalkWellFormed(data, pos, size, size, &nonAscii);
+    pos = WalkWellFormed(data, pos, size, &nonAscii);
     if (sawNonAscii) *sawNonAscii = nonAscii;
     return pos;
 }
 
 void WriteUtf8Text(std::string_view bytes, std::size_t knownValid, const text::TextSink& sink) {
     // After a malformed sequence the next one is likely near (a page in
-    // another encoding): the bytes that follow are walked a character at a
-    // time, and only a long well-formed stretch goes back to the block
-    // check, which reads a whole block before it answers.
+    // another encoding): the bytes that follow are read a character at a
+    // time, each malformed sequence replaced on the way, and only a long
+    // well-formed stretch goes back to the block check, which reads a whole
+    // block before it answers.
     constexpr std::size_t kWalkBytes = 4096;
     PieceWriter writer(sink);
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t size = bytes.size();
     std::size_t runStart = 0;
     std::size_t pos = knownValid;
-    bool walking = false;
     while (pos < size) {
-        if (walking) {
-            bool nonAscii = false;
-            const std::size_t limit = std::min(size, pos + kWalkBytes);
-            pos = WalkWellFormed(data, pos, size, limit, &nonAscii);
-            if (pos >= limit) {
-                walking = false;
+        pos += ValidUtf8Prefix(bytes.substr(pos), nullptr);
+        std::size_t wellFormedFrom = pos;
+        while (pos < size && pos - wellFormedFrom < kWalkBytes) {
+            const unsigned char lead = data[pos];
+            if (lead < 0x80) {
+                pos = SkipAscii(data, pos, size);
                 continue;
             }
-        } else {
-            pos += ValidUtf8Prefix(bytes.substr(pos), nullptr);
-            if (pos >= size) break;
+            if (lead >= 0xE1 && lead <= 0xEF && lead != 0xED && pos + 2 < size &&
+                IsContinuation(data[pos + 1]) && IsContinuation(data[pos + 2])) {
+                pos += 3;
+                continue;
+            }
+            if (lead >= 0xC2 && lead <= 0xDF && pos + 1 < size && IsContinuation(data[pos + 1])) {
+                pos += 2;
+                continue;
+            }
+            auto next = static_cast<std::int64_t>(pos);
+            UChar32 c;
+            U8_NEXT(data, next, static_cast<std::int64_t>(size), c);
+            if (c < 0) {
+                // One U+FFFD for the maximal subpart that starts here.
+                if (pos > runStart) writer.Run(bytes.substr(runStart, pos - runStart));
+                writer.Copy(kReplacementUtf8);
+                runStart = static_cast<std::size_t>(next);
+                wellFormedFrom = runStart;
+            }
+            pos = static_cast<std::size_t>(next);
         }
-        writer.Run(bytes.substr(runStart, pos - runStart));
-        // One U+FFFD for the maximal subpart that starts here.
-        auto next = static_cast<std::int64_t>(pos);
-        UChar32 c;
-        U8_NEXT(data, next, static_cast<std::int64_t>(size), c);
-        writer.Copy(kReplacementUtf8);
-        pos = static_cast<std::size_t>(next);
-        runStart = pos;
-        walking = true;
     }
     if (runStart < size) writer.Run(bytes.substr(runStart));
     writer.Flush();

@@ -2,7 +2,7 @@
 // decoder and code page 936 encoder give, for every character and for
 // malformed bytes alike, whole or in pieces cut anywhere; and pages in
 // other encodings, decoded into UTF-8 and encoded by the table, equal
-// ICU's conversion.
+// ICU's conversion. The GB18030 encoder's table likewise.
 #include "decode/utf8_to_gbk.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 
 #include "decode/decode.h"
 #include "decode/encoding_label.h"
+#include "decode/gb18030_encoder.h"
 #include "decode/icu_convert.h"
 
 namespace qoril::decode {
@@ -95,6 +96,31 @@ std::string RandomText(std::mt19937& random) {
     for (int i = 0; i < parts; ++i)
         text += kParts[part(random)];
     return text;
+}
+
+// The GB18030 encoder, by its table and its count beyond the BMP, writes
+// every character as ICU's GB18030 encoder does, and malformed bytes as
+// ICU's decoder replaces them.
+TEST(Utf8ToGbkTest, Gb18030EncoderAsIcuEncodes) {
+    std::string text;
+    for (UChar32 c = 1; c <= 0x10FFFF; c += c < 0x10000 ? 1 : 7) {
+        if (U_IS_SURROGATE(c)) continue;
+        char bytes[4];
+        int32_t size = 0;
+        U8_APPEND_UNSAFE(bytes, size, c);
+        text.append(bytes, static_cast<std::size_t>(size));
+    }
+    std::mt19937 random(3);
+    for (int round = 0; round < 300; ++round)
+        text += RandomText(random);
+    std::string wanted;
+    ConverterPtr from = OpenDecoder("UTF-8");
+    ConverterPtr to = OpenEncoder("gb18030");
+    ConvertStream(to.get(), from.get(), text, false,
+                  [&](std::string_view piece) { wanted.append(piece); });
+    const std::string got = Utf8ToGb18030(text);
+    EXPECT_TRUE(got == wanted) << "first difference at " << FirstDifference(got, wanted) << " of "
+                               << wanted.size();
 }
 
 TEST(Utf8ToGbkTest, MalformedBytesAsIcuDecodesThemWholeOrInPieces) {
