@@ -92,8 +92,9 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 }
 
 // A text waiting for standard output is kept in memory up to this size,
-// the rest in a temporary file.
-constexpr std::size_t kStandardOutputMemoryBytes = std::size_t{32} << 20;
+// the rest in a temporary file: with the chain's own buffers, a page of any
+// size to standard output stays under 40 MB.
+constexpr std::size_t kStandardOutputMemoryBytes = std::size_t{28} << 20;
 
 // A regular file up to this size goes straight to standard output: its text
 // (at most four bytes for each of the page's) cannot pass kMaxTextBytes, and
