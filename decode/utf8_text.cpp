@@ -160,26 +160,33 @@ void WriteUtf8Text(std::string_view bytes, std::size_t knownValid, const text::T
                 pos = SkipAscii(data, pos, size);
                 continue;
             }
-            if (lead >= 0xE1 && lead <= 0xEF && lead != 0xED && pos + 2 < size &&
-                IsContinuation(data[pos + 1]) && IsContinuation(data[pos + 2])) {
-                pos += 3;
-                continue;
+            std::size_t next = pos + 1;
+            if (lead >= 0xC2 && lead <= 0xF4) {
+                if (lead >= 0xE1 && lead <= 0xEF && lead != 0xED && pos + 2 < size &&
+                    IsContinuation(data[pos + 1]) && IsContinuation(data[pos + 2])) {
+                    pos += 3;
+                    continue;
+                }
+                if (lead <= 0xDF && pos + 1 < size && IsContinuation(data[pos + 1])) {
+                    pos += 2;
+                    continue;
+                }
+                auto after = static_cast<std::int64_t>(pos);
+                UChar32 c;
+                U8_NEXT(data, after, static_cast<std::int64_t>(size), c);
+                next = static_cast<std::size_t>(after);
+                if (c >= 0) {
+                    pos = next;
+                    continue;
+                }
             }
-            if (lead >= 0xC2 && lead <= 0xDF && pos + 1 < size && IsContinuation(data[pos + 1])) {
-                pos += 2;
-                continue;
-            }
-            auto next = static_cast<std::int64_t>(pos);
-            UChar32 c;
-            U8_NEXT(data, next, static_cast<std::int64_t>(size), c);
-            if (c < 0) {
-                // One U+FFFD for the maximal subpart that starts here.
-                if (pos > runStart) writer.Run(bytes.substr(runStart, pos - runStart));
-                writer.Copy(kReplacementUtf8);
-                runStart = static_cast<std::size_t>(next);
-                wellFormedFrom = runStart;
-            }
-            pos = static_cast<std::size_t>(next);
+            // A malformed sequence (a byte that starts no character is one
+            // by itself): one U+FFFD for the maximal subpart that starts here.
+            if (pos > runStart) writer.Run(bytes.substr(runStart, pos - runStart));
+            writer.Copy(kReplacementUtf8);
+            runStart = next;
+            wellFormedFrom = next;
+            pos = next;
         }
     }
     if (runStart < size) writer.Run(bytes.substr(runStart));
