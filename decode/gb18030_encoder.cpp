@@ -2,6 +2,7 @@
 
 #include <unicode/ucnv.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -59,6 +60,22 @@ std::unique_ptr<Gb18030Table> BuildTable() {
     return table;
 }
 
+// Runs of ASCII this long go to the sink as views of the text.
+constexpr std::size_t kViewRunBytes = 1024;
+
+// Where the run of ASCII that starts at `pos` ends, eight bytes at a time.
+std::size_t AsciiEnd(const unsigned char* data, std::size_t pos, std::size_t size) {
+    while (pos + 8 <= size) {
+        std::uint64_t word;
+        std::memcpy(&word, data + pos, 8);
+        if (word & 0x8080808080808080ULL) break;
+        pos += 8;
+    }
+    while (pos < size && data[pos] < 0x80)
+        ++pos;
+    return pos;
+}
+
 const Gb18030Table& Table() {
     static const std::unique_ptr<Gb18030Table> table = BuildTable();
     return *table;
@@ -91,14 +108,19 @@ void Gb18030Encoder::State::Encode(std::string_view utf8) {
         if (used + 4 > sizeof out) Flush();
         const unsigned char lead = data[pos];
         if (lead < 0x80) {
-            // ASCII as it is, as far as it goes and the piece has room.
-            std::size_t end = pos + 1;
-            const std::size_t last = std::min(size, pos + (sizeof out - used));
-            while (end < last && data[end] < 0x80)
-                ++end;
-            std::memcpy(out + used, data + pos, end - pos);
-            used += end - pos;
-            pos = end;
+            // ASCII as it is: a long run handed on as it stands, a short
+            // one copied.
+            const std::size_t end = AsciiEnd(data, pos, size);
+            if (end - pos >= kViewRunBytes && sink != nullptr) {
+                Flush();
+                (*sink)(utf8.substr(pos, end - pos));
+                pos = end;
+                continue;
+            }
+            const std::size_t taken = std::min(end - pos, sizeof out - used);
+            std::memcpy(out + used, data + pos, taken);
+            used += taken;
+            pos += taken;
             continue;
         }
         std::uint32_t entry;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -68,6 +69,22 @@ const GbkTable& Table() {
 
 constexpr std::size_t kOutBytes = std::size_t{1} << 16;
 
+// Runs of ASCII this long go to the sink as views of the text.
+constexpr std::size_t kViewRunBytes = 1024;
+
+// Where the run of ASCII that starts at `pos` ends, eight bytes at a time.
+std::size_t AsciiEnd(const unsigned char* data, std::size_t pos, std::size_t size) {
+    while (pos + 8 <= size) {
+        std::uint64_t word;
+        std::memcpy(&word, data + pos, 8);
+        if (word & 0x8080808080808080ULL) break;
+        pos += 8;
+    }
+    while (pos < size && data[pos] < 0x80)
+        ++pos;
+    return pos;
+}
+
 }  // namespace
 
 Utf8ToGbk::Utf8ToGbk(const text::TextSink& sink)
@@ -120,14 +137,19 @@ void Utf8ToGbk::Encode(std::string_view utf8) {
         if (used_ + 2 > kOutBytes) Flush();
         const unsigned char lead = data[pos];
         if (lead < 0x80) {
-            // ASCII as it is, as far as it goes and the piece has room.
-            std::size_t end = pos + 1;
-            const std::size_t last = std::min(size, pos + (kOutBytes - used_));
-            while (end < last && data[end] < 0x80)
-                ++end;
-            std::memcpy(out + used_, data + pos, end - pos);
-            used_ += end - pos;
-            pos = end;
+            // ASCII as it is: a long run handed on as it stands, a short
+            // one copied.
+            const std::size_t end = AsciiEnd(data, pos, size);
+            if (end - pos >= kViewRunBytes) {
+                Flush();
+                sink_(utf8.substr(pos, end - pos));
+                pos = end;
+                continue;
+            }
+            const std::size_t taken = std::min(end - pos, kOutBytes - used_);
+            std::memcpy(out + used_, data + pos, taken);
+            used_ += taken;
+            pos += taken;
             continue;
         }
         unsigned codePoint;
