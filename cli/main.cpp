@@ -92,8 +92,9 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 }
 
 // A text waiting for standard output is kept in memory up to this size,
-// the rest in a temporary file.
-constexpr std::size_t kStandardOutputMemoryBytes = std::size_t{32} << 20;
+// the rest in a temporary file: with the chain's own buffers, a page of any
+// size to standard output stays under 40 MB.
+constexpr std::size_t kStandardOutputMemoryBytes = std::size_t{28} << 20;
 
 // A regular file up to this size goes straight to standard output: its text
 // (at most four bytes for each of the page's) cannot pass kMaxTextBytes, and
@@ -107,22 +108,52 @@ bool GoesStraightThrough(const sources::Source& source) {
            static_cast<std::uint64_t>(info.st_size) <= kStraightThroughBytes;
 }
 
-// A text written to standard output as it is made.
+// A text written to standard output as it is made, gathered into writes
+// of kBlockBytes: the decoded page (--decoded) comes from the decoder in
+// pieces as small as a character, and a write for each would cost far more
+// than the text.
 class StraightOutput : public sources::TextOutput {
   public:
+    static constexpr std::size_t kBlockBytes = std::size_t{64} << 10;
+
+    StraightOutput() { block_.reserve(kBlockBytes); }
     bool Write(std::string_view bytes) override {
-        if (!failed && !sources::WriteAll(STDOUT_FILENO, bytes)) {
+        if (failed) return false;
+        if (block_.size() + bytes.size() < kBlockBytes) {
+            block_.append(bytes);
+            return true;
+        }
+        const std::size_t room = kBlockBytes - block_.size();
+        block_.append(bytes.substr(0, room));
+        bytes.remove_prefix(room);
+        // Whole blocks of a long piece go out as they stand.
+        const std::size_t whole = bytes.size() - bytes.size() % kBlockBytes;
+        if (!Put(block_) || !Put(bytes.substr(0, whole))) return false;
+        block_.assign(bytes.substr(whole));
+        return true;
+    }
+    void Restart() override {}
+    void EndedAtZero(std::uint64_t byte) override { endedAtZero = byte; }
+    // Writes what is gathered; false (with `error`) when it could not be.
+    bool Flush() {
+        const bool written = Put(block_);
+        block_.clear();
+        return written;
+    }
+
+    bool failed = false;
+    int error = 0;
+    std::optional<std::uint64_t> endedAtZero;
+
+  private:
+    bool Put(std::string_view bytes) {
+        if (!failed && !bytes.empty() && !sources::WriteAll(STDOUT_FILENO, bytes)) {
             failed = true;
             error = errno;
         }
         return !failed;
     }
-    void Restart() override {}
-    void EndedAtZero(std::uint64_t byte) override { endedAtZero = byte; }
-
-    bool failed = false;
-    int error = 0;
-    std::optional<std::uint64_t> endedAtZero;
+    std::string block_;
 };
 
 // A text kept whole before it goes to standard output.
@@ -163,6 +194,7 @@ int WriteToStandardOutput(const Options& options) {
             StraightOutput out;
             const sources::SourceFault fault =
                 sources::StreamSourceText(source, settings, out, chain);
+            out.Flush();
             if (out.failed || (!fault && options.sources.size() > 1 &&
                                !sources::WriteAll(STDOUT_FILENO, "\r\n"))) {
                 ReportError(Tr("standard output"), ErrorText(out.failed ? out.error : errno));

@@ -11,6 +11,7 @@
 #include "decode/page_decoder.h"
 #include "decode/page_encoding.h"
 #include "decode/utf8_text.h"
+#include "decode/utf8_to_gbk.h"
 
 namespace qoril::decode {
 
@@ -101,7 +102,13 @@ AnsiText Utf16BeToAnsi(std::string_view bytes) {
 }
 
 AnsiText Utf8ToAnsi(std::string_view bytes) {
-    return ToAnsi("UTF-8", text::UpToFirstZero(bytes));
+    AnsiText out;
+    out.reserve(bytes.size());
+    const text::TextSink sink = [&out](std::string_view piece) { out.append(piece); };
+    Utf8ToGbk encoder(sink);
+    encoder.Feed(text::UpToFirstZero(bytes));
+    encoder.Finish();
+    return out;
 }
 
 std::string AnsiToUtf8(std::string_view ansi) {

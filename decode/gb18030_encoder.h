@@ -1,4 +1,8 @@
-// UTF-8 text to GB18030, whole or in pieces.
+// UTF-8 text to GB18030, whole or in pieces, fast: the UTF-8 is checked as
+// Utf8TextWriter checks it, then each BMP character is looked up in a
+// table that ICU's GB18030 encoder fills once, and each character beyond
+// the BMP is counted into its four bytes as GB18030 lays them out. The
+// bytes are exactly ICU's.
 #pragma once
 
 #include <memory>
@@ -28,7 +32,6 @@ class Gb18030Encoder {
 
   private:
     struct State;
-    void Convert(std::string_view utf8, bool flush, const text::TextSink& sink);
     std::unique_ptr<State> state_;
 };
 

@@ -11,6 +11,7 @@
 #include "decode/page_encoding.h"
 #include "decode/prescan.h"
 #include "decode/utf8_text.h"
+#include "decode/utf8_to_gbk.h"
 
 namespace qoril::decode {
 
@@ -69,76 +70,18 @@ class Utf8Decoder : public Decoder {
     Utf8TextWriter writer_;
 };
 
-// A page in UTF-8, GBK or GB18030, converted by ICU straight into the
-// target. From UTF-8, runs of ASCII pass by ICU, as they are the same bytes
-// in the target: an English page costs little more than a copy.
-class TranscodingDecoder : public Decoder {
+// A UTF-8 page into code page 936 (see utf8_to_gbk.h).
+class Utf8GbkDecoder : public Decoder {
   public:
-    TranscodingDecoder(ConverterPtr from, ConverterPtr to, bool utf8Target, bool asciiRuns,
-                       const text::TextSink& sink)
-        : transcoder_(std::move(from), std::move(to), utf8Target, sink),
-          asciiRuns_(asciiRuns),
-          sink_(sink) {}
-
+    explicit Utf8GbkDecoder(const text::TextSink& sink) : encoder_(sink) {}
     std::optional<std::uint64_t> Feed(std::string_view bytes, std::uint64_t at) override {
-        if (asciiRuns_) {
-            SplitAtAsciiRuns(bytes);
-        } else {
-            transcoder_.Write(bytes, false);
-        }
+        encoder_.Feed(bytes);
         return ZeroAt(bytes, at);
     }
-    void Finish() override {
-        transcoder_.Write({}, true);
-        pending_ = false;
-    }
+    void Finish() override { encoder_.Finish(); }
 
   private:
-    // Runs of ASCII at least this long are handed on around ICU.
-    static constexpr std::size_t kRunBytes = 16;
-
-    static bool IsAscii(char c) { return static_cast<signed char>(c) >= 0; }
-
-    // The end of the stretch of other characters that starts at `from`:
-    // where the next run of kRunBytes ASCII bytes (or the piece's last
-    // ASCII bytes) begins, else the end.
-    static std::size_t StretchEnd(std::string_view bytes, std::size_t from) {
-        const std::size_t size = bytes.size();
-        for (std::size_t pos = from + 1; pos < size; ++pos) {
-            if (!IsAscii(bytes[pos])) continue;
-            std::size_t end = pos + 1;
-            while (end < size && end < pos + kRunBytes && IsAscii(bytes[end]))
-                ++end;
-            if (end == size || end == pos + kRunBytes) return pos;
-            pos = end;
-        }
-        return size;
-    }
-
-    void SplitAtAsciiRuns(std::string_view bytes) {
-        std::size_t pos = 0;
-        while (pos < bytes.size()) {
-            const std::size_t other = pos + FirstNonAscii(bytes.substr(pos));
-            if (other > pos) {
-                // A character cut at the end of the last piece ends here.
-                if (pending_) Finish();
-                sink_(bytes.substr(pos, other - pos));
-            }
-            if (other == bytes.size()) break;
-            const std::size_t end = StretchEnd(bytes, other);
-            // A stretch that ends before ASCII is a whole text for ICU; one
-            // that ends with the piece may go on in the next.
-            const bool last = end < bytes.size();
-            transcoder_.Write(bytes.substr(other, end - other), last);
-            pending_ = !last;
-            pos = end;
-        }
-    }
-
-    StreamTranscoder transcoder_;
-    bool asciiRuns_;
-    const text::TextSink& sink_;
-    bool pending_ = false;  // ICU may hold the start of a character
+    Utf8ToGbk encoder_;
 };
 
 // A GBK or GB18030 page into UTF-8 (see gbk_to_utf8.h).
@@ -155,14 +98,14 @@ class GbkUtf8Decoder : public Decoder {
     GbkToUtf8 decoder_;
 };
 
-// Any other encoding ICU decodes, through UTF-16. In UTF-16 and
+// Any other encoding ICU decodes, into UTF-8 through UTF-16. In UTF-16 and
 // ISO-2022-JP a zero byte need not be a zero character: where one begins is
 // read from ICU's offsets, asked for only while a piece holds a zero byte
 // (no zero character comes without one).
 class IcuDecoder : public Decoder {
   public:
-    IcuDecoder(ConverterPtr from, ConverterPtr to, bool utf8Target, const text::TextSink& sink)
-        : from_(std::move(from)), encoder_(std::move(to), utf8Target, sink) {}
+    IcuDecoder(ConverterPtr from, const text::TextSink& sink)
+        : from_(std::move(from)), encoder_(OpenEncoder("UTF-8"), true, sink) {}
 
     std::optional<std::uint64_t> Feed(std::string_view bytes, std::uint64_t at) override {
         return Decode(bytes, at, false);
@@ -240,12 +183,12 @@ HighHalf XUserDefined() {
     return high;
 }
 
-// A single-byte encoding (ASCII in the lower half) with no malformed bytes.
+// A single-byte encoding (ASCII in the lower half) with no malformed bytes,
+// into UTF-8.
 class SingleByteDecoder : public Decoder {
   public:
-    SingleByteDecoder(const HighHalf& high, ConverterPtr to, bool utf8Target,
-                      const text::TextSink& sink)
-        : high_(high), encoder_(std::move(to), utf8Target, sink) {}
+    SingleByteDecoder(const HighHalf& high, const text::TextSink& sink)
+        : high_(high), encoder_(OpenEncoder("UTF-8"), true, sink) {}
 
     std::optional<std::uint64_t> Feed(std::string_view bytes, std::uint64_t at) override {
         std::string_view input = bytes;
@@ -286,6 +229,30 @@ class ReplacementDecoder : public Decoder {
     bool said_ = false;
 };
 
+// A decoder into UTF-8 made to give code page 936: its text goes on through
+// Utf8ToGbk, whose table does what ICU's encoder would do for each
+// character without ICU's call for each one the code page lacks.
+class GbkThroughUtf8 : public Decoder {
+  public:
+    template <typename MakeDecoder>
+    GbkThroughUtf8(const text::TextSink& sink, MakeDecoder makeDecoder)
+        : encoder_(sink),
+          toEncoder_([this](std::string_view utf8) { encoder_.Feed(utf8); }),
+          decoder_(makeDecoder(toEncoder_)) {}
+    std::optional<std::uint64_t> Feed(std::string_view bytes, std::uint64_t at) override {
+        return decoder_->Feed(bytes, at);
+    }
+    void Finish() override {
+        decoder_->Finish();
+        encoder_.Finish();
+    }
+
+  private:
+    Utf8ToGbk encoder_;
+    text::TextSink toEncoder_;
+    std::unique_ptr<Decoder> decoder_;
+};
+
 }  // namespace
 
 PageDecoder::PageDecoder(const DecodeOptions& options, text::TextSink sink)
@@ -296,28 +263,29 @@ PageDecoder::~PageDecoder() = default;
 void PageDecoder::Start(Encoding encoding, std::size_t validUtf8Bytes, std::string_view rest) {
     encoding_ = encoding;
     const bool utf8 = form_ == TextForm::kUtf8;
-    auto target = [utf8] { return utf8 ? OpenEncoder("UTF-8") : OpenAnsiEncoder(); };
+    // A decoder into UTF-8, in the text's form.
+    const auto inForm = [&](auto makeDecoder) -> std::unique_ptr<Decoder> {
+        if (utf8) return makeDecoder(sink_);
+        return std::make_unique<GbkThroughUtf8>(sink_, makeDecoder);
+    };
     switch (encoding) {
         case Encoding::kUtf8:
             if (utf8) {
                 decoder_ = std::make_unique<Utf8Decoder>(validUtf8Bytes, sink_);
             } else {
-                decoder_ = std::make_unique<TranscodingDecoder>(
-                    OpenDecoder("UTF-8"), OpenAnsiEncoder(), false, true, sink_);
+                decoder_ = std::make_unique<Utf8GbkDecoder>(sink_);
             }
             break;
         case Encoding::kGbk:
-        case Encoding::kGb18030:
-            if (utf8) {
-                decoder_ = std::make_unique<GbkUtf8Decoder>(sink_);
-                break;
-            }
-            if (encoding == Encoding::kGbk) {
+            if (!utf8) {
                 decoder_ = std::make_unique<RawDecoder>(sink_);
                 break;
             }
-            decoder_ = std::make_unique<TranscodingDecoder>(OpenPageDecoder(encoding), target(),
-                                                            utf8, false, sink_);
+            [[fallthrough]];
+        case Encoding::kGb18030:
+            decoder_ = inForm([](const text::TextSink& to) -> std::unique_ptr<Decoder> {
+                return std::make_unique<GbkUtf8Decoder>(to);
+            });
             break;
         case Encoding::kReplacement:
             decoder_ = std::make_unique<ReplacementDecoder>(utf8, sink_);
@@ -326,14 +294,16 @@ void PageDecoder::Start(Encoding encoding, std::size_t validUtf8Bytes, std::stri
         case Encoding::kXUserDefined: {
             static const HighHalf kIso8859_16 = Iso8859_16();
             static const HighHalf kXUserDefined = XUserDefined();
-            decoder_ = std::make_unique<SingleByteDecoder>(
-                encoding == Encoding::kIso8859_16 ? kIso8859_16 : kXUserDefined, target(), utf8,
-                sink_);
+            const HighHalf& high = encoding == Encoding::kIso8859_16 ? kIso8859_16 : kXUserDefined;
+            decoder_ = inForm([&high](const text::TextSink& to) -> std::unique_ptr<Decoder> {
+                return std::make_unique<SingleByteDecoder>(high, to);
+            });
             break;
         }
         default:
-            decoder_ =
-                std::make_unique<IcuDecoder>(OpenPageDecoder(encoding), target(), utf8, sink_);
+            decoder_ = inForm([encoding](const text::TextSink& to) -> std::unique_ptr<Decoder> {
+                return std::make_unique<IcuDecoder>(OpenPageDecoder(encoding), to);
+            });
             break;
     }
     // `rest` ends where the page has been read to.

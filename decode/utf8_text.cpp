@@ -5,6 +5,7 @@
 
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -76,6 +77,37 @@ class PieceWriter {
     std::string piece_;
 };
 
+// Walks well-formed characters from `pos` and stops at the first malformed
+// one or at the end; returns where it stopped. Two- and three-byte
+// characters whose second byte may be any continuation byte (all but those
+// led by E0 and ED) are checked here; the rest by ICU.
+std::size_t WalkWellFormed(const unsigned char* data, std::size_t pos, std::size_t size,
+                           bool* sawNonAscii) {
+    while (pos < size) {
+        pos = SkipAscii(data, pos, size);
+        if (pos >= size) break;
+        *sawNonAscii = true;
+        while (pos < size && data[pos] >= 0x80) {
+            const unsigned char lead = data[pos];
+            if (lead >= 0xE1 && lead <= 0xEF && lead != 0xED && pos + 2 < size &&
+                IsContinuation(data[pos + 1]) && IsContinuation(data[pos + 2])) {
+                pos += 3;
+                continue;
+            }
+            if (lead >= 0xC2 && lead <= 0xDF && pos + 1 < size && IsContinuation(data[pos + 1])) {
+                pos += 2;
+                continue;
+            }
+            auto next = static_cast<std::int64_t>(pos);
+            UChar32 c;
+            U8_NEXT(data, next, static_cast<std::int64_t>(size), c);
+            if (c < 0) return pos;
+            pos = static_cast<std::size_t>(next);
+        }
+    }
+    return pos;
+}
+
 }  // namespace
 
 std::size_t ValidUtf8Prefix(std::string_view bytes, bool* sawNonAscii) {
@@ -102,57 +134,62 @@ std::size_t ValidUtf8Prefix(std::string_view bytes, bool* sawNonAscii) {
             return size;
         }
     }
-    while (pos < size) {
-        pos = SkipAscii(data, pos, size);
-        if (pos >= size) break;
-        nonAscii = true;
-        // A run of other characters. Two- and three-byte ones whose second
-        // byte may be any continuation byte (all but those led by E0 and
-        // ED) are checked here; the rest by ICU.
-        while (pos < size && data[pos] >= 0x80) {
-            const unsigned char lead = data[pos];
-            if (lead >= 0xE1 && lead <= 0xEF && lead != 0xED && pos + 2 < size &&
-                IsContinuation(data[pos + 1]) && IsContinuation(data[pos + 2])) {
-                pos += 3;
-                continue;
-            }
-            if (lead >= 0xC2 && lead <= 0xDF && pos + 1 < size && IsContinuation(data[pos + 1])) {
-                pos += 2;
-                continue;
-            }
-            auto next = static_cast<std::int64_t>(pos);
-            UChar32 c;
-            U8_NEXT(data, next, static_cast<std::int64_t>(size), c);
-            if (c < 0) {
-                if (sawNonAscii) *sawNonAscii = nonAscii;
-                return pos;
-            }
-            pos = static_cast<std::size_t>(next);
-        }
-    }
+    pos = WalkWellFormed(data, pos, size, &nonAscii);
     if (sawNonAscii) *sawNonAscii = nonAscii;
     return pos;
 }
 
 void WriteUtf8Text(std::string_view bytes, std::size_t knownValid, const text::TextSink& sink) {
+    // After a malformed sequence the next one is likely near (a page in
+    // another encoding): the bytes that follow are read a character at a
+    // time, each malformed sequence replaced on the way, and only a long
+    // well-formed stretch goes back to the block check, which reads a whole
+    // block before it answers.
+    constexpr std::size_t kWalkBytes = 4096;
     PieceWriter writer(sink);
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto size = static_cast<std::int64_t>(bytes.size());
+    const std::size_t size = bytes.size();
     std::size_t runStart = 0;
     std::size_t pos = knownValid;
-    while (pos < bytes.size()) {
+    while (pos < size) {
         pos += ValidUtf8Prefix(bytes.substr(pos), nullptr);
-        if (pos >= bytes.size()) break;
-        writer.Run(bytes.substr(runStart, pos - runStart));
-        // One U+FFFD for the maximal subpart that starts here.
-        auto next = static_cast<std::int64_t>(pos);
-        UChar32 c;
-        U8_NEXT(data, next, size, c);
-        writer.Copy(kReplacementUtf8);
-        pos = static_cast<std::size_t>(next);
-        runStart = pos;
+        std::size_t wellFormedFrom = pos;
+        while (pos < size && pos - wellFormedFrom < kWalkBytes) {
+            const unsigned char lead = data[pos];
+            if (lead < 0x80) {
+                pos = SkipAscii(data, pos, size);
+                continue;
+            }
+            std::size_t next = pos + 1;
+            if (lead >= 0xC2 && lead <= 0xF4) {
+                if (lead >= 0xE1 && lead <= 0xEF && lead != 0xED && pos + 2 < size &&
+                    IsContinuation(data[pos + 1]) && IsContinuation(data[pos + 2])) {
+                    pos += 3;
+                    continue;
+                }
+                if (lead <= 0xDF && pos + 1 < size && IsContinuation(data[pos + 1])) {
+                    pos += 2;
+                    continue;
+                }
+                auto after = static_cast<std::int64_t>(pos);
+                UChar32 c;
+                U8_NEXT(data, after, static_cast<std::int64_t>(size), c);
+                next = static_cast<std::size_t>(after);
+                if (c >= 0) {
+                    pos = next;
+                    continue;
+                }
+            }
+            // A malformed sequence (a byte that starts no character is one
+            // by itself): one U+FFFD for the maximal subpart that starts here.
+            if (pos > runStart) writer.Run(bytes.substr(runStart, pos - runStart));
+            writer.Copy(kReplacementUtf8);
+            runStart = next;
+            wellFormedFrom = next;
+            pos = next;
+        }
     }
-    if (runStart < bytes.size()) writer.Run(bytes.substr(runStart));
+    if (runStart < size) writer.Run(bytes.substr(runStart));
     writer.Flush();
 }
 

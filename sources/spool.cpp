@@ -36,17 +36,33 @@ WriteFault Spool::OpenFile() {
     return {};
 }
 
-WriteFault Spool::Write(std::string_view bytes) {
-    if (fd_ < 0 && memory_.size() + bytes.size() <= memoryBytes_) {
-        // The memory grows with the text, doubling up to the limit: a short
-        // text costs little, a long one is copied a few times at most.
-        const std::size_t wanted = memory_.size() + bytes.size();
-        if (wanted > memory_.capacity()) {
-            memory_.reserve(std::min(memoryBytes_, std::max(wanted, memory_.capacity() * 2)));
+namespace {
+
+// The memory's blocks: the first this small, then each as large as the
+// text so far (the memory doubles without a copy), up to the largest.
+constexpr std::size_t kFirstMemoryBlockBytes = std::size_t{4} << 10;
+constexpr std::size_t kLargestMemoryBlockBytes = std::size_t{1} << 20;
+
+}  // namespace
+
+void Spool::Keep(std::string_view bytes) {
+    while (!bytes.empty()) {
+        if (memory_.empty() || memory_.back().size() == memory_.back().capacity()) {
+            const std::size_t block =
+                std::clamp(memoryUsed_, kFirstMemoryBlockBytes, kLargestMemoryBlockBytes);
+            memory_.emplace_back();
+            memory_.back().reserve(std::min(block, memoryBytes_ - memoryUsed_));
         }
-        memory_.append(bytes);
-        return {};
+        std::string& last = memory_.back();
+        const std::size_t taken = std::min(bytes.size(), last.capacity() - last.size());
+        last.append(bytes.substr(0, taken));
+        memoryUsed_ += taken;
+        bytes.remove_prefix(taken);
     }
+}
+
+WriteFault Spool::WriteToFile(std::string_view bytes) {
+    if (bytes.empty()) return {};
     if (fd_ < 0) {
         if (WriteFault fault = OpenFile()) return fault;
     }
@@ -55,8 +71,43 @@ WriteFault Spool::Write(std::string_view bytes) {
     return {};
 }
 
+WriteFault Spool::WritePending() {
+    const WriteFault fault = WriteToFile(pending_);
+    pending_.clear();
+    return fault;
+}
+
+WriteFault Spool::Spill(std::string_view bytes) {
+    if (pending_.capacity() < kFileBlockBytes) pending_.reserve(kFileBlockBytes);
+    const std::size_t room = kFileBlockBytes - pending_.size();
+    if (bytes.size() < room) {
+        pending_.append(bytes);
+        return {};
+    }
+    // A full block goes out; whole blocks of a long piece go straight on.
+    pending_.append(bytes.substr(0, room));
+    bytes.remove_prefix(room);
+    if (WriteFault fault = WritePending()) return fault;
+    const std::size_t whole = bytes.size() - bytes.size() % kFileBlockBytes;
+    if (WriteFault fault = WriteToFile(bytes.substr(0, whole))) return fault;
+    pending_.append(bytes.substr(whole));
+    return {};
+}
+
+WriteFault Spool::Write(std::string_view bytes) {
+    // The memory takes the text's first bytes; once a piece does not fit,
+    // that piece and all that follows go to the file.
+    if (fd_ < 0 && pending_.empty() && memoryUsed_ + bytes.size() <= memoryBytes_) {
+        Keep(bytes);
+        return {};
+    }
+    return Spill(bytes);
+}
+
 void Spool::Clear() {
     memory_.clear();
+    memoryUsed_ = 0;
+    pending_.clear();
     // The file goes whole, with whatever a failed write left in it past
     // fileBytes_: its space is free at once, and the next text that needs
     // a file gets a new one.
@@ -66,56 +117,78 @@ void Spool::Clear() {
 }
 
 WriteFault Spool::Append(const Spool& other) {
-    if (WriteFault fault = Write(other.memory_)) return fault;
-    if (other.fileBytes_ == 0) return {};
-    if (fd_ < 0 && memory_.size() + other.fileBytes_ > memoryBytes_) {
-        if (WriteFault fault = OpenFile()) return fault;
+    for (const std::string& block : other.memory_) {
+        if (WriteFault fault = Write(block)) return fault;
     }
-    if (fd_ < 0) {
-        // Small enough for the memory: read back.
-        const std::size_t at = memory_.size();
-        memory_.resize(at + other.fileBytes_);
-        std::uint64_t done = 0;
-        while (done < other.fileBytes_) {
-            const ssize_t got = ::pread(other.fd_, memory_.data() + at + done,
-                                        other.fileBytes_ - done, static_cast<off_t>(done));
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) {
-                const int error = got == 0 ? EIO : errno;
-                memory_.resize(at);
-                return {WriteFault::kSystem, error};
+    if (other.fileBytes_ > 0) {
+        if (fd_ < 0 && pending_.empty() && memoryUsed_ + other.fileBytes_ <= memoryBytes_) {
+            // Small enough for the memory: read back.
+            std::string block(std::min<std::uint64_t>(other.fileBytes_, kFileBlockBytes), '\0');
+            std::uint64_t done = 0;
+            while (done < other.fileBytes_) {
+                const ssize_t got =
+                    ::pread(other.fd_, block.data(),
+                            std::min<std::uint64_t>(block.size(), other.fileBytes_ - done),
+                            static_cast<off_t>(done));
+                if (got < 0 && errno == EINTR) continue;
+                if (got <= 0) return {WriteFault::kSystem, got == 0 ? EIO : errno};
+                Keep(std::string_view(block.data(), static_cast<std::size_t>(got)));
+                done += static_cast<std::uint64_t>(got);
             }
-            done += static_cast<std::uint64_t>(got);
+        } else {
+            // The file's bytes follow what this spool has gathered.
+            if (WriteFault fault = WritePending()) return fault;
+            if (fd_ < 0) {
+                if (WriteFault fault = OpenFile()) return fault;
+            }
+            if (!CopyFileBytes(other.fd_, 0, other.fileBytes_, fd_)) {
+                return {WriteFault::kSystem, errno};
+            }
+            fileBytes_ += other.fileBytes_;
         }
-        return {};
     }
-    if (!CopyFileBytes(other.fd_, 0, other.fileBytes_, fd_)) return {WriteFault::kSystem, errno};
-    fileBytes_ += other.fileBytes_;
-    return {};
+    return Write(other.pending_);
 }
 
 WriteFault Spool::CopyTo(int fd) const {
-    if (!WriteAll(fd, memory_)) return {WriteFault::kSystem, errno};
+    for (const std::string& block : memory_) {
+        if (!WriteAll(fd, block)) return {WriteFault::kSystem, errno};
+    }
     if (fileBytes_ > 0 && !CopyFileBytes(fd_, 0, fileBytes_, fd)) {
         return {WriteFault::kSystem, errno};
     }
+    if (!WriteAll(fd, pending_)) return {WriteFault::kSystem, errno};
     return {};
 }
 
 WriteFault Spool::CopyRangeTo(AtomicFile& file, std::uint64_t offset, std::uint64_t size) const {
-    // The text is the memory, then the file.
-    const std::uint64_t inMemory = memory_.size();
-    if (offset < inMemory) {
-        const std::uint64_t length = std::min(size, inMemory - offset);
-        if (WriteFault fault = file.Write(std::string_view(memory_).substr(
-                static_cast<std::size_t>(offset), static_cast<std::size_t>(length)))) {
-            return fault;
+    // The text is the memory's blocks, then the file, then the pending
+    // bytes: each part gives what of the range lies in it.
+    const auto fromBytes = [&](std::string_view part) -> WriteFault {
+        if (size == 0) return {};
+        if (offset >= part.size()) {
+            offset -= part.size();
+            return {};
         }
-        offset += length;
+        const std::uint64_t length = std::min<std::uint64_t>(size, part.size() - offset);
+        const WriteFault fault = file.Write(
+            part.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(length)));
+        offset = 0;
         size -= length;
+        return fault;
+    };
+    for (const std::string& block : memory_) {
+        if (WriteFault fault = fromBytes(block)) return fault;
     }
-    if (size == 0) return {};
-    return file.Append(fd_, offset - inMemory, size);
+    if (size > 0 && offset < fileBytes_) {
+        const std::uint64_t length = std::min(size, fileBytes_ - offset);
+        if (WriteFault fault = file.Append(fd_, offset, length)) return fault;
+        offset = 0;
+        size -= length;
+    } else if (size > 0) {
+        offset -= fileBytes_;
+    }
+    return fromBytes(pending_);
 }
 
 std::string TemporaryFolder() {

@@ -2,11 +2,18 @@
 // memory, the rest in an unnamed temporary file, so that a text of any
 // length costs a bounded amount of memory and a short one no file at all.
 // Nothing is left on disk whatever happens: the file has no name.
+//
+// The memory is taken in blocks as the text grows (small ones first, so
+// that a short text costs little), and a block once filled is never moved:
+// a text at the limit costs the limit, not the limit and a copy of half
+// of it. What goes to the file is gathered into writes of kFileBlockBytes,
+// however small the pieces that come.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "chain.h"
 #include "write_file.h"
@@ -32,7 +39,7 @@ class Spool {
     // Forgets everything written, and gives back the file: the next text
     // starts empty, whatever became of the last one.
     void Clear();
-    std::uint64_t Size() const { return memory_.size() + fileBytes_; }
+    std::uint64_t Size() const { return memoryUsed_ + fileBytes_ + pending_.size(); }
 
     // Adds the text of `other`.
     WriteFault Append(const Spool& other);
@@ -42,15 +49,30 @@ class Spool {
     // Appends bytes `offset` to `offset + size` of the text to `file`.
     WriteFault CopyRangeTo(AtomicFile& file, std::uint64_t offset, std::uint64_t size) const;
 
+    // The file is written in blocks of this size.
+    static constexpr std::size_t kFileBlockBytes = std::size_t{64} << 10;
+
   private:
     WriteFault OpenFile();
+    // Adds bytes to the memory, which has room for them.
+    void Keep(std::string_view bytes);
+    // Adds bytes past the memory: gathered, written to the file in blocks.
+    WriteFault Spill(std::string_view bytes);
+    // Writes the gathered bytes to the file.
+    WriteFault WritePending();
+    // Writes `bytes` at the file's end.
+    WriteFault WriteToFile(std::string_view bytes);
 
     std::string folder_;
     int folderFd_;
     std::size_t memoryBytes_;
-    std::string memory_;
+    // The text is: the memory's blocks, then the file, then the pending
+    // bytes (not yet in the file).
+    std::vector<std::string> memory_;
+    std::size_t memoryUsed_ = 0;
     int fd_ = -1;
     std::uint64_t fileBytes_ = 0;
+    std::string pending_;
 };
 
 // A source's text streamed into a spool; `fault` says why it refused bytes.

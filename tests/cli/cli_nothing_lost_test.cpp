@@ -135,7 +135,7 @@ TEST_F(CliNothingLostTest, AFullTemporaryFolderFailsOnlyThePageThatFilledIt) {
     if (std::system("unshare -rm sh -c 'mount -t tmpfs -o size=1m tmpfs /mnt' 2>/dev/null") != 0) {
         GTEST_SKIP() << "this machine cannot mount a small tmpfs in a namespace of its own";
     }
-    const std::size_t bigBytes = (std::size_t{34} << 20);  // past the 32 MiB kept in memory
+    const std::size_t bigBytes = (std::size_t{34} << 20);  // past the 28 MiB kept in memory
     RawServer server([&](const RawRequest& request) {
         RawReply reply;
         if (request.Target() == "/big") {
