@@ -25,6 +25,22 @@ bash scripts/install-deps.sh
 export QT_QPA_PLATFORM=offscreen
 jobs="$(nproc)"
 
+# Runs ctest with its arguments and a temporary folder (TMPDIR) of the run's
+# own, and fails the run when the tests or the programs they start left
+# anything in it.
+ctest_leaving_nothing() {
+    local tmp status=0
+    tmp="$(mktemp -d)"
+    TMPDIR="$tmp" ctest "$@" || status=$?
+    if [ -n "$(ls -A "$tmp")" ]; then
+        echo "The tests left these in the temporary folder:" >&2
+        ls -A "$tmp" >&2
+        status=1
+    fi
+    rm -rf "$tmp"
+    return "$status"
+}
+
 # Every C++ file of the project, whatever its folder, but for the build
 # folders (ignored by .gitignore): found without git, so that a copy of the
 # project without .git is checked the same way.
@@ -38,7 +54,7 @@ if [ "$quick" -eq 1 ]; then
     time cmake -S . -B build/quick -G Ninja -DCMAKE_BUILD_TYPE=Release -DQORIL_BUILD_BENCH=OFF \
         -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
     time cmake --build build/quick -j "$jobs"
-    time ctest --test-dir build/quick --output-on-failure -j "$jobs" -LE slow
+    time ctest_leaving_nothing --test-dir build/quick --output-on-failure -j "$jobs" -LE slow
     exit 0
 fi
 
@@ -46,7 +62,7 @@ echo "== Release build =="
 time cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 time cmake --build build/release -j "$jobs"
-time ctest --test-dir build/release --output-on-failure -j "$jobs"
+time ctest_leaving_nothing --test-dir build/release --output-on-failure -j "$jobs"
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build =="
 time cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQORIL_SANITIZE=ON \

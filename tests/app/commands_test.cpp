@@ -38,6 +38,7 @@
 #include "sources/commands.h"
 #include "support/bytes.h"
 #include "support/raw_server.h"
+#include "support/test_home.h"
 
 using qoril::app::MainWindow;
 using qoril::app::ProgramState;
@@ -45,6 +46,9 @@ using qoril::sources::Source;
 using qoril::sources::SourceKind;
 
 namespace {
+
+// Settings, cookies and caches of this program go to a home of its own.
+const qoril::testing::TestHome kHome;
 
 // "中文" and "第一页" in code page 936.
 const std::string kZhongWen = "\xD6\xD0\xCE\xC4";
@@ -210,7 +214,8 @@ class CommandsTest : public QObject {
     Q_OBJECT
 
   private slots:
-    // Settings go to a test folder of Qt's, not the user's, and start empty.
+    // Settings go to Qt's test folder in the program's own home, and start
+    // empty.
     void initTestCase() {
         QStandardPaths::setTestModeEnabled(true);
         QSettings(QStringLiteral("qoril"), QStringLiteral("qoril-html2txt")).clear();

@@ -25,24 +25,18 @@
 
 #include "application.h"
 #include "main_window.h"
+#include "support/answer_dialog.h"
+#include "support/test_home.h"
 
 using qoril::app::MainWindow;
 using qoril::app::ProgramState;
 
 namespace {
 
-// Runs `answer` on the next modal dialog once it shows.
-void AnswerNextDialog(std::function<void(QWidget*)> answer) {
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        if (dialog == nullptr || !dialog->isVisible()) return;
-        poll->stop();
-        poll->deleteLater();
-        answer(dialog);
-    });
-    poll->start(10);
-}
+// Settings, cookies and caches of this program go to a home of its own.
+const qoril::testing::TestHome kHome;
+
+using qoril::testing::AnswerNextDialog;
 
 QStringList ButtonTexts(QWidget* dialog) {
     QStringList texts;
@@ -58,7 +52,8 @@ class DialogsTest : public QObject {
     Q_OBJECT
 
   private slots:
-    // Settings go to a test folder of Qt's, not the user's, and start empty.
+    // Settings go to Qt's test folder in the program's own home, and start
+    // empty.
     void initTestCase() {
         QStandardPaths::setTestModeEnabled(true);
         QSettings(QStringLiteral("qoril"), QStringLiteral("qoril-html2txt")).clear();

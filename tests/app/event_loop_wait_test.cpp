@@ -1,7 +1,6 @@
 // The window's wait for a request: window events go on being handled, and
 // the time-out counts only quiet time.
 #include <QMouseEvent>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -9,6 +8,7 @@
 
 #include "event_loop_wait.h"
 #include "support/raw_server.h"
+#include "support/test_home.h"
 #include "web/http_request.h"
 
 using qoril::testing::HttpReply;
@@ -18,6 +18,9 @@ using qoril::testing::RawServer;
 using Clock = std::chrono::steady_clock;
 
 namespace {
+
+// Cookies of this program go to a home of its own.
+const qoril::testing::TestHome kHome;
 
 // Answers /slow after 2.5 s and anything else at once.
 RawServer::Handler SlowPage() {
@@ -34,11 +37,6 @@ class EventLoopWaitTest : public QObject {
     Q_OBJECT
 
   private slots:
-    void initTestCase() {
-        QVERIFY(dataHome_.isValid());
-        qputenv("XDG_DATA_HOME", dataHome_.path().toUtf8());
-    }
-
     void quietSpellEndsTheWait() {
         RawServer server(SlowPage());
         qoril::web::HttpRequestOptions options{wait_};
@@ -143,7 +141,6 @@ class EventLoopWaitTest : public QObject {
     }
 
   private:
-    QTemporaryDir dataHome_;
     qoril::app::EventLoopWait wait_;
 };
 

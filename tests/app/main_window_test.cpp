@@ -22,11 +22,15 @@
 #include <QToolButton>
 
 #include "main_window.h"
+#include "support/test_home.h"
 
 using qoril::app::MainWindow;
 using qoril::app::ProgramState;
 
 namespace {
+
+// Settings, cookies and caches of this program go to a home of its own.
+const qoril::testing::TestHome kHome;
 
 // Records the addresses it would hand to the browser, and the dialogs the
 // commands open (answered with cancel, the folder browser with nothing), so
@@ -100,7 +104,8 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
   private slots:
-    // Settings go to a test folder of Qt's, not the user's, and start empty.
+    // Settings go to Qt's test folder in the program's own home, and start
+    // empty.
     void initTestCase() {
         QStandardPaths::setTestModeEnabled(true);
         QSettings(QStringLiteral("qoril"), QStringLiteral("qoril-html2txt")).clear();

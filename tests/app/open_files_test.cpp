@@ -16,11 +16,15 @@
 #include <vector>
 
 #include "main_window.h"
+#include "support/test_home.h"
 
 using qoril::app::MainWindow;
 using qoril::app::ProgramState;
 
 namespace {
+
+// Settings, cookies and caches of this program go to a home of its own.
+const qoril::testing::TestHome kHome;
 
 // Answers the open-file dialog with the paths it is given, and records the
 // messages it would show.
@@ -84,7 +88,8 @@ class OpenFilesTest : public QObject {
     }
 
   private slots:
-    // Settings go to a test folder of Qt's, not the user's, and start empty.
+    // Settings go to Qt's test folder in the program's own home, and start
+    // empty.
     void initTestCase() {
         QStandardPaths::setTestModeEnabled(true);
         QSettings(QStringLiteral("qoril"), QStringLiteral("qoril-html2txt")).clear();

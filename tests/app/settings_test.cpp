@@ -9,12 +9,16 @@
 #include <functional>
 
 #include "settings.h"
+#include "support/test_home.h"
 
 using qoril::app::Settings;
 using qoril::sources::TextEncoding;
 using qoril::sources::TextStyle;
 
 namespace {
+
+// Settings, cookies and caches of this program go to a home of its own.
+const qoril::testing::TestHome kHome;
 
 QSettings Stored() {
     return QSettings(QStringLiteral("qoril"), QStringLiteral("qoril-html2txt"));
@@ -38,7 +42,7 @@ class SettingsTest : public QObject {
     Q_OBJECT
 
   private slots:
-    // Settings go to a test folder of Qt's, not the user's.
+    // Settings go to Qt's test folder in the program's own home.
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void init() { Stored().clear(); }
     void cleanupTestCase() { Stored().clear(); }

@@ -17,6 +17,7 @@
 
 #include "main_window.h"
 #include "sources/commands.h"
+#include "support/test_home.h"
 
 using qoril::app::MainWindow;
 using qoril::app::ProgramState;
@@ -24,6 +25,9 @@ using qoril::sources::Source;
 using qoril::sources::SourceKind;
 
 namespace {
+
+// Settings, cookies and caches of this program go to a home of its own.
+const qoril::testing::TestHome kHome;
 
 // The window with its dialogs answered: the run writes into `folder`, and
 // messages are noted, not shown.
@@ -72,7 +76,8 @@ class WindowIdleTest : public QObject {
     Q_OBJECT
 
   private slots:
-    // Settings go to a test folder of Qt's, not the user's, and start empty.
+    // Settings go to Qt's test folder in the program's own home, and start
+    // empty.
     void initTestCase() {
         QStandardPaths::setTestModeEnabled(true);
         QSettings(QStringLiteral("qoril"), QStringLiteral("qoril-html2txt")).clear();

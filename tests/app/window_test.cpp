@@ -34,7 +34,9 @@
 #include "application.h"
 #include "main_window.h"
 #include "sources/commands.h"
+#include "support/answer_dialog.h"
 #include "support/raw_server.h"
+#include "support/test_home.h"
 
 using qoril::app::MainWindow;
 using qoril::app::ProgramState;
@@ -42,6 +44,11 @@ using qoril::sources::Source;
 using qoril::sources::SourceKind;
 
 namespace {
+
+// Settings, cookies and caches of this program go to a home of its own.
+const qoril::testing::TestHome kHome;
+
+using qoril::testing::AnswerNextDialog;
 
 // The window with its dialogs answered by the test, and what they were
 // asked recorded.
@@ -92,19 +99,6 @@ class ScriptedWindow : public MainWindow {
     void OpenAddress(const QUrl& address) override { opened << address; }
 };
 
-// Runs `answer` on the next modal dialog once it shows.
-void AnswerNextDialog(std::function<void(QWidget*)> answer) {
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        if (dialog == nullptr || !dialog->isVisible()) return;
-        poll->stop();
-        poll->deleteLater();
-        answer(dialog);
-    });
-    poll->start(10);
-}
-
 QList<bool> Ticks(const QListWidget* list) {
     QList<bool> ticks;
     for (int i = 0; i < list->count(); ++i)
@@ -130,7 +124,8 @@ class WindowTest : public QObject {
     Q_OBJECT
 
   private slots:
-    // Settings go to a test folder of Qt's, not the user's, and start empty.
+    // Settings go to Qt's test folder in the program's own home, and start
+    // empty.
     void initTestCase() {
         QStandardPaths::setTestModeEnabled(true);
         Settings().clear();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "convert/kernels.h"
+#include "support/files.h"
 #include "support/reference_chain.h"
 
 namespace qoril::convert {
@@ -408,13 +409,6 @@ class NodeCrossCheck : public ::testing::Test {
         if (std::string(QORIL_NODE).empty() || !std::filesystem::exists(QORIL_NODE)) {
             GTEST_SKIP() << "node is not installed";
         }
-        dir_ = std::filesystem::temp_directory_path() /
-               ("qoril-node-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                "-" + std::to_string(std::random_device{}()));
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override {
-        if (!dir_.empty()) std::filesystem::remove_all(dir_);
     }
 
     std::string RunNode(const std::string& input) {
@@ -430,7 +424,8 @@ class NodeCrossCheck : public ::testing::Test {
         return buffer.str();
     }
 
-    std::filesystem::path dir_;
+    qoril::testing::TempDir folder_{"qoril-node-"};
+    const std::filesystem::path dir_ = folder_.Path();
 };
 
 TEST_F(NodeCrossCheck, GeneratedDocuments) {

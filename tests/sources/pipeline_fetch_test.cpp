@@ -2,12 +2,7 @@
 // starts afresh, and faults that stay with their entry.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <new>
 #include <string>
 #include <vector>
@@ -15,7 +10,9 @@
 #include "sources/pipeline.h"
 #include "sources/source.h"
 #include "support/collected.h"
+#include "support/files.h"
 #include "support/raw_server.h"
+#include "support/test_home.h"
 
 namespace {
 
@@ -25,13 +22,8 @@ using qoril::sources::SourceFault;
 using qoril::sources::SourceKind;
 using qoril::testing::RawServer;
 
-// Cookies of these requests go to a folder of the test's own.
-const std::string kDataHome = [] {
-    char pattern[] = "/tmp/qoril-pipeline-test-XXXXXX";
-    const std::string folder = ::mkdtemp(pattern);
-    ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
-    return folder;
-}();
+// Cookies of these requests go to a home of the test's own.
+const qoril::testing::TestHome kHome;
 
 // A page that takes 2.4 s to arrive, a byte every 400 ms, comes whole
 // through a 1 s time-out; a page that stops arriving still times out. Both
@@ -82,13 +74,8 @@ TEST(PipelineFetchTest, RunningOutOfMemoryFailsOneEntry) {
     RawServer server([](const qoril::testing::RawRequest&) {
         return qoril::testing::RawReply{qoril::testing::HttpReply(200, {}, "<p>page")};
     });
-    char pattern[] = "/tmp/qoril-pipeline-oom-XXXXXX";
-    const std::string folder = ::mkdtemp(pattern);
-    const std::string local = folder + "/a.html";
-    std::FILE* file = std::fopen(local.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    std::fputs("<p>local", file);
-    std::fclose(file);
+    const qoril::testing::TempDir folder;
+    const std::string local = folder.File("a.html", "<p>local");
     const qoril::sources::SourceList list = {
         {SourceKind::kWebPage, server.Url("/1")},
         {SourceKind::kLocalFile, local},
@@ -116,8 +103,6 @@ TEST(PipelineFetchTest, RunningOutOfMemoryFailsOneEntry) {
         EXPECT_FALSE(results[2].fault);
         EXPECT_EQ(outputs[2]->text, "page");
     }
-    std::remove(local.c_str());
-    ::rmdir(folder.c_str());
 }
 
 }  // namespace

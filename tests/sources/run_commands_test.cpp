@@ -25,6 +25,7 @@
 #include "support/files.h"
 #include "support/raw_server.h"
 #include "support/test_front.h"
+#include "support/test_home.h"
 
 namespace {
 
@@ -42,13 +43,8 @@ using qoril::testing::RawRequest;
 using qoril::testing::RawServer;
 using qoril::web::Failure;
 
-// Cookies of these requests go to a folder of the test's own.
-const std::string kDataHome = [] {
-    char pattern[] = "/tmp/qoril-run-commands-test-XXXXXX";
-    const std::string folder = ::mkdtemp(pattern);
-    ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
-    return folder;
-}();
+// Cookies of these requests go to a home of the test's own.
+const qoril::testing::TestHome kHome;
 
 using qoril::testing::TempDir;
 

@@ -15,10 +15,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <random>
 #include <sstream>
 
 #include "sources/entry_outputs.h"
+#include "support/files.h"
 
 namespace {
 
@@ -38,13 +38,6 @@ void WriteAll(const fs::path& path, const std::string& bytes) {
 
 class WriteFileTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("qoril-write-" + std::to_string(::getpid()) + "-" +
-                                            std::to_string(std::random_device{}()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     // The names in the folder, hidden ones included.
     std::vector<std::string> Names() const {
         std::vector<std::string> names;
@@ -54,7 +47,8 @@ class WriteFileTest : public ::testing::Test {
         return names;
     }
 
-    fs::path dir_;
+    qoril::testing::TempDir temp_{"qoril-write-"};
+    const fs::path dir_ = temp_.Path();
 };
 
 // What stands under the final name, and what a write does to it.

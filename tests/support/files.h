@@ -1,12 +1,17 @@
-// Small file helpers the tests share: a whole file read or written as bytes.
+// Small file helpers the tests share: a whole file read or written as
+// bytes, and a temporary folder that removes itself.
 #pragma once
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <random>
 #include <sstream>
 #include <string>
+#include <system_error>
 
 // Defined in a build with AddressSanitizer, which reserves far more address
 // space than any limit a test can set.
@@ -52,16 +57,26 @@ struct ProcessResult {
     std::string err;
 };
 
-// A folder of the test's own under the system's temporary folder, removed
-// with everything in it at the end.
+// A folder of the test's own under the system's temporary folder (TMPDIR,
+// else /tmp), removed with everything in it at the end, also when the test
+// failed. Only the process that made it removes it: a child forked by the
+// test that leaves through exit() does not take it away from its parent.
 class TempDir {
   public:
-    explicit TempDir(const std::string& prefix = "qoril-test-")
-        : path_(std::filesystem::temp_directory_path() /
-                (prefix + std::to_string(std::random_device{}()))) {
-        std::filesystem::create_directories(path_);
+    explicit TempDir(const std::string& prefix = "qoril-test-") {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::filesystem::filesystem_error(
+                "cannot make a temporary folder", pattern,
+                std::error_code(errno, std::generic_category()));
+        }
+        path_ = pattern;
     }
-    ~TempDir() { std::filesystem::remove_all(path_); }
+    ~TempDir() {
+        std::error_code ignored;
+        if (::getpid() == owner_) std::filesystem::remove_all(path_, ignored);
+    }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
@@ -83,6 +98,7 @@ class TempDir {
 
   private:
     std::filesystem::path path_;
+    pid_t owner_ = ::getpid();
 };
 
 }  // namespace qoril::testing

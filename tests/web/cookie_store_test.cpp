@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "support/raw_server.h"
+#include "support/test_home.h"
 #include "web/cookie_bounds.h"
 #include "web/cookie_file.h"
 #include "web/cookie_store.h"
@@ -33,18 +34,14 @@ extern char** environ;
 namespace qoril::web {
 namespace {
 
+using qoril::testing::CookieHome;
 using qoril::testing::HttpReply;
 using qoril::testing::RawReply;
 using qoril::testing::RawRequest;
 using qoril::testing::RawServer;
 
-// The requests of this process keep their cookies in a folder of their own.
-const std::string kDataHome = [] {
-    char pattern[] = "/tmp/qoril-cookie-test-XXXXXX";
-    const std::string folder = ::mkdtemp(pattern);
-    ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
-    return folder;
-}();
+// The requests of this process keep their cookies in a home of their own.
+const qoril::testing::TestHome kHome;
 
 // Every request of these tests blocks while it waits.
 HttpRequestOptions Blocking() {
@@ -281,28 +278,6 @@ TEST(CookieStoreTest, ASiteKeepsItsNewestCookiesWithinItsBound) {
 }
 
 // --- In processes of their own --------------------------------------------
-
-// A cookie home of its own for client processes: a temporary data folder.
-class CookieHome {
-  public:
-    CookieHome() {
-        char pattern[] = "/tmp/qoril-cookie-home-XXXXXX";
-        folder_ = ::mkdtemp(pattern);
-        std::filesystem::create_directories(folder_ + "/qoril-html2txt");
-    }
-    ~CookieHome() { std::filesystem::remove_all(folder_); }
-    CookieHome(const CookieHome&) = delete;
-    CookieHome& operator=(const CookieHome&) = delete;
-
-    const std::string& Folder() const { return folder_; }
-    std::string File() const { return folder_ + "/qoril-html2txt/cookies.txt"; }
-    void Write(const std::string& contents) const {
-        std::ofstream(File(), std::ios::binary) << contents;
-    }
-
-  private:
-    std::string folder_;
-};
 
 struct Client {
     pid_t pid = -1;

@@ -10,6 +10,7 @@
 
 #include "support/gzip.h"
 #include "support/raw_server.h"
+#include "support/test_home.h"
 #include "web/cookie_store.h"
 #include "web/fetch.h"
 #include "web/http_request.h"
@@ -23,14 +24,9 @@ using qoril::testing::RawReply;
 using qoril::testing::RawRequest;
 using qoril::testing::RawServer;
 
-// Every request of this process keeps its cookies in a folder of its own,
+// Every request of this process keeps its cookies in a home of its own,
 // never in the user's real cookie file.
-const std::string kDataHome = [] {
-    char pattern[] = "/tmp/qoril-web-test-XXXXXX";
-    const std::string folder = ::mkdtemp(pattern);
-    ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
-    return folder;
-}();
+const qoril::testing::TestHome kHome;
 
 // Every request of these tests blocks while it waits.
 HttpRequestOptions Blocking(int timeoutSeconds = 0) {
@@ -149,7 +145,7 @@ TEST(HttpRequestTest, PersistentCookiesGoToAPrivateFile) {
     struct stat info {};
     ASSERT_EQ(::stat(CookieFilePath().c_str(), &info), 0) << CookieFilePath();
     EXPECT_EQ(info.st_mode & 0777, 0600u);
-    EXPECT_EQ(CookieFilePath().rfind(kDataHome, 0), 0u);
+    EXPECT_EQ(CookieFilePath().rfind(kHome.DataHome().string(), 0), 0u);
     std::ifstream file(CookieFilePath());
     const std::string saved((std::istreambuf_iterator<char>(file)), {});
     EXPECT_NE(saved.find("keep\tyes"), std::string::npos) << saved;

@@ -9,23 +9,20 @@
 #include <filesystem>
 #include <thread>
 
+#include "support/test_home.h"
 #include "web/fetch.h"
 #include "web/http_request.h"
 
 namespace qoril::web {
 namespace {
 
-const std::string kDataHome = [] {
-    char pattern[] = "/tmp/qoril-https-test-XXXXXX";
-    const std::string folder = ::mkdtemp(pattern);
-    ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
-    return folder;
-}();
+// Cookies and the certificates go to a home of the test's own.
+const qoril::testing::TestHome kHome;
 
 class HttpsTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        folder_ = kDataHome + "/tls";
+        folder_ = (kHome.Path() / "tls").string();
         std::filesystem::create_directories(folder_);
         const std::string script =
             "cd '" + folder_ + "' && " +
