@@ -39,9 +39,9 @@
 #include <cstring>
 #include <set>
 
+#include "commands/commands.h"
 #include "decode/decode.h"
 #include "file_order.h"
-#include "sources/commands.h"
 #include "sources/links.h"
 #include "text/ansi_text.h"
 
@@ -145,7 +145,7 @@ void MainWindow::BuildMenus() {
     run->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     connect(web, &QAction::triggered, this, [this] { ImportWebLinks(); });
     connect(local, &QAction::triggered, this, [this] { ImportLocalFiles(); });
-    connect(run, &QAction::triggered, this, [this] { RunConversion(); });
+    connect(run, &QAction::triggered, this, [this] { OnConvert(); });
     importAndRunActions_ = {web, local, run};
     // Esc stops while something runs; otherwise the action is disabled and
     // Esc reaches keyPressEvent, which closes the window.
@@ -245,7 +245,7 @@ void MainWindow::RedoPreview() {
         编辑框1_->document()->isEmpty()) {
         return;
     }
-    sources::PreviewSource(previewedRow_, *host_, *host_, *host_, encoding_, style_);
+    sources::PreviewSource(previewedRow_, *host_, encoding_, style_);
 }
 
 void MainWindow::SetBoxText(QPlainTextEdit* box, std::string_view utf8) {
@@ -257,7 +257,7 @@ std::string MainWindow::BoxText(const QPlainTextEdit* box) {
 }
 
 void MainWindow::ImportWebLinks() {
-    sources::ImportWebLinks(*host_, *host_, *host_, *host_, encoding_);
+    sources::ImportWebLinks(*host_, encoding_);
 }
 
 void MainWindow::ImportLocalFiles() {
@@ -270,7 +270,7 @@ void MainWindow::ImportLocalFiles() {
          {"*.html", "*.htm", "*.shtml", "*.shtm", "*.xhtml", "*.xht", "*.php", "*.asp", "*.aspx"}});
     if (host_->Closing()) return;
     SortLikeFileManager(paths);
-    sources::ImportLocalPaths(*host_, *host_, *host_, std::move(paths));
+    sources::ImportLocalPaths(*host_, std::move(paths));
 }
 
 void MainWindow::OpenLocalFiles(const std::vector<std::string>& paths) {
@@ -288,23 +288,21 @@ void MainWindow::OpenLocalFiles(const std::vector<std::string>& paths) {
         }
     }
     SortLikeFileManager(files);
-    sources::ImportLocalPaths(*host_, *host_, *host_, std::move(files));
+    sources::ImportLocalPaths(*host_, std::move(files));
     if (!unopened.empty() && !host_->Closing()) {
         ShowMessage("以下文件无法打开：" + unopened, "无法打开", sources::MessageIcon::kError);
     }
 }
 
-sources::RunReport MainWindow::RunConversion(const sources::RunOptions& options) {
-    sources::RunOptions run = options;
+sources::RunReport MainWindow::OnConvert(const sources::WorkerOptions& workers) {
     const QScopedValueRollback<bool> converting(converting_, true);
-    run.encoding = encoding_;
-    run.style = style_;
-    return sources::RunConversion(*host_, *host_, *host_, run);
+    return sources::ConvertTickedEntries(
+        *host_, {.encoding = encoding_, .style = style_, .workers = workers});
 }
 
 void MainWindow::PreviewSource() {
     previewedRow_ = 选择列表框1_->currentRow();
-    sources::PreviewSource(previewedRow_, *host_, *host_, *host_, encoding_, style_);
+    sources::PreviewSource(previewedRow_, *host_, encoding_, style_);
 }
 
 void MainWindow::SetOutputEncoding(sources::TextEncoding encoding) {

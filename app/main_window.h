@@ -16,8 +16,8 @@
 #include <memory>
 #include <optional>
 
+#include "commands/commands.h"
 #include "program_state.h"
-#include "sources/commands.h"
 #include "window_host.h"
 
 class QAction;
@@ -97,7 +97,10 @@ class MainWindow : public QMainWindow {
     // line, a drop on the source list): native paths, those that are not
     // files left out, the others in the order a file manager shows them.
     void OpenLocalFiles(const std::vector<std::string>& paths);
-    sources::RunReport RunConversion(const sources::RunOptions& options = {});
+    // "开始转换...": the ticked entries converted in the window's encoding
+    // and style (sources::ConvertTickedEntries); `workers` as the tests and
+    // benchmarks choose them.
+    sources::RunReport OnConvert(const sources::WorkerOptions& workers = {});
     // Previews the current item.
     void PreviewSource();
     void OpenHomePage();
@@ -223,7 +226,7 @@ class MainWindow : public QMainWindow {
                     bool offerRetry);
 
     std::unique_ptr<WindowHost> host_;
-    // True while RunConversion runs: the busy window is converting, not
+    // True while OnConvert runs: the busy window is converting, not
     // importing.
     bool converting_ = false;
 };

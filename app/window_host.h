@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/host.h"
 #include "event_loop_wait.h"
 #include "program_state.h"
-#include "sources/host.h"
 
 class QPlainTextEdit;
 
@@ -18,10 +18,7 @@ namespace qoril::app {
 
 class MainWindow;
 
-class WindowHost : public sources::SourceListEditor,
-                   public sources::Dialogs,
-                   public sources::Progress,
-                   public sources::PreviewBoxes {
+class WindowHost : public sources::Host {
   public:
     WindowHost(MainWindow& window, ProgramState& state);
 

@@ -43,10 +43,10 @@
 #include <thread>
 
 #include "application.h"
+#include "commands/commands.h"
 #include "corpus.h"
 #include "main_window.h"
 #include "program_state.h"
-#include "sources/commands.h"
 
 namespace {
 
@@ -124,7 +124,7 @@ int RunLocal(BenchWindow& window, int count) {
     LoopWatch watch;
     watch.Start();
     qoril::sources::RunReport report;
-    const double seconds = Seconds([&] { report = window.RunConversion(); });
+    const double seconds = Seconds([&] { report = window.OnConvert(); });
     const double gap = watch.Stop();
     std::printf(
         "local run: %d pages of ~50 KB in %.3f s = %.0f files/s; longest event-loop gap "
@@ -156,17 +156,17 @@ int RunWeb(BenchWindow& window, int count) {
     window.Host().ReplaceSources(std::move(pages), texts, std::vector<bool>(texts.size(), true));
     QTemporaryDir out;
     window.folder = out.path().toStdString();
-    qoril::sources::RunOptions sequential;
-    sequential.pipeline.threads = 1;
-    sequential.pipeline.maxWebAhead = 1;
-    sequential.pipeline.maxLocalAhead = 1;
+    qoril::sources::WorkerOptions sequential;
+    sequential.threads = 1;
+    sequential.maxWebAhead = 1;
+    sequential.maxLocalAhead = 1;
     double times[2] = {0, 0};
     int status = 0;
     for (int round = 0; round < 2; ++round) {
-        const qoril::sources::RunOptions options =
-            round == 0 ? sequential : qoril::sources::RunOptions{};
+        const qoril::sources::WorkerOptions options =
+            round == 0 ? sequential : qoril::sources::WorkerOptions{};
         qoril::sources::RunReport report;
-        times[round] = Seconds([&] { report = window.RunConversion(options); });
+        times[round] = Seconds([&] { report = window.OnConvert(options); });
         if (report.filesWritten != count) status = 1;
     }
     std::printf(
@@ -224,7 +224,7 @@ int RunBig(BenchWindow& window, int megabytes) {
         window.MergeBox()->setChecked(merged);
         const double before = PeakMemoryMiB();
         qoril::sources::RunReport report;
-        const double seconds = Seconds([&] { report = window.RunConversion(); });
+        const double seconds = Seconds([&] { report = window.OnConvert(); });
         std::printf(
             "run of a %d MB page%s: %.3f s; peak memory %.1f MiB before, %.1f MiB "
             "after; written %d, failed %d\n",
@@ -363,7 +363,7 @@ int RunStop(BenchWindow& window, int count) {
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QApplication::sendEvent(window.SourceListBox(), &escape);
     });
-    const qoril::sources::RunReport report = window.RunConversion();
+    const qoril::sources::RunReport report = window.OnConvert();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed).count();
     const double gap = watch.Stop();
@@ -390,7 +390,7 @@ int RunShot(BenchWindow& window, const char* file) {
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QApplication::sendEvent(window.SourceListBox(), &escape);
     });
-    window.RunConversion();
+    window.OnConvert();
     return saved ? 0 : 1;
 }
 

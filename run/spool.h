@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "chain.h"
+#include "sources/text_output.h"
 #include "write_file.h"
 
 namespace qoril::sources {

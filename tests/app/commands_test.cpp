@@ -32,10 +32,10 @@
 #include <mutex>
 #include <sstream>
 
+#include "commands/commands.h"
 #include "convert/convert.h"
 #include "decode/decode.h"
 #include "main_window.h"
-#include "sources/commands.h"
 #include "support/bytes.h"
 #include "support/raw_server.h"
 
@@ -353,9 +353,9 @@ class CommandsTest : public QObject {
         window_->MergeBox()->setChecked(true);
         window_->textToType = "book";
         window_->retryAnswers = {true};
-        qoril::sources::RunOptions once;
-        once.pipeline.retries = 0;
-        const auto report = window_->RunConversion(once);
+        qoril::sources::WorkerOptions once;
+        once.retries = 0;
+        const auto report = window_->OnConvert(once);
         QCOMPARE(report.sourcesFailed, 0);
         QCOMPARE(asked[0].load(), 1);
         QCOMPARE(asked[1].load(), 2);
@@ -371,7 +371,7 @@ class CommandsTest : public QObject {
         window_->ImportLocalFiles();
         window_->menuBar()->actions()[1]->menu()->actions()[1]->trigger();  // 全不选
         window_->asked.clear();
-        const auto report = window_->RunConversion();
+        const auto report = window_->OnConvert();
         QVERIFY(!report.ran);
         QCOMPARE(window_->asked, std::vector<std::string>{"提示"});
         QCOMPARE(window_->messages.back().text, std::string("请先勾选要转换的项。"));
@@ -391,7 +391,7 @@ class CommandsTest : public QObject {
         window_->ImportLocalFiles();
         // Sorted: .html, readme, skip.html, 报告.2011.html.
         window_->SourceListBox()->item(2)->setCheckState(Qt::Unchecked);
-        window_->RunConversion();
+        window_->OnConvert();
         QCOMPARE(window_->asked, (std::vector<std::string>{"请选择要转换的HTML文件",
                                                            "请选择保存转换文件的文件夹", "完成"}));
         QCOMPARE(window_->messages.back().text, std::string("转换完成！"));
@@ -421,7 +421,7 @@ class CommandsTest : public QObject {
                               QStringLiteral("a.html")}));
         const QDir out(outputDir_.path());
         WriteBytes(out.filePath(QStringLiteral("a.txt")), "an earlier run's");
-        const auto report = window_->RunConversion();
+        const auto report = window_->OnConvert();
         QCOMPARE(out.entryList(QDir::Files | QDir::Hidden, QDir::Name),
                  (QStringList{QStringLiteral("a (2).txt"), QStringLiteral("a (3).txt"),
                               QStringLiteral("a.txt")}));
@@ -456,7 +456,7 @@ class CommandsTest : public QObject {
         window_->SourceListBox()->item(1)->setCheckState(Qt::Unchecked);
         window_->MergeBox()->setChecked(true);
         window_->textToType = typed;
-        window_->RunConversion();
+        window_->OnConvert();
         QCOMPARE(window_->offeredText, std::string("1.html__合并"));
         // The name is asked right after the folder, before any entry.
         QCOMPARE(window_->asked[2], std::string("输入文件名称"));
@@ -479,7 +479,7 @@ class CommandsTest : public QObject {
         window_->ImportLocalFiles();
         window_->MergeBox()->setChecked(true);
         window_->textToType = "";
-        window_->RunConversion();
+        window_->OnConvert();
         COMPARE_BYTES(
             ReadBytes(QDir(outputDir_.path()).filePath(QStringLiteral("only.html__合并.txt"))),
             "alone\r\n");
@@ -494,7 +494,7 @@ class CommandsTest : public QObject {
         AddWebEntry(server.Url("/a.htm"), true);
         window_->MergeBox()->setChecked(true);
         window_->textToType = "";
-        window_->RunConversion();
+        window_->OnConvert();
         // Offered as the page's short name, not its whole address.
         const QString name = QStringLiteral("a__合并.txt");
         COMPARE_BYTES(ReadBytes(QDir(outputDir_.path()).filePath(name)), "web\r\n");
@@ -519,7 +519,7 @@ class CommandsTest : public QObject {
         // A link entry's item text is its converted link text.
         AddEntry(qoril::sources::Source{SourceKind::kWebLink, server.Url("/next")}, "下一页 >>",
                  true);
-        window_->RunConversion();
+        window_->OnConvert();
         const QDir out(outputDir_.path());
         COMPARE_BYTES(ReadBytes(out.filePath(QStringLiteral("b.txt"))), "/a/b.htm\r\n\r\n");
         COMPARE_BYTES(
@@ -544,7 +544,7 @@ class CommandsTest : public QObject {
         // The run writes into the sources' own folder.
         window_->folderToPick = Native(sourceDir_.path());
         WriteBytes(sourceDir_.filePath(QStringLiteral("gone.txt")), "good earlier text");
-        const auto report = window_->RunConversion();
+        const auto report = window_->OnConvert();
         QCOMPARE(report.sourcesFailed, 2);
         QCOMPARE(report.filesFailed, 2);
         const QDir in(sourceDir_.path());
@@ -573,9 +573,9 @@ class CommandsTest : public QObject {
         }
         AddWebEntry("http://127.0.0.1:" + std::to_string(port) + "/x", true);
         // A refused connection may pass on a later attempt; here it may not.
-        qoril::sources::RunOptions once;
-        once.pipeline.retries = 0;
-        const auto report = window_->RunConversion(once);
+        qoril::sources::WorkerOptions once;
+        once.retries = 0;
+        const auto report = window_->OnConvert(once);
         QCOMPARE(report.sourcesFailed, 1);
         QCOMPARE(report.filesWritten, 0);
         QVERIFY(QDir(outputDir_.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
@@ -597,7 +597,7 @@ class CommandsTest : public QObject {
         });
         AddWebEntry(server.Url("/missing"), true);
         AddWebEntry(server.Url("/gzip"), true);
-        const auto report = window_->RunConversion();
+        const auto report = window_->OnConvert();
         QCOMPARE(report.sourcesFailed, 2);
         // The error page is not saved as if it were the page.
         QVERIFY(QDir(outputDir_.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
@@ -710,7 +710,7 @@ class CommandsTest : public QObject {
         QCOMPARE(MainWindow::BoxText(window_->TextBox()), std::string("chapter one\n\n"));
         qoril::sources::UntickAllSources(window_->Host());
         window_->SourceListBox()->item(1)->setCheckState(Qt::Checked);
-        window_->RunConversion();
+        window_->OnConvert();
         COMPARE_BYTES(ReadBytes(QDir(outputDir_.path()).filePath(QStringLiteral("第一章 .txt"))),
                       "chapter one\r\n\r\n");
     }
@@ -735,7 +735,7 @@ class CommandsTest : public QObject {
     }
 
     void runStopsEarlyWithItsMessages() {
-        window_->RunConversion();
+        window_->OnConvert();
         QCOMPARE(window_->asked, std::vector<std::string>{"提示"});
         QCOMPARE(window_->messages.back().text,
                  std::string("请先选择需要转换的HTML文件或网页链接！"));
@@ -745,14 +745,14 @@ class CommandsTest : public QObject {
         for (const std::string& folder : {Native(outputDir_.filePath(QStringLiteral("missing"))),
                                           Native(sourceDir_.filePath(QStringLiteral("a.html")))}) {
             window_->folderToPick = folder;
-            window_->RunConversion();
+            window_->OnConvert();
             QCOMPARE(window_->messages.back().text, std::string("所选文件夹不可用！"));
             QCOMPARE(window_->messages.back().title, std::string("错误"));
             QCOMPARE(window_->messages.back().icon, qoril::sources::MessageIcon::kError);
         }
         window_->folderToPick.clear();
         const std::size_t messages = window_->messages.size();
-        window_->RunConversion();  // cancelled: no message
+        window_->OnConvert();  // cancelled: no message
         QCOMPARE(window_->messages.size(), messages);
         QVERIFY(QDir(outputDir_.path()).entryList(QDir::Files).isEmpty());
     }
@@ -785,7 +785,7 @@ class CommandsTest : public QObject {
         window_->PreviewSource();
         QCOMPARE(window_->TextBox()->toPlainText(), shown + QStringLiteral("\n\n"));
         QVERIFY(window_->HtmlBox()->toPlainText().contains(shown));
-        window_->RunConversion();
+        window_->OnConvert();
         COMPARE_BYTES(ReadBytes(QDir(outputDir_.path()).filePath(QStringLiteral("u.txt"))),
                       written.toStdString() + "\r\n\r\n");
         window_->SetOutputEncoding(qoril::sources::TextEncoding::kGbk);
@@ -809,7 +809,7 @@ class CommandsTest : public QObject {
                      .value(QStringLiteral("textStyle"))
                      .toString(),
                  QStringLiteral("readable"));
-        window_->RunConversion();
+        window_->OnConvert();
         COMPARE_BYTES(ReadBytes(QDir(outputDir_.path()).filePath(QStringLiteral("s.txt"))),
                       std::string("\xB1\xEA\xCC\xE2\r\n\r\n- \xC6\xBB\xB9\xFB\r\n- "
                                   "\xCF\xE3\xBD\xB6\r\n"));
@@ -817,7 +817,7 @@ class CommandsTest : public QObject {
         window_->textToType = "all";
         window_->SetOutputEncoding(qoril::sources::TextEncoding::kUtf8);
         QCOMPARE(window_->TextBox()->toPlainText(), readableText);
-        window_->RunConversion();
+        window_->OnConvert();
         COMPARE_BYTES(ReadBytes(QDir(outputDir_.path()).filePath(QStringLiteral("all.txt"))),
                       std::string("标题\r\n\r\n- 苹果\r\n- 香蕉\r\n\r\n"));
         window_->MergeBox()->setChecked(false);
@@ -862,7 +862,7 @@ class CommandsTest : public QObject {
             sinceStop.start();
             QTest::keyClick(window_->SourceListBox(), Qt::Key_Escape);
         });
-        const auto report = window_->RunConversion();
+        const auto report = window_->OnConvert();
         QVERIFY2(sinceStop.isValid() && sinceStop.elapsed() < 1500,
                  qPrintable(QString::number(sinceStop.elapsed())));
         QVERIFY(report.stopped);
@@ -1015,7 +1015,7 @@ class CommandsTest : public QObject {
             QVERIFY(window_->MergeBox()->isEnabled());
             window_->SourceListBox()->item(7)->setCheckState(Qt::Unchecked);
         });
-        const auto report = window_->RunConversion();
+        const auto report = window_->OnConvert();
         QVERIFY(checked);
         for (QAction* action : window_->ImportAndRunActions())
             QVERIFY(action->isEnabled());
@@ -1043,7 +1043,7 @@ class CommandsTest : public QObject {
         QTimer::singleShot(100, window_.get(), [&] { window_->close(); });
         QElapsedTimer clock;
         clock.start();
-        const auto report = window_->RunConversion();
+        const auto report = window_->OnConvert();
         QVERIFY(clock.elapsed() < 30000);
         QCOMPARE(report.filesWritten, 0);
         QVERIFY(QDir(outputDir_.path()).entryList(QDir::Files).isEmpty());

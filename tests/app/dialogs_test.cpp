@@ -165,7 +165,7 @@ class DialogsTest : public QObject {
                 box->accept();
             });
         });
-        window_->RunConversion();
+        window_->OnConvert();
         QCOMPARE(folderTitle, QStringLiteral("请选择保存转换文件的文件夹"));
         QCOMPARE(messageTitle, QStringLiteral("完成"));
         QCOMPARE(messageText, QStringLiteral("转换完成！"));

@@ -15,8 +15,8 @@
 #include <fstream>
 #include <functional>
 
+#include "commands/commands.h"
 #include "main_window.h"
-#include "sources/commands.h"
 
 using qoril::app::MainWindow;
 using qoril::app::ProgramState;
@@ -129,7 +129,7 @@ class WindowIdleTest : public QObject {
             {"page converted",
              [&] {
                  list(page);
-                 QCOMPARE(window.RunConversion().filesWritten, 1);
+                 QCOMPARE(window.OnConvert().filesWritten, 1);
              }},
             {"shrunk to the smallest size", [&] { window.resize(window.minimumSize()); }},
         };

@@ -32,8 +32,8 @@
 #include <thread>
 
 #include "application.h"
+#include "commands/commands.h"
 #include "main_window.h"
-#include "sources/commands.h"
 #include "support/raw_server.h"
 
 using qoril::app::MainWindow;
@@ -446,7 +446,7 @@ class WindowTest : public QObject {
             QTest::keyClick(window_.get(), Qt::Key_Escape);
             stopRequested = window_->Host().StopRequested();
         });
-        window_->RunConversion();
+        window_->OnConvert();
         QCOMPARE(textWhileBusy, QStringLiteral("停止"));
         QVERIFY(!listEnabled);
         QVERIFY(stopRequested);
