@@ -143,8 +143,8 @@ void MainWindow::BuildMenus() {
     web->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     local->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     run->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
-    connect(web, &QAction::triggered, this, [this] { ImportWebLinks(); });
-    connect(local, &QAction::triggered, this, [this] { ImportLocalFiles(); });
+    connect(web, &QAction::triggered, this, [this] { OnImportWebLinks(); });
+    connect(local, &QAction::triggered, this, [this] { OnImportLocalFiles(); });
     connect(run, &QAction::triggered, this, [this] { OnConvert(); });
     importAndRunActions_ = {web, local, run};
     // Esc stops while something runs; otherwise the action is disabled and
@@ -256,11 +256,11 @@ std::string MainWindow::BoxText(const QPlainTextEdit* box) {
     return ToUtf8(box->toPlainText());
 }
 
-void MainWindow::ImportWebLinks() {
+void MainWindow::OnImportWebLinks() {
     sources::ImportWebLinks(*host_, encoding_);
 }
 
-void MainWindow::ImportLocalFiles() {
+void MainWindow::OnImportLocalFiles() {
     // The window stays idle while the dialog asks: the import starts once
     // files are picked.
     if (host_->Busy()) return;
@@ -300,7 +300,7 @@ sources::RunReport MainWindow::OnConvert(const sources::WorkerOptions& workers) 
         *host_, {.encoding = encoding_, .style = style_, .workers = workers});
 }
 
-void MainWindow::PreviewSource() {
+void MainWindow::OnPreview() {
     previewedRow_ = 选择列表框1_->currentRow();
     sources::PreviewSource(previewedRow_, *host_, encoding_, style_);
 }

@@ -89,10 +89,10 @@ class MainWindow : public QMainWindow {
     static std::string BoxText(const QPlainTextEdit* box);
 
     // The commands of the menus, the toolbar and the list.
-    void ImportWebLinks();
+    void OnImportWebLinks();
     // Asks for files in the open-file dialog and lists them in the order a
     // file manager shows them (SortLikeFileManager).
-    void ImportLocalFiles();
+    void OnImportLocalFiles();
     // The local import with files named another way (the program's command
     // line, a drop on the source list): native paths, those that are not
     // files left out, the others in the order a file manager shows them.
@@ -102,7 +102,7 @@ class MainWindow : public QMainWindow {
     // benchmarks choose them.
     sources::RunReport OnConvert(const sources::WorkerOptions& workers = {});
     // Previews the current item.
-    void PreviewSource();
+    void OnPreview();
     void OpenHomePage();
     void OnBannerClick();
     // "关于...": the version, the licence and the home page as a link.

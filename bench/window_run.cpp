@@ -120,7 +120,7 @@ int RunLocal(BenchWindow& window, int count) {
         window.files.push_back(path);
     }
     window.folder = out.path().toStdString();
-    window.ImportLocalFiles();
+    window.OnImportLocalFiles();
     LoopWatch watch;
     watch.Start();
     qoril::sources::RunReport report;
@@ -217,7 +217,7 @@ int RunBig(BenchWindow& window, int megabytes) {
     std::printf("peak memory with the page written: %.1f MiB\n", PeakMemoryMiB());
     window.files = {path};
     window.folder = out.path().toStdString();
-    window.ImportLocalFiles();
+    window.OnImportLocalFiles();
     std::printf("peak memory with the page written and listed: %.1f MiB\n", PeakMemoryMiB());
     int status = 0;
     for (const bool merged : {false, true}) {
@@ -242,11 +242,11 @@ int RunPreview(BenchWindow& window, int megabytes) {
     const std::string path = in.filePath(QStringLiteral("big.html")).toStdString();
     WriteBigPage(path, megabytes);
     window.files = {path};
-    window.ImportLocalFiles();
+    window.OnImportLocalFiles();
     window.SourceListBox()->setCurrentRow(0);
     LoopWatch watch;
     watch.Start();
-    const double seconds = Seconds([&] { window.PreviewSource(); });
+    const double seconds = Seconds([&] { window.OnPreview(); });
     QApplication::processEvents();
     const double gap = watch.Stop();
     std::printf(
@@ -272,7 +272,7 @@ int RunLinks(BenchWindow& window, int count) {
     std::thread serving([&] { server.listen_after_bind(); });
     window.typed = "http://127.0.0.1:" + std::to_string(port) + "/toc.html";
     const double seconds = Seconds([&] {
-        window.ImportWebLinks();
+        window.OnImportWebLinks();
         QApplication::processEvents();  // the list repaints once, unlocked
     });
     std::printf("link import: one page of %zu bytes with %d links in %.3f s; %d list entries\n",

@@ -117,13 +117,13 @@ class WindowIdleTest : public QObject {
             {"page previewed",
              [&] {
                  list(page);
-                 window.PreviewSource();
+                 window.OnPreview();
                  QVERIFY(window.TextBox()->toPlainText().contains(QStringLiteral("Hello")));
              }},
             {"preview failed, its line shown",
              [&] {
                  list(missing);
-                 window.PreviewSource();
+                 window.OnPreview();
                  QVERIFY(window.PreviewFailureLabel()->isVisible());
              }},
             {"page converted",
