@@ -16,7 +16,7 @@
 #include <QToolButton>
 #include <set>
 
-#include "sources/commands.h"
+#include "commands/commands.h"
 #include "sources/links.h"
 #include "utf8_qstring.h"
 
@@ -77,7 +77,7 @@ void MainWindow::RedoPreview() {
         编辑框1_->document()->isEmpty()) {
         return;
     }
-    sources::PreviewSource(previewedRow_, *host_, *host_, *host_, encoding_, style_);
+    sources::PreviewSource(previewedRow_, *host_, encoding_, style_);
 }
 
 void MainWindow::SetBoxText(QPlainTextEdit* box, std::string_view utf8) {
@@ -88,21 +88,19 @@ std::string MainWindow::BoxText(const QPlainTextEdit* box) {
     return ToUtf8(box->toPlainText());
 }
 
-void MainWindow::ImportWebLinks() {
-    sources::ImportWebLinks(*host_, *host_, *host_, *host_, encoding_);
+void MainWindow::OnImportWebLinks() {
+    sources::ImportWebLinks(*host_, encoding_);
 }
 
-sources::RunReport MainWindow::OnConvert(const sources::RunOptions& options) {
-    sources::RunOptions run = options;
+sources::RunReport MainWindow::OnConvert(const sources::WorkerOptions& workers) {
     const QScopedValueRollback<bool> converting(converting_, true);
-    run.encoding = encoding_;
-    run.style = style_;
-    return sources::RunConversion(*host_, *host_, *host_, run);
+    return sources::ConvertTickedEntries(
+        *host_, {.encoding = encoding_, .style = style_, .workers = workers});
 }
 
-void MainWindow::PreviewSource() {
+void MainWindow::OnPreview() {
     previewedRow_ = 选择列表框1_->currentRow();
-    sources::PreviewSource(previewedRow_, *host_, *host_, *host_, encoding_, style_);
+    sources::PreviewSource(previewedRow_, *host_, encoding_, style_);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -20,9 +20,9 @@
 #include <memory>
 #include <optional>
 
+#include "commands/commands.h"
 #include "program_state.h"
 #include "settings.h"
-#include "sources/commands.h"
 #include "window_host.h"
 
 class QAction;
@@ -94,19 +94,20 @@ class MainWindow : public QMainWindow, public HostedWindow {
     static std::string BoxText(const QPlainTextEdit* box);
 
     // The commands of the menus, the toolbar and the list.
-    void ImportWebLinks();
+    void OnImportWebLinks();
     // Asks for files in the open-file dialog and lists them in the order a
     // file manager shows them (SortLikeFileManager).
-    void ImportLocalFiles();
+    void OnImportLocalFiles();
     // The local import with files named another way (the program's command
     // line, a drop on the source list): native paths, those that are not
     // files left out, the others in the order a file manager shows them.
     void OpenLocalFiles(const std::vector<std::string>& paths);
-    // "开始转换": converts the ticked entries in the window's encoding and
-    // text style.
-    sources::RunReport OnConvert(const sources::RunOptions& options = {});
+    // "开始转换...": the ticked entries converted in the window's encoding
+    // and style (sources::ConvertTickedEntries); `workers` as the tests and
+    // benchmarks choose them.
+    sources::RunReport OnConvert(const sources::WorkerOptions& workers = {});
     // Previews the current item.
-    void PreviewSource();
+    void OnPreview();
     void OpenHomePage();
     void OnBannerClick();
     // "关于...": the version, the licence and the home page as a link.

@@ -46,7 +46,7 @@ std::vector<std::string> DroppedPaths(const QMimeData* data) {
 
 }  // namespace
 
-void MainWindow::ImportLocalFiles() {
+void MainWindow::OnImportLocalFiles() {
     // The window stays idle while the dialog asks: the import starts once
     // files are picked.
     if (host_->Busy()) return;
@@ -56,7 +56,7 @@ void MainWindow::ImportLocalFiles() {
          {"*.html", "*.htm", "*.shtml", "*.shtm", "*.xhtml", "*.xht", "*.php", "*.asp", "*.aspx"}});
     if (host_->Closing()) return;
     SortLikeFileManager(paths);
-    sources::ImportLocalPaths(*host_, *host_, *host_, std::move(paths));
+    sources::ImportLocalPaths(*host_, std::move(paths));
 }
 
 void MainWindow::OpenLocalFiles(const std::vector<std::string>& paths) {
@@ -74,7 +74,7 @@ void MainWindow::OpenLocalFiles(const std::vector<std::string>& paths) {
         }
     }
     SortLikeFileManager(files);
-    sources::ImportLocalPaths(*host_, *host_, *host_, std::move(files));
+    sources::ImportLocalPaths(*host_, std::move(files));
     if (!unopened.empty() && !host_->Closing()) {
         ShowMessage("以下文件无法打开：" + unopened, "无法打开", sources::MessageIcon::kError);
     }

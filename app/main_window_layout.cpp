@@ -223,7 +223,7 @@ void MainWindow::BuildControls(QWidget* client) {
     // (see eventFilter).
     选择列表框1_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     选择列表框1_->installEventFilter(this);
-    connect(选择列表框1_, &QListWidget::itemDoubleClicked, this, [this] { PreviewSource(); });
+    connect(选择列表框1_, &QListWidget::itemDoubleClicked, this, [this] { OnPreview(); });
     // Files dropped on the list are imported (see eventFilter).
     选择列表框1_->viewport()->setAcceptDrops(true);
     选择列表框1_->viewport()->installEventFilter(this);

@@ -19,8 +19,8 @@ void MainWindow::BuildMenus() {
     web->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     local->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     run->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
-    connect(web, &QAction::triggered, this, [this] { ImportWebLinks(); });
-    connect(local, &QAction::triggered, this, [this] { ImportLocalFiles(); });
+    connect(web, &QAction::triggered, this, [this] { OnImportWebLinks(); });
+    connect(local, &QAction::triggered, this, [this] { OnImportLocalFiles(); });
     connect(run, &QAction::triggered, this, [this] { OnConvert(); });
     importAndRunActions_ = {web, local, run};
     // Esc stops while something runs; otherwise the action is disabled and

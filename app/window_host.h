@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/host.h"
 #include "event_loop_wait.h"
 #include "program_state.h"
-#include "sources/host.h"
 
 class QCheckBox;
 class QLabel;
@@ -46,10 +46,7 @@ struct HostWidgets {
     QPlainTextEdit* textBox = nullptr;
 };
 
-class WindowHost : public sources::SourceListEditor,
-                   public sources::Dialogs,
-                   public sources::Progress,
-                   public sources::PreviewBoxes {
+class WindowHost : public sources::Host {
   public:
     WindowHost(HostedWindow& window, const HostWidgets& widgets, ProgramState& state);
 

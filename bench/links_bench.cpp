@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "commands/commands.h"
 #include "corpus.h"
-#include "sources/commands.h"
 #include "sources/link_search.h"
 
 namespace {

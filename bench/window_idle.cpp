@@ -22,9 +22,9 @@
 #include <fstream>
 
 #include "application.h"
+#include "commands/commands.h"
 #include "main_window.h"
 #include "program_state.h"
-#include "sources/commands.h"
 
 namespace {
 
@@ -101,7 +101,7 @@ bool MeasureWindow(int seconds) {
     window.folder = out.path().toStdString();
     window.Host().ReplaceSources({{qoril::sources::SourceKind::kLocalFile, page}}, {page}, {true});
     window.SourceListBox()->setCurrentRow(0);
-    window.PreviewSource();
+    window.OnPreview();
     const qoril::sources::RunReport report = window.OnConvert();
     window.resize(window.size() + QSize(100, 60));
     MeasureIdle("after a preview, a run and a resize", seconds, counter);

@@ -43,10 +43,10 @@
 #include <thread>
 
 #include "application.h"
+#include "commands/commands.h"
 #include "corpus.h"
 #include "main_window.h"
 #include "program_state.h"
-#include "sources/commands.h"
 
 namespace {
 
@@ -120,7 +120,7 @@ int RunLocal(BenchWindow& window, int count) {
         window.files.push_back(path);
     }
     window.folder = out.path().toStdString();
-    window.ImportLocalFiles();
+    window.OnImportLocalFiles();
     LoopWatch watch;
     watch.Start();
     qoril::sources::RunReport report;
@@ -156,15 +156,15 @@ int RunWeb(BenchWindow& window, int count) {
     window.Host().ReplaceSources(std::move(pages), texts, std::vector<bool>(texts.size(), true));
     QTemporaryDir out;
     window.folder = out.path().toStdString();
-    qoril::sources::RunOptions sequential;
-    sequential.pipeline.threads = 1;
-    sequential.pipeline.maxWebAhead = 1;
-    sequential.pipeline.maxLocalAhead = 1;
+    qoril::sources::WorkerOptions sequential;
+    sequential.threads = 1;
+    sequential.maxWebAhead = 1;
+    sequential.maxLocalAhead = 1;
     double times[2] = {0, 0};
     int status = 0;
     for (int round = 0; round < 2; ++round) {
-        const qoril::sources::RunOptions options =
-            round == 0 ? sequential : qoril::sources::RunOptions{};
+        const qoril::sources::WorkerOptions options =
+            round == 0 ? sequential : qoril::sources::WorkerOptions{};
         qoril::sources::RunReport report;
         times[round] = Seconds([&] { report = window.OnConvert(options); });
         if (report.filesWritten != count) status = 1;
@@ -217,7 +217,7 @@ int RunBig(BenchWindow& window, int megabytes) {
     std::printf("peak memory with the page written: %.1f MiB\n", PeakMemoryMiB());
     window.files = {path};
     window.folder = out.path().toStdString();
-    window.ImportLocalFiles();
+    window.OnImportLocalFiles();
     std::printf("peak memory with the page written and listed: %.1f MiB\n", PeakMemoryMiB());
     int status = 0;
     for (const bool merged : {false, true}) {
@@ -242,11 +242,11 @@ int RunPreview(BenchWindow& window, int megabytes) {
     const std::string path = in.filePath(QStringLiteral("big.html")).toStdString();
     WriteBigPage(path, megabytes);
     window.files = {path};
-    window.ImportLocalFiles();
+    window.OnImportLocalFiles();
     window.SourceListBox()->setCurrentRow(0);
     LoopWatch watch;
     watch.Start();
-    const double seconds = Seconds([&] { window.PreviewSource(); });
+    const double seconds = Seconds([&] { window.OnPreview(); });
     QApplication::processEvents();
     const double gap = watch.Stop();
     std::printf(
@@ -272,7 +272,7 @@ int RunLinks(BenchWindow& window, int count) {
     std::thread serving([&] { server.listen_after_bind(); });
     window.typed = "http://127.0.0.1:" + std::to_string(port) + "/toc.html";
     const double seconds = Seconds([&] {
-        window.ImportWebLinks();
+        window.OnImportWebLinks();
         QApplication::processEvents();  // the list repaints once, unlocked
     });
     std::printf("link import: one page of %zu bytes with %d links in %.3f s; %d list entries\n",

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "sources/host.h"
-#include "wait/worker_wait.h"
+#include "run/progress.h"
+#include "sources/source.h"
 
 namespace qoril::cli {
 
-class CliHost : public sources::Progress {
+class CliHost : public sources::HeadlessProgress {
   public:
     // `names`: what the line shows for each source, in the run's order;
     // `progress`: where the line goes, or null for none.
@@ -26,13 +26,6 @@ class CliHost : public sources::Progress {
     static std::string ItemTextOf(const sources::Source& source);
 
     void SetProgress(int maximum, int position) override;
-    void ProcessPendingEvents() override {}
-    wait::WorkerWait& FetchWait() override { return wait_; }
-    bool Closing() const override { return false; }
-    bool Busy() const override { return false; }
-    void SetBusy(bool) override {}
-    void SetStatus(const std::string&) override {}
-    bool StopRequested() const override { return false; }
     // Clears the progress line, then hands the notice to `retries`.
     void RetryWaiting(int index, const sources::RetryNotice& notice) override;
 
@@ -44,7 +37,6 @@ class CliHost : public sources::Progress {
     std::FILE* progress_;
     std::chrono::steady_clock::time_point lastShown_{};
     bool lineShown_ = false;
-    wait::BlockingWait wait_;
 };
 
 }  // namespace qoril::cli

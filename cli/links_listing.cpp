@@ -7,30 +7,14 @@
 #include "decode/decode.h"
 #include "language.h"
 #include "reasons.h"
-#include "sources/commands.h"
-#include "sources/host.h"
+#include "run/progress.h"
+#include "run/web_links.h"
 #include "sources/links.h"
 #include "text/ansi_text.h"
 
 namespace qoril::cli {
 
 namespace {
-
-// No window: no progress to show, a blocking wait for the fetches.
-class QuietProgress : public sources::Progress {
-  public:
-    void SetProgress(int, int) override {}
-    void ProcessPendingEvents() override {}
-    wait::WorkerWait& FetchWait() override { return wait_; }
-    bool Closing() const override { return false; }
-    bool Busy() const override { return false; }
-    void SetBusy(bool) override {}
-    void SetStatus(const std::string&) override {}
-    bool StopRequested() const override { return false; }
-
-  private:
-    wait::BlockingWait wait_;
-};
 
 // Escapes by characters: a byte of a double-byte GBK character is never
 // taken for a backslash. (UTF-8 holds no ASCII byte inside a character.)
@@ -84,10 +68,10 @@ int ListWebLinks(const LinksRequest& request) {
     std::vector<std::string> pieces;
     for (const std::string& address : request.addresses)
         pieces.push_back(gbkArguments ? decode::AnsiToUtf8(address) : address);
-    QuietProgress progress;
-    sources::LinkImportOptions options;
-    options.pipeline.timeoutSeconds = request.timeoutSeconds;
-    options.pipeline.retries = request.retries;
+    // No window: no progress to show, a blocking wait for the fetches.
+    sources::HeadlessProgress progress;
+    const sources::LinkImportOptions options{
+        .workers = {.timeoutSeconds = request.timeoutSeconds, .retries = request.retries}};
     const sources::WebLinks links = sources::CollectWebLinks(pieces, progress, options);
     const std::vector<sources::PageFailure>& failures = links.failures;
     std::string out;

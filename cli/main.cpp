@@ -1,7 +1,8 @@
 // qoril-html2txt-cli: the command line. Parses its options, then either
-// runs the window's conversion run (sources::RunConversion) through a host
-// of its own and reports what the run reports, or streams the texts of its
-// sources to standard output.
+// carries out a conversion run (sources::ConversionRun, the run the
+// window's "开始转换" also carries out) through a front of its own and
+// reports what the run reports in its own words, or streams the texts of
+// its sources to standard output.
 #include <langinfo.h>
 #include <malloc.h>
 #include <signal.h>
@@ -28,13 +29,13 @@
 #include "language.h"
 #include "options.h"
 #include "reasons.h"
+#include "run/conversion_run.h"
+#include "run/progress.h"
+#include "run/spool.h"
+#include "run/write_file.h"
 #include "sources/chain.h"
-#include "sources/commands.h"
-#include "sources/conversion_run.h"
 #include "sources/entry_names.h"
 #include "sources/source.h"
-#include "sources/spool.h"
-#include "sources/write_file.h"
 #include "text/ansi_text.h"
 #include "web_module.h"
 
@@ -275,34 +276,38 @@ int ConvertIntoFolder(const Options& options) {
         texts.push_back(CliHost::ItemTextOf(list.back()));
         shown.push_back(list.back().IsWeb() ? argument : texts.back());
     }
-    // Every fetcher is named here, never left to the default: the program
-    // fetches through the web module and links no network code.
-    sources::RunPlan plan{.pipeline = {.fetcher = FetchThroughWebModule}};
-    plan.folder = options.outputDir;
-    plan.entries = sources::PlanEntries(list, texts, std::vector<bool>(list.size(), true));
-    if (options.mergeName) {
-        plan.mergedName = sources::MergedFileName(
-            *options.mergeName, sources::OfferedMergedName(list.front(), texts.front()));
-    }
-    plan.encoding = options.encoding.value_or(sources::TextEncoding::kGbk);
-    plan.style = options.style;
     // No more workers than sources: a thread costs more to start than a
     // small page costs to convert.
     const int wanted = options.jobs > 0
                            ? options.jobs
                            : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
     const int jobs = std::min(wanted, static_cast<int>(list.size()));
-    // One at a time is worked on this thread: no hand-over to a worker.
-    plan.pipeline.threads = jobs == 1 ? 0 : jobs;
-    plan.pipeline.maxWebAhead = jobs;
-    // Local entries hold little once done (each text has streamed into its
-    // unnamed file, or into a part of at most 256 KiB in memory): the
-    // workers run well ahead of the run, which takes their results in list
-    // order, so that none waits for the other on small pages.
-    plan.pipeline.maxLocalAhead = jobs * 8;
-    plan.pipeline.maxPerHost = 0;
-    plan.pipeline.timeoutSeconds = options.timeoutSeconds;
-    plan.pipeline.retries = options.retries;
+    sources::RunPlan plan{
+        .folder = options.outputDir,
+        .settings = {.encoding = options.encoding.value_or(sources::TextEncoding::kGbk),
+                     .style = options.style,
+                     .workers = {// One at a time is worked on this thread: no hand-over to a
+                                 // worker.
+                                 .threads = jobs == 1 ? 0 : jobs,
+                                 .maxWebAhead = jobs,
+                                 .maxPerHost = 0,
+                                 // Local entries hold little once done (each text has
+                                 // streamed into its unnamed file, or into a part of at most
+                                 // 256 KiB in memory): the workers run well ahead of the
+                                 // run, which takes their results in list order, so that
+                                 // none waits for the other on small pages.
+                                 .maxLocalAhead = jobs * 8,
+                                 .timeoutSeconds = options.timeoutSeconds,
+                                 .retries = options.retries,
+                                 // Every fetcher is named here, never left to the default:
+                                 // the program fetches through the web module and links no
+                                 // network code.
+                                 .fetcher = FetchThroughWebModule}}};
+    plan.entries = sources::PlanEntries(list, texts, std::vector<bool>(list.size(), true));
+    if (options.mergeName) {
+        plan.mergedName = sources::MergedFileName(
+            *options.mergeName, sources::OfferedMergedName(list.front(), texts.front()));
+    }
 
     const bool showProgress = !options.quiet && ::isatty(STDERR_FILENO) == 1;
     CliHost host(std::move(shown), showProgress ? stderr : nullptr);

@@ -5,7 +5,8 @@
 
 #include <string>
 
-#include "sources/commands.h"
+#include "run/write_file.h"
+#include "sources/source_fault.h"
 
 namespace qoril::cli {
 

@@ -79,8 +79,8 @@ time env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 \
     UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
 
-# The tests of tests/wait, tests/sources and tests/web, whose code runs
-# threads or processes at once (the waits, the run's pipeline, the web
+# The tests of tests/wait, tests/sources, tests/run, tests/commands and
+# tests/web, whose code runs threads or processes at once (the waits, the run's pipeline, the web
 # worker, the cookie store shared by parallel processes): the target
 # qoril_threaded_tests builds them alone and their label "threads" picks
 # them for ctest. Qt is not built with ThreadSanitizer, so this build leaves

@@ -9,6 +9,7 @@
 #include "local_reading.h"
 #include "page_title.h"
 #include "retry.h"
+#include "web/fetch.h"
 
 namespace qoril::sources {
 

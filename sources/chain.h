@@ -10,35 +10,12 @@
 #include <string>
 #include <string_view>
 
-#include "decode/encoding_label.h"
 #include "fetch_settings.h"
 #include "source.h"
 #include "text_encoding.h"
+#include "text_output.h"
 
 namespace qoril::sources {
-
-// Where the text of a source goes as it is made: bytes in the text's
-// encoding, in pieces.
-class TextOutput {
-  public:
-    virtual ~TextOutput() = default;
-    // False when the bytes could not be kept: the source is read no further.
-    virtual bool Write(std::string_view bytes) = 0;
-    // Another attempt at the source begins: what was written is forgotten.
-    virtual void Restart() = 0;
-    // Whether the page's title is wanted (a text named after it). When it
-    // is, the chain looks for it as the page goes by and hands it to
-    // Titled once the page has been read: UTF-8, empty when there was
-    // none.
-    virtual bool WantsTitle() const { return false; }
-    virtual void Titled(std::string title) { (void)title; }
-    // The encoding the page was found to be in, once it has been read.
-    virtual void Decoded(decode::Encoding encoding) { (void)encoding; }
-    // The rules ended the text at a zero byte: where that byte lay in the page's bytes as read,
-    // counted from 1 (for UTF-16, the zero unit's first byte). Told once the page has been read;
-    // the text is whole all the same.
-    virtual void EndedAtZero(std::uint64_t byte) { (void)byte; }
-};
 
 // How a page becomes text: by the thirteen rules (the default), or laid
 // out for reading (convert/readable.h), decoded to UTF-8 on the way

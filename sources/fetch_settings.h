@@ -1,6 +1,7 @@
-// What a source may give and how its bytes are got: the faults a source
-// can end with, the limits, and the settings of a fetch (the fetcher, the
-// wait, the retries). Every way a source is read takes these.
+// How a source's bytes are got: the settings of a fetch (the fetcher, the
+// wait, the retries, the limits). Every way a source is read takes these;
+// the faults and the limits themselves are in source_fault.h. The network
+// code's own headers are left to the files that call it.
 #pragma once
 
 #include <chrono>
@@ -8,42 +9,20 @@
 #include <functional>
 #include <string>
 
+#include "source_fault.h"
 #include "text/ansi_text.h"
 #include "web/failure.h"
-#include "web/fetch.h"
-#include "web/http_request.h"
+
+namespace qoril::wait {
+class WorkerWait;
+}  // namespace qoril::wait
+
+namespace qoril::web {
+struct FetchInfo;
+class BodyReceiver;
+}  // namespace qoril::web
 
 namespace qoril::sources {
-
-// Why a source gave no text, or not all of it. The fronts word it.
-struct SourceFault {
-    enum Kind {
-        kNone,
-        kCannotRead,    // a local file could not be opened or read: `error` is errno
-        kTooLarge,      // a local stream went past its limit
-        kTextTooLarge,  // the source's text went past its limit
-        kNotFetched,    // a web page failed: `web` says how
-        kOutOfMemory,   // the source's bytes or text did not fit in memory
-        kNoWriter,      // a FIFO got no writer within the time-out
-    };
-    Kind kind = kNone;
-    int error = 0;
-    web::Failure web = web::Failure::kNone;
-    // kNotFetched: the final response's status (0: none came) and its
-    // reason phrase ("Not Found"), so that an error status can be named.
-    int status = 0;
-    std::string reason = {};
-
-    explicit operator bool() const { return kind != kNone; }
-};
-
-// A file that is not a regular file (a FIFO, a device) is read up to this
-// many bytes, as a web body is.
-inline constexpr std::size_t kMaxSourceBytes = web::kMaxBodyBytes;
-// The most text one source may give, in the bytes of its encoding: a
-// source past it fails (kTextTooLarge). A regular file is read to its end
-// whatever its size, as the text is made as it is read.
-inline constexpr std::uint64_t kMaxTextBytes = kMaxSourceBytes;
 
 struct FetchSettings;
 
@@ -90,7 +69,7 @@ inline constexpr int kDefaultRetries = 3;
 inline constexpr std::chrono::milliseconds kDefaultRetryBase{1000};
 
 struct FetchSettings {
-    int timeoutSeconds = 0;                    // 0: web::kDefaultTimeoutSeconds
+    int timeoutSeconds = 0;                    // 0: kDefaultTimeoutSeconds
     wait::WorkerWait* wait = nullptr;          // null: a BlockingWait of the fetch's own
     WebFetcher fetcher = FetchWithWebLibrary;  // empty: web sources are not fetched (kOther)
     int retries = kDefaultRetries;             // 0: one attempt only

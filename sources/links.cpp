@@ -1,11 +1,9 @@
 #include "links.h"
 
-#include <iterator>
 #include <optional>
 #include <set>
 
 #include "character_references.h"
-#include "commands.h"
 #include "convert/convert.h"
 #include "decode/decode.h"
 #include "decode/url_query.h"
@@ -15,8 +13,6 @@
 #include "web/uri_reference.h"
 
 namespace qoril::sources {
-
-namespace {
 
 // Nothing but blanks: spaces and ideographic spaces (U+3000), in `form`.
 bool IsBlankPiece(std::string_view piece, decode::TextForm form) {
@@ -33,6 +29,8 @@ bool IsBlankPiece(std::string_view piece, decode::TextForm form) {
     }
     return true;
 }
+
+namespace {
 
 // A link's text that shows nothing: blanks, tabs and line breaks only. No
 // byte of these is part of a double-byte character.
@@ -137,118 +135,6 @@ std::vector<ImportedEntry> PageEntries(std::string_view address, std::string_vie
         entries.push_back({SourceKind::kWebLink, std::move(location), std::move(label), false});
     }
     return entries;
-}
-
-WebLinks CollectWebLinks(const std::vector<std::string>& pieces, Progress& progress,
-                         const LinkImportOptions& options) {
-    WebLinks links;
-    SourceList pages;
-    for (const std::string& piece : pieces) {
-        if (!IsBlankPiece(piece, options.form)) pages.push_back({SourceKind::kWebPage, piece});
-    }
-    // Each page is searched whole, once it is in: it is collected, decoded,
-    // in the import's text form.
-    std::vector<std::unique_ptr<CollectedOutput>> collected(pages.size());
-    PipelineOptions pipelineOptions = options.pipeline;
-    pipelineOptions.chain.encoding =
-        options.form == decode::TextForm::kGbk ? TextEncoding::kGbk : TextEncoding::kUtf8;
-    pipelineOptions.chain.convert = false;
-    pipelineOptions.chain.keepFailedPages = true;
-    pipelineOptions.output = [&collected](int index) -> EntryOutput* {
-        collected[static_cast<std::size_t>(index)] = std::make_unique<CollectedOutput>();
-        return collected[static_cast<std::size_t>(index)].get();
-    };
-    Pipeline pipeline(pages, pipelineOptions);
-    const int count = static_cast<int>(pages.size());
-    // No amount of work is known until the first page is in: a moving bar.
-    progress.SetProgress(0, 0);
-    for (int i = 0; i < count; ++i) {
-        const std::string& address = pages[static_cast<std::size_t>(i)].location;
-        if (progress.StopRequested()) {
-            links.complete = false;
-            links.stopped = true;
-            break;
-        }
-        progress.SetStatus("正在下载 " + std::to_string(i + 1) + "/" + std::to_string(count) +
-                           "：" + address);
-        pipeline.Prefetch(i, [](int) { return true; });
-        if (!WaitForWorker(progress, pipeline.Start(i))) {
-            links.complete = false;
-            links.stopped = !progress.Closing();
-            if (!links.stopped) return links;
-            break;
-        }
-        const EntryResult page = pipeline.Take(i);
-        if (page.fault) links.failures.push_back({address, page.fault});
-        std::unique_ptr<CollectedOutput> text = std::move(collected[static_cast<std::size_t>(i)]);
-        // A page that failed is listed with the links its text held.
-        std::vector<ImportedEntry> entries = PageEntries(
-            address, text ? std::string_view(text->text) : std::string_view(), options.form,
-            page.finalAddress, text ? text->encoding : decode::Encoding::kUtf8);
-        progress.SetProgress(count, i + 1);
-        std::move(entries.begin(), entries.end(), std::back_inserter(links.entries));
-    }
-    progress.SetStatus("");
-    progress.SetProgress(count, 0);
-    return links;
-}
-
-void ImportWebLinks(SourceListEditor& list, Dialogs& dialogs, PreviewBoxes& boxes,
-                    Progress& progress, TextEncoding encoding) {
-    if (progress.Busy()) return;
-    const std::string prompt = std::string("请输入完整的网页路径(URL)。\r\n例如：") + kHomePage +
-                               "\r\n多个网址以分号分隔，如果页面链接太多建议分批转换。";
-    const std::optional<std::string> typed = dialogs.AskText(prompt, "输入网页路径", "");
-    if (!typed || progress.Closing()) return;
-    // Busy from here on: while the address is asked for, nothing runs.
-    BusyScope busy(progress);
-    // Addresses, pages and labels are UTF-8 throughout, as the front
-    // gives and takes them. A label shows what the chosen encoding keeps:
-    // in GBK, "?" for what code page 936 lacks, as its file name and text
-    // will have.
-    auto shown = [encoding](const std::string& label) {
-        return encoding == TextEncoding::kGbk ? decode::AnsiToUtf8(decode::Utf8ToAnsi(label))
-                                              : label;
-    };
-    const std::string& addresses = *typed;
-    if (IsBlankPiece(addresses, decode::TextForm::kUtf8)) return;
-    // The list is replaced in one go when the pages are in; until then the
-    // front shows the old entries, locked.
-    ClearPreview(boxes);
-    const WebLinks links = CollectWebLinks(SplitAddresses(addresses, decode::TextForm::kUtf8),
-                                           progress, LinkImportOptions{});
-    // A stopped import lists what it gathered so far.
-    if ((!links.complete && !links.stopped) || progress.Closing()) return;
-    SourceList sources;
-    std::vector<std::string> texts;
-    std::vector<bool> ticks;
-    sources.reserve(links.entries.size());
-    texts.reserve(links.entries.size());
-    ticks.reserve(links.entries.size());
-    for (const ImportedEntry& entry : links.entries) {
-        sources.push_back({entry.kind, entry.location});
-        texts.push_back(entry.kind == SourceKind::kWebLink ? shown(entry.itemText)
-                                                           : entry.itemText);
-        ticks.push_back(entry.ticked);
-    }
-    // An import stopped before its first page came leaves the list as it
-    // was.
-    if (!links.entries.empty() || !links.stopped) {
-        list.ReplaceSources(std::move(sources), texts, ticks);
-    }
-    if (links.failures.empty() && !links.stopped) return;
-    std::string message;
-    if (links.stopped) {
-        message = "已停止：已列出 " + std::to_string(links.entries.size()) + " 项。";
-    }
-    if (!links.failures.empty()) {
-        if (!message.empty()) message += "\r\n";
-        message += "以下网页无法下载：";
-    }
-    for (const PageFailure& failure : links.failures) {
-        message += "\r\n" + failure.address + "：" + DescribeSourceFault(failure.fault);
-    }
-    dialogs.ShowMessage(message, "提示", MessageIcon::kNone);
 }
 
 }  // namespace qoril::sources

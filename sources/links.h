@@ -5,9 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "host.h"
-#include "pipeline.h"
+#include "decode/decode.h"
+#include "decode/encoding_label.h"
 #include "source.h"
+#include "source_fault.h"
 
 namespace qoril::sources {
 
@@ -35,6 +36,10 @@ struct PageFailure {
     SourceFault fault;
 };
 
+// Nothing but blanks: spaces and ideographic spaces (U+3000), in `form`.
+// The import skips such a piece.
+bool IsBlankPiece(std::string_view piece, decode::TextForm form);
+
 // The typed text split into address pieces: full-width semicolons read as
 // ";", split at ";" (no empty piece after a final one), pieces untrimmed.
 // Blank pieces stay; the import skips them.
@@ -53,36 +58,5 @@ std::vector<ImportedEntry> PageEntries(std::string_view address, std::string_vie
                                        decode::TextForm form = decode::TextForm::kGbk,
                                        std::string_view finalAddress = {},
                                        decode::Encoding pageEncoding = decode::Encoding::kUtf8);
-
-struct LinkImportOptions {
-    PipelineOptions pipeline;  // the pages are fetched a few at once
-    // Of the addresses, the pages searched and the labels: UTF-8, as the
-    // program keeps them; the tests also search pages in code page 936.
-    decode::TextForm form = decode::TextForm::kUtf8;
-};
-
-// What a link import found: for each non-blank address piece in order, the
-// page and its links; and the pages that could not be fetched (they are
-// listed all the same, ticked, with the links their text held).
-struct WebLinks {
-    std::vector<ImportedEntry> entries;
-    std::vector<PageFailure> failures;
-    bool complete = true;  // false: the front went away, or a stop came, before the end
-    bool stopped = false;  // a stop came: the pages before it are listed
-};
-
-// Fetches the pages of `pieces`, later pages while earlier ones are
-// searched, and collects their entries, saying which page it fetches
-// (Progress::SetStatus). A stop ends it with the pages gathered so far.
-WebLinks CollectWebLinks(const std::vector<std::string>& pieces, Progress& progress,
-                         const LinkImportOptions& options = {});
-
-// The command: asks for addresses, replaces the list with what they hold,
-// empties the preview boxes, and says which pages could not be fetched.
-// Stopped, it lists what the pages before the stop held, and says so.
-// The pages are decoded for `encoding`, so the labels hold every character
-// it keeps.
-void ImportWebLinks(SourceListEditor& list, Dialogs& dialogs, PreviewBoxes& boxes,
-                    Progress& progress, TextEncoding encoding = TextEncoding::kGbk);
 
 }  // namespace qoril::sources

@@ -39,7 +39,7 @@ class FileDescriptor {
 // an empty page, as it does to cat.
 SourceFault WaitForWriter(int fd, const FetchSettings& settings) {
     const int seconds =
-        settings.timeoutSeconds > 0 ? settings.timeoutSeconds : web::kDefaultTimeoutSeconds;
+        settings.timeoutSeconds > 0 ? settings.timeoutSeconds : kDefaultTimeoutSeconds;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     for (;;) {
         pollfd watch{fd, POLLIN, 0};

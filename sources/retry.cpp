@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <thread>
 
+#include "web/fetch.h"
+
 namespace qoril::sources {
 
 bool IsTransientFailure(web::Failure failure, int status) {

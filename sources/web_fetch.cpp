@@ -5,6 +5,10 @@
 
 namespace qoril::sources {
 
+// The limits the sources state without the network code's headers.
+static_assert(kMaxSourceBytes == web::kMaxBodyBytes);
+static_assert(kDefaultTimeoutSeconds == web::kDefaultTimeoutSeconds);
+
 text::ByteBlock FetchWithWebLibrary(const std::string& url, const FetchSettings& settings,
                                     web::Failure* failure, std::string* contentType) {
     web::FetchOptions options{*settings.wait};

@@ -32,10 +32,10 @@
 #include <mutex>
 #include <sstream>
 
+#include "commands/commands.h"
 #include "convert/convert.h"
 #include "decode/decode.h"
 #include "main_window.h"
-#include "sources/commands.h"
 #include "support/bytes.h"
 #include "support/raw_server.h"
 #include "support/test_home.h"
@@ -246,7 +246,7 @@ class CommandsTest : public QObject {
             window_->filesToPick.push_back(Source(name, "<p>x</p>"));
         MainWindow::SetBoxText(window_->HtmlBox(), "old");
         MainWindow::SetBoxText(window_->TextBox(), "old");
-        window_->ImportLocalFiles();
+        window_->OnImportLocalFiles();
         QCOMPARE(window_->asked, std::vector<std::string>{"请选择要转换的HTML文件"});
         const QStringList wanted{QStringLiteral("A.html"),   QStringLiteral("a.html"),
                                  QStringLiteral("b.htm"),    QStringLiteral("p2.html"),
@@ -267,7 +267,7 @@ class CommandsTest : public QObject {
         // Cancel leaves everything as it was.
         window_->filesToPick.clear();
         window_->SourceListBox()->item(1)->setCheckState(Qt::Unchecked);
-        window_->ImportLocalFiles();
+        window_->OnImportLocalFiles();
         QCOMPARE(ItemTexts(window_->SourceListBox()), wanted);
         QCOMPARE(Ticks(window_->SourceListBox())[1], false);
         QCOMPARE(state_.sourceList.size(), std::size_t{8});
@@ -276,7 +276,7 @@ class CommandsTest : public QObject {
     void importReplacesWebEntries() {
         AddWebEntry("http://127.0.0.1:1/a", true);
         window_->filesToPick = {Source(QStringLiteral("one.html"), "<b>1</b>")};
-        window_->ImportLocalFiles();
+        window_->OnImportLocalFiles();
         QCOMPARE(ItemTexts(window_->SourceListBox()), QStringList{QStringLiteral("one.html")});
         QCOMPARE(state_.sourceList.front().kind, SourceKind::kLocalFile);
     }
@@ -295,7 +295,7 @@ class CommandsTest : public QObject {
                      QStringList{QStringLiteral("http://127.0.0.1:1/old")});
             QVERIFY(!window_->SourceListBox()->isEnabled());
         });
-        window_->ImportWebLinks();
+        window_->OnImportWebLinks();
         QVERIFY(looked);
         QVERIFY(window_->SourceListBox()->isEnabled());
         QCOMPARE(ItemTexts(window_->SourceListBox()).front(),
@@ -323,7 +323,7 @@ class CommandsTest : public QObject {
                            [&] { QTest::keyClick(window_->SourceListBox(), Qt::Key_Escape); });
         QElapsedTimer took;
         took.start();
-        window_->ImportWebLinks();
+        window_->OnImportWebLinks();
         QVERIFY(took.elapsed() < stopAfterMs + 1000);
         QVERIFY(window_->isVisible());
         QVERIFY(!window_->messages.empty());
@@ -358,8 +358,8 @@ class CommandsTest : public QObject {
         window_->MergeBox()->setChecked(true);
         window_->textToType = "book";
         window_->retryAnswers = {true};
-        qoril::sources::RunOptions once;
-        once.pipeline.retries = 0;
+        qoril::sources::WorkerOptions once;
+        once.retries = 0;
         const auto report = window_->OnConvert(once);
         QCOMPARE(report.sourcesFailed, 0);
         QCOMPARE(asked[0].load(), 1);
@@ -373,7 +373,7 @@ class CommandsTest : public QObject {
     void runWithNothingTickedAsksNothing() {
         window_->filesToPick = {Source(QStringLiteral("a.html"), "<p>a"),
                                 Source(QStringLiteral("b.html"), "<p>b")};
-        window_->ImportLocalFiles();
+        window_->OnImportLocalFiles();
         window_->menuBar()->actions()[1]->menu()->actions()[1]->trigger();  // 全不选
         window_->asked.clear();
         const auto report = window_->OnConvert();
@@ -393,7 +393,7 @@ class CommandsTest : public QObject {
                                 Source(QStringLiteral("readme"), page2),
                                 Source(QStringLiteral("skip.html"), page3),
                                 Source(QStringLiteral(".html"), page3)};
-        window_->ImportLocalFiles();
+        window_->OnImportLocalFiles();
         // Sorted: .html, readme, skip.html, 报告.2011.html.
         window_->SourceListBox()->item(2)->setCheckState(Qt::Unchecked);
         window_->OnConvert();
@@ -420,7 +420,7 @@ class CommandsTest : public QObject {
         window_->filesToPick = {Source(QStringLiteral("a.html"), "first"),
                                 Source(QStringLiteral("a.htm"), "second"),
                                 Source(QStringLiteral("a (2).html"), "third")};
-        window_->ImportLocalFiles();
+        window_->OnImportLocalFiles();
         QCOMPARE(ItemTexts(window_->SourceListBox()),
                  (QStringList{QStringLiteral("a (2).html"), QStringLiteral("a.htm"),
                               QStringLiteral("a.html")}));
@@ -457,7 +457,7 @@ class CommandsTest : public QObject {
         window_->filesToPick = {Source(QStringLiteral("1.html"), "<p>one</p>"),
                                 Source(QStringLiteral("2.html"), "two"),
                                 Source(QStringLiteral("3.html"), "three")};
-        window_->ImportLocalFiles();
+        window_->OnImportLocalFiles();
         window_->SourceListBox()->item(1)->setCheckState(Qt::Unchecked);
         window_->MergeBox()->setChecked(true);
         window_->textToType = typed;
@@ -481,7 +481,7 @@ class CommandsTest : public QObject {
 
     void mergedFileIsWrittenForSingleEntry() {
         window_->filesToPick = {Source(QStringLiteral("only.html"), "alone")};
-        window_->ImportLocalFiles();
+        window_->OnImportLocalFiles();
         window_->MergeBox()->setChecked(true);
         window_->textToType = "";
         window_->OnConvert();
@@ -541,7 +541,7 @@ class CommandsTest : public QObject {
                                 Source(QStringLiteral("new.html"), "<p>fresh</p>"),
                                 Source(QStringLiteral("notes.txt"), "my notes"),
                                 Source(QStringLiteral("line\nbreak.html"), "x")};
-        window_->ImportLocalFiles();
+        window_->OnImportLocalFiles();
         QFile::remove(sourceDir_.filePath(QStringLiteral("gone.html")));
         QFile::remove(sourceDir_.filePath(QStringLiteral("new.html")));
         const QDir out(outputDir_.path());
@@ -578,8 +578,8 @@ class CommandsTest : public QObject {
         }
         AddWebEntry("http://127.0.0.1:" + std::to_string(port) + "/x", true);
         // A refused connection may pass on a later attempt; here it may not.
-        qoril::sources::RunOptions once;
-        once.pipeline.retries = 0;
+        qoril::sources::WorkerOptions once;
+        once.retries = 0;
         const auto report = window_->OnConvert(once);
         QCOMPARE(report.sourcesFailed, 1);
         QCOMPARE(report.filesWritten, 0);
@@ -637,9 +637,9 @@ class CommandsTest : public QObject {
         window_->textToType =
             " " + first + " ；　；" + server.Url("/gone") + ";" + server.Url("/second") + ";";
         window_->filesToPick = {Source(QStringLiteral("old.html"), "x")};
-        window_->ImportLocalFiles();
+        window_->OnImportLocalFiles();
         MainWindow::SetBoxText(window_->HtmlBox(), "old");
-        window_->ImportWebLinks();
+        window_->OnImportWebLinks();
         QCOMPARE(window_->asked[1], std::string("输入网页路径"));
         QCOMPARE(window_->offeredText, std::string());
         const std::vector<std::pair<SourceKind, std::string>> wanted = {
@@ -679,18 +679,18 @@ class CommandsTest : public QObject {
     void webLinkImportStopsOnCancelOrBlank() {
         QFETCH(std::optional<std::string>, typed);
         window_->filesToPick = {Source(QStringLiteral("kept.html"), "x")};
-        window_->ImportLocalFiles();
+        window_->OnImportLocalFiles();
         window_->textToType = typed;
-        window_->ImportWebLinks();
+        window_->OnImportWebLinks();
         QCOMPARE(ItemTexts(window_->SourceListBox()), QStringList{QStringLiteral("kept.html")});
         QCOMPARE(state_.sourceList.front().kind, SourceKind::kLocalFile);
     }
 
     void fullWidthSemicolonAloneEmptiesTheList() {
         window_->filesToPick = {Source(QStringLiteral("gone.html"), "x")};
-        window_->ImportLocalFiles();
+        window_->OnImportLocalFiles();
         window_->textToType = "；";
-        window_->ImportWebLinks();
+        window_->OnImportWebLinks();
         QCOMPARE(window_->Host().ItemCount(), 0);
         QVERIFY(state_.sourceList.empty());
         QVERIFY(window_->messages.empty());
@@ -708,10 +708,10 @@ class CommandsTest : public QObject {
             return reply;
         });
         window_->textToType = server.Url("/toc.html");
-        window_->ImportWebLinks();
+        window_->OnImportWebLinks();
         QCOMPARE(window_->Host().ItemCount(), 2);
         window_->SourceListBox()->setCurrentRow(1);
-        window_->PreviewSource();
+        window_->OnPreview();
         QCOMPARE(MainWindow::BoxText(window_->TextBox()), std::string("chapter one\n\n"));
         qoril::sources::UntickAllSources(window_->Host());
         window_->SourceListBox()->item(1)->setCheckState(Qt::Checked);
@@ -732,7 +732,7 @@ class CommandsTest : public QObject {
             disabled = !window_->ImportAndRunActions()[2]->isEnabled();
             window_->close();
         });
-        window_->ImportWebLinks();
+        window_->OnImportWebLinks();
         QVERIFY(disabled);
         QCOMPARE(window_->Host().ItemCount(), 0);
         QVERIFY(window_->messages.empty());
@@ -746,7 +746,7 @@ class CommandsTest : public QObject {
                  std::string("请先选择需要转换的HTML文件或网页链接！"));
 
         window_->filesToPick = {Source(QStringLiteral("a.html"), "a")};
-        window_->ImportLocalFiles();
+        window_->OnImportLocalFiles();
         for (const std::string& folder : {Native(outputDir_.filePath(QStringLiteral("missing"))),
                                           Native(sourceDir_.filePath(QStringLiteral("a.html")))}) {
             window_->folderToPick = folder;
@@ -785,9 +785,9 @@ class CommandsTest : public QObject {
         window_->SetOutputEncoding(static_cast<qoril::sources::TextEncoding>(encoding));
         window_->filesToPick = {
             Source(QStringLiteral("u.html"), "<meta charset='utf-8'><p>😀 ß 中 €</p>")};
-        window_->ImportLocalFiles();
+        window_->OnImportLocalFiles();
         window_->SourceListBox()->setCurrentRow(0);
-        window_->PreviewSource();
+        window_->OnPreview();
         QCOMPARE(window_->TextBox()->toPlainText(), shown + QStringLiteral("\n\n"));
         QVERIFY(window_->HtmlBox()->toPlainText().contains(shown));
         window_->OnConvert();
@@ -804,9 +804,9 @@ class CommandsTest : public QObject {
         window_->filesToPick = {
             Source(QStringLiteral("s.html"),
                    "<meta charset='utf-8'><h1>标题</h1><ul><li>苹果<li>香蕉</ul>")};
-        window_->ImportLocalFiles();
+        window_->OnImportLocalFiles();
         window_->SourceListBox()->setCurrentRow(0);
-        window_->PreviewSource();
+        window_->OnPreview();
         QCOMPARE(window_->TextBox()->toPlainText(), QStringLiteral("标题苹果香蕉"));
         window_->SetTextStyle(qoril::sources::TextStyle::kReadable);
         QCOMPARE(window_->TextBox()->toPlainText(), readableText);
@@ -840,7 +840,7 @@ class CommandsTest : public QObject {
         });
         window_->SetOutputEncoding(qoril::sources::TextEncoding::kUtf8);
         window_->textToType = server.Url("/");
-        window_->ImportWebLinks();
+        window_->OnImportWebLinks();
         QCOMPARE(ItemTexts(window_->SourceListBox()),
                  (QStringList{QString::fromStdString(server.Url("/")), QStringLiteral("Café 😀")}));
         window_->SetOutputEncoding(qoril::sources::TextEncoding::kGbk);
@@ -888,7 +888,7 @@ class CommandsTest : public QObject {
         const std::string page = "<head>h</head><p>" + kDiYiYe + "</p>x&lt;y";
         window_->filesToPick = {Source(QStringLiteral("p.html"), page),
                                 Source(QStringLiteral("q.html"), "<b>q</b>")};
-        window_->ImportLocalFiles();
+        window_->OnImportLocalFiles();
         window_->PreviewTabs()->setCurrentIndex(1);
         QListWidget* list = window_->SourceListBox();
         const QPoint at = list->visualItemRect(list->item(0)).center();
@@ -906,7 +906,7 @@ class CommandsTest : public QObject {
 
         // A vanished file empties both boxes.
         QFile::remove(sourceDir_.filePath(QStringLiteral("p.html")));
-        window_->PreviewSource();
+        window_->OnPreview();
         QVERIFY(window_->HtmlBox()->toPlainText().isEmpty());
         QVERIFY(window_->TextBox()->toPlainText().isEmpty());
     }
@@ -929,9 +929,9 @@ class CommandsTest : public QObject {
         while (page.size() < (std::size_t{600} << 10))
             page += pattern.toStdString();
         window_->filesToPick = {Source(QStringLiteral("big.html"), page)};
-        window_->ImportLocalFiles();
+        window_->OnImportLocalFiles();
         window_->SourceListBox()->setCurrentRow(0);
-        window_->PreviewSource();
+        window_->OnPreview();
         auto shown = [](std::string text) {
             std::string lf;
             for (std::size_t i = 0; i < text.size(); ++i) {
@@ -958,20 +958,20 @@ class CommandsTest : public QObject {
             page += "<p>big page line</p>\r\n";
         window_->filesToPick = {Source(QStringLiteral("a-big.html"), page),
                                 Source(QStringLiteral("b-small.html"), "<b>small</b>")};
-        window_->ImportLocalFiles();
+        window_->OnImportLocalFiles();
         window_->SourceListBox()->setCurrentRow(0);
         QTimer::singleShot(0, window_.get(), [&] {
             window_->SourceListBox()->setCurrentRow(1);
-            window_->PreviewSource();
+            window_->OnPreview();
         });
-        window_->PreviewSource();
+        window_->OnPreview();
         QCOMPARE(MainWindow::BoxText(window_->HtmlBox()), std::string("<b>small</b>"));
         QCOMPARE(MainWindow::BoxText(window_->TextBox()), std::string("small"));
     }
 
     void previewWithoutCurrentItemDoesNothing() {
         MainWindow::SetBoxText(window_->HtmlBox(), "kept");
-        window_->PreviewSource();
+        window_->OnPreview();
         QCOMPARE(MainWindow::BoxText(window_->HtmlBox()), std::string("kept"));
     }
 
@@ -994,7 +994,7 @@ class CommandsTest : public QObject {
             windowAnswered = true;
             lineMeanwhile = line->isVisible() ? line->text() : QString();
         });
-        window_->PreviewSource();
+        window_->OnPreview();
         QVERIFY(windowAnswered);
         QCOMPARE(lineMeanwhile, QStringLiteral("正在加载预览…"));
         QVERIFY(line->isHidden());
@@ -1066,7 +1066,7 @@ class CommandsTest : public QObject {
         window_->SourceListBox()->setCurrentRow(0);
         MainWindow::SetBoxText(window_->HtmlBox(), "before");
         QTimer::singleShot(100, window_.get(), [&] { window_->close(); });
-        window_->PreviewSource();
+        window_->OnPreview();
         QCOMPARE(MainWindow::BoxText(window_->HtmlBox()), std::string("before"));
     }
 

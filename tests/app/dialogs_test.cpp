@@ -86,7 +86,7 @@ class DialogsTest : public QObject {
                 ->setText(QStringLiteral("\"a.html\" \"b.shtm\""));
             static_cast<QDialog*>(dialog)->accept();
         });
-        window_->ImportLocalFiles();
+        window_->OnImportLocalFiles();
         QCOMPARE(title, QStringLiteral("请选择要转换的HTML文件"));
         QCOMPARE(filters,
                  (QStringList{QStringLiteral("HTML文件 (*.html *.htm *.shtml *.shtm *.xhtml *.xht "
@@ -124,7 +124,7 @@ class DialogsTest : public QObject {
             }
             static_cast<QDialog*>(dialog)->reject();
         });
-        window_->ImportLocalFiles();
+        window_->OnImportLocalFiles();
         shown.sort();
         QCOMPARE(shown.size(), 2);
         QVERIFY2(shown[0].startsWith(QStringLiteral("a.html|5 字节|")), qPrintable(shown[0]));
@@ -189,7 +189,7 @@ class DialogsTest : public QObject {
             });
         };
         pick(in.path(), QStringLiteral("a.html"));
-        window_->ImportLocalFiles();
+        window_->OnImportLocalFiles();
         QCOMPARE(window_->Host().ItemCount(), 1);
         pick(out.path(), QString());
         QCOMPARE(
@@ -206,7 +206,7 @@ class DialogsTest : public QObject {
                 static_cast<QDialog*>(dialog)->reject();
             });
             if (ask == 0) {
-                window_->ImportLocalFiles();
+                window_->OnImportLocalFiles();
             } else {
                 window_->AskFolder("请选择保存转换文件的文件夹");
             }

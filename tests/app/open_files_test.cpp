@@ -105,7 +105,7 @@ class OpenFilesTest : public QObject {
         PickingWindow picked(pickedState);
         picked.picked = {Path("x.html"), Path("b.htm"), Path("\xE6\x96\xB0\xE9\x97\xBB.html"),
                          Path("a.html"), Path("A.html")};
-        picked.ImportLocalFiles();
+        picked.OnImportLocalFiles();
 
         // Relative names from the program's folder, a folder and a missing
         // file among them.
@@ -193,7 +193,7 @@ class OpenFilesTest : public QObject {
             ProgramState pickedState;
             PickingWindow picked(pickedState);
             picked.picked = order;
-            picked.ImportLocalFiles();
+            picked.OnImportLocalFiles();
             ProgramState namedState;
             PickingWindow named(namedState);
             named.OpenLocalFiles(order);
@@ -243,7 +243,7 @@ class OpenFilesTest : public QObject {
         ProgramState pickedState;
         PickingWindow picked(pickedState);
         picked.picked = {Path("b.htm"), Path("a.html")};
-        picked.ImportLocalFiles();
+        picked.OnImportLocalFiles();
         QVERIFY(ListingOf(window) == ListingOf(picked));
     }
 

@@ -15,8 +15,8 @@
 #include <fstream>
 #include <functional>
 
+#include "commands/commands.h"
 #include "main_window.h"
-#include "sources/commands.h"
 #include "support/test_home.h"
 
 using qoril::app::MainWindow;
@@ -122,13 +122,13 @@ class WindowIdleTest : public QObject {
             {"page previewed",
              [&] {
                  list(page);
-                 window.PreviewSource();
+                 window.OnPreview();
                  QVERIFY(window.TextBox()->toPlainText().contains(QStringLiteral("Hello")));
              }},
             {"preview failed, its line shown",
              [&] {
                  list(missing);
-                 window.PreviewSource();
+                 window.OnPreview();
                  QVERIFY(window.PreviewFailureLabel()->isVisible());
              }},
             {"page converted",

@@ -32,8 +32,8 @@
 #include <thread>
 
 #include "application.h"
+#include "commands/commands.h"
 #include "main_window.h"
-#include "sources/commands.h"
 #include "support/answer_dialog.h"
 #include "support/raw_server.h"
 #include "support/test_home.h"

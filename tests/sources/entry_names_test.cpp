@@ -5,9 +5,9 @@
 #include <string>
 
 #include "decode/decode.h"
+#include "run/run_plan.h"
 #include "sources/entry_names.h"
 #include "sources/page_title.h"
-#include "sources/run_plan.h"
 
 namespace {
 

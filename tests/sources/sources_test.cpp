@@ -14,10 +14,10 @@
 #include <sstream>
 #include <thread>
 
+#include "run/pipeline.h"
+#include "run/run_plan.h"
 #include "sources/chain.h"
-#include "sources/commands.h"
 #include "sources/local_reading.h"
-#include "sources/pipeline.h"
 #include "sources/retry.h"
 #include "sources/source.h"
 #include "support/collected.h"
@@ -217,7 +217,7 @@ TEST(PipelineTest, ResultsMatchOneAtATime) {
     ticks.push_back(true);
     const int count = static_cast<int>(list.size());
     qoril::sources::PipelineOptions one;
-    one.threads = one.maxWebAhead = one.maxLocalAhead = 1;
+    one.workers.threads = one.workers.maxWebAhead = one.workers.maxLocalAhead = 1;
     const auto wanted = TakeAll(list, one, ticks);
     const auto got = TakeAll(list, {}, ticks);
     for (int i = 0; i < count; ++i) {
@@ -275,10 +275,11 @@ TEST(FetchWithRetriesTest, WebSourcesGoThroughTheGivenFetcher) {
 
 TEST(PipelineTest, WebEntriesGoThroughItsFetcherWithItsWait) {
     qoril::sources::PipelineOptions options;
-    options.threads = 0;
+    options.workers.threads = 0;
     qoril::wait::WorkerWait* seen = nullptr;
-    options.fetcher = [&](const std::string& url, const qoril::sources::FetchSettings& given,
-                          qoril::web::Failure*, std::string*) {
+    options.workers.fetcher = [&](const std::string& url,
+                                  const qoril::sources::FetchSettings& given, qoril::web::Failure*,
+                                  std::string*) {
         seen = given.wait;
         return "<b>" + url + "</b>";
     };

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "sources/entry_outputs.h"
-#include "sources/pipeline.h"
+#include "run/entry_outputs.h"
+#include "run/pipeline.h"
 
 namespace qoril::testing {
 

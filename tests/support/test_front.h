@@ -12,10 +12,11 @@
 #include <string_view>
 #include <vector>
 
-#include "sources/host.h"
+#include "commands/host.h"
+#include "commands/messages.h"
+#include "run/progress.h"
 #include "sources/retry.h"
 #include "sources/source.h"
-#include "wait/worker_wait.h"
 
 namespace qoril::testing {
 
@@ -23,11 +24,9 @@ using sources::Source;
 using sources::SourceList;
 
 // A front without a window: the list is what the test gives, the dialogs
-// answer what the test set, and a stop comes when the test says.
-class TestFront : public sources::SourceListEditor,
-                  public sources::Dialogs,
-                  public sources::Progress,
-                  public sources::PreviewBoxes {
+// answer what the test set, and a stop comes when the test says. The rest
+// of the progress is HeadlessProgress's.
+class TestFront : public sources::Host, public sources::HeadlessProgress {
   public:
     // SourceListEditor
     const SourceList& Sources() const override { return sources_; }
@@ -81,12 +80,9 @@ class TestFront : public sources::SourceListEditor,
     }
 
     // Progress
-    void SetProgress(int, int) override {}
     void ProcessPendingEvents() override {
         if (onEvents) onEvents();
     }
-    wait::WorkerWait& FetchWait() override { return wait_; }
-    bool Closing() const override { return false; }
     bool Busy() const override { return busy_; }
     void SetBusy(bool busy) override { busy_ = busy; }
     void SetStatus(const std::string& text) override {
@@ -138,7 +134,6 @@ class TestFront : public sources::SourceListEditor,
     std::vector<bool> ticks_;
     bool busy_ = false;
     unsigned preview_ = 0;
-    wait::BlockingWait wait_;
 };
 
 }  // namespace qoril::testing

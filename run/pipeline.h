@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "chain.h"
 #include "entry_outputs.h"
-#include "source.h"
+#include "sources/chain.h"
+#include "sources/source.h"
 #include "wait/cancellable_wait.h"
 #include "write_file.h"
 
@@ -28,7 +28,11 @@ namespace qoril::sources {
 // caller owns it and keeps it until it has taken the entry.
 using EntryOutputMaker = std::function<EntryOutput*(int index)>;
 
-struct PipelineOptions {
+// How the entries of a run or an import are worked: the workers, their
+// look-ahead, the time-out, the retries and the fetcher. The front
+// chooses these (RunSettings, LinkImportOptions); the rest of
+// PipelineOptions is the run's own.
+struct WorkerOptions {
     int threads = 4;         // worker threads; 0: none, Start works on the caller's thread
     int maxWebAhead = 4;     // web entries fetched or waiting to be taken at once
     int maxPerHost = 2;      // of those, for one host; 0 means no limit
@@ -40,12 +44,17 @@ struct PipelineOptions {
     int retries = kDefaultRetries;
     std::chrono::milliseconds retryBase = kDefaultRetryBase;
     WebFetcher fetcher = FetchWithWebLibrary;  // how web entries are fetched
+};
+
+struct PipelineOptions {
+    WorkerOptions workers = {};
+    // How each text is made.
+    ChainOptions chain = {};
     // Told, on the thread that fetches entry `index` (a worker, or the
     // caller's when there are none), of each wait before a retry.
     std::function<void(int index, const RetryNotice& notice)> onRetry = {};
     // Each text streams into the entry's output as it is made.
     EntryOutputMaker output = {};
-    ChainOptions chain = {};
 };
 
 struct EntryResult {

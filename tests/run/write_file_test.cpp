@@ -1,7 +1,7 @@
 // Writing a text file: whole or not at all, never through what already
 // stands under the final name, and nothing left behind when a write fails
 // or the process is stopped.
-#include "sources/write_file.h"
+#include "run/write_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@
 #include <functional>
 #include <sstream>
 
-#include "sources/entry_outputs.h"
+#include "run/entry_outputs.h"
 #include "support/files.h"
 
 namespace {

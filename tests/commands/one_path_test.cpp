@@ -10,7 +10,7 @@
 #include <map>
 #include <string>
 
-#include "sources/commands.h"
+#include "commands/commands.h"
 #include "support/bytes.h"
 #include "support/files.h"
 #include "support/raw_server.h"
@@ -80,12 +80,12 @@ TEST(OnePathTest, TheWindowAndTheCommandLineWriteTheSameFiles) {
             front.merge = merge;
             front.typed = "all";
             front.retryAnswers = 1;  // "重试失败项" once
-            qoril::sources::RunOptions options;
-            options.pipeline.retries = 0;  // the failures wait for the user
+            qoril::sources::RunSettings options;
+            options.workers.retries = 0;  // the failures wait for the user
             options.style =
                 readable ? qoril::sources::TextStyle::kReadable : qoril::sources::TextStyle::kRules;
             const qoril::sources::RunReport report =
-                qoril::sources::RunConversion(front, front, front, options);
+                qoril::sources::ConvertTickedEntries(front, options);
             EXPECT_EQ(front.offers.size(), 2u);  // after each pass: /gone failed
             EXPECT_EQ(report.sourcesFailed, 1);
 

@@ -5,7 +5,7 @@
 #include <thread>
 #include <utility>
 
-#include "commands.h"
+#include "progress.h"
 
 namespace qoril::sources {
 
@@ -27,6 +27,15 @@ std::string ShownName(const PlannedEntry& entry) {
     if (entry.source.IsWeb()) return entry.source.location;
     const std::string_view name = FileNameOf(entry.source.location);
     return name.empty() ? entry.source.location : std::string(name);
+}
+
+// The step of an entry that waits to be fetched again.
+RunStep RetryStep(const RunPlan& plan, int position, const RetryNotice& notice, std::string name) {
+    return {.kind = RunStep::kWaitingRetry,
+            .number = position + 1,
+            .count = static_cast<int>(plan.entries.size()),
+            .name = std::move(name),
+            .retry = notice};
 }
 
 // The kept texts of a merged run hold this much in memory, the rest in an
@@ -116,7 +125,7 @@ void ConversionRun::ShowRetryNotice(int position, const RetryNotice& notice, boo
     if (progress_.Closing()) return;
     const PlannedEntry& entry = plan_.entries[static_cast<std::size_t>(position)];
     if (status) {
-        progress_.SetStatus(RetryStatus(notice, ShownName(entry)));
+        progress_.ShowStep(RetryStep(plan_, position, notice, ShownName(entry)));
     } else {
         // An entry ahead: its wait shows when the run reaches it, if it
         // still lasts then.
@@ -131,16 +140,17 @@ void ConversionRun::ShowWaitAhead(int position) {
     const auto [notice, until] = found->second;
     waitsAhead_.erase(found);
     if (std::chrono::steady_clock::now() < until && !progress_.Closing()) {
-        progress_.SetStatus(
-            RetryStatus(notice, ShownName(plan_.entries[static_cast<std::size_t>(position)])));
+        progress_.ShowStep(RetryStep(plan_, position, notice,
+                                     ShownName(plan_.entries[static_cast<std::size_t>(position)])));
     }
 }
 
 void ConversionRun::ShowStatus(int position) {
     const PlannedEntry& entry = plan_.entries[static_cast<std::size_t>(position)];
-    progress_.SetStatus(std::string(entry.source.IsWeb() ? "正在下载 " : "正在转换 ") +
-                        std::to_string(position + 1) + "/" + std::to_string(plan_.entries.size()) +
-                        "：" + ShownName(entry));
+    progress_.ShowStep({.kind = entry.source.IsWeb() ? RunStep::kFetching : RunStep::kConverting,
+                        .number = position + 1,
+                        .count = static_cast<int>(plan_.entries.size()),
+                        .name = ShownName(entry)});
 }
 
 bool ConversionRun::Pass(const std::vector<int>& positions) {
@@ -157,8 +167,9 @@ bool ConversionRun::Pass(const std::vector<int>& positions) {
         const auto at = static_cast<std::size_t>(position);
         return at < inPass.size() && inPass[at] && (!wanted_ || wanted_(plan_.entries[at].index));
     };
-    PipelineOptions options = plan_.pipeline;
-    options.chain = ChainOptions{.encoding = plan_.encoding, .style = plan_.style};
+    PipelineOptions options{
+        .workers = plan_.settings.workers,
+        .chain = ChainOptions{.encoding = plan_.settings.encoding, .style = plan_.settings.style}};
     const bool merged = plan_.mergedName.has_value();
     runThread_ = std::this_thread::get_id();
     {
@@ -222,7 +233,7 @@ bool ConversionRun::Pass(const std::vector<int>& positions) {
             return false;
         }
     }
-    if (!progress_.Closing()) progress_.SetStatus("");
+    if (!progress_.Closing()) progress_.ShowStep({});
     return true;
 }
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "chain.h"
+#include "sources/chain.h"
 #include "spool.h"
 #include "write_file.h"
 

@@ -1,33 +1,14 @@
-// The waits and the small commands: the local import and the ticks.
+// The small commands: the local import and the ticks; and the host's
+// status line.
 #include <algorithm>
-#include <chrono>
 #include <utility>
 
 #include "commands.h"
 
 namespace qoril::sources {
 
-namespace {
-
-// How often a wait for a worker looks whether a stop was asked for.
-constexpr std::chrono::milliseconds kStopPoll{100};
-
-}  // namespace
-
-bool WaitForWorker(Progress& progress, wait::WorkerDone& done, const std::function<void()>& slice) {
-    // A worker that has ended gives its result, stop or not: what is done
-    // stays.
-    if (done.IsSignalled()) return !progress.Closing();
-    while (!done.IsSignalled()) {
-        if (progress.Closing() || progress.StopRequested()) return false;
-        // The worker keeps its own time-out; this slice only lets the
-        // front's events through until the worker ends or the next look at
-        // the stop request. The front's wait keeps the time itself (the
-        // window's with a timer in its event loop), so no thread wakes it.
-        progress.FetchWait().WaitFor(done, kStopPoll);
-        if (slice) slice();
-    }
-    return !progress.Closing();
+void Host::ShowStep(const RunStep& step) {
+    SetStatus(StepStatus(step));
 }
 
 void ClearPreview(PreviewBoxes& boxes) {
@@ -36,10 +17,9 @@ void ClearPreview(PreviewBoxes& boxes) {
     boxes.SetTextBoxText({});
 }
 
-void ImportLocalPaths(SourceListEditor& list, PreviewBoxes& boxes, Progress& progress,
-                      std::vector<std::string> paths) {
-    if (progress.Busy() || paths.empty()) return;
-    BusyScope busy(progress);
+void ImportLocalPaths(Host& host, std::vector<std::string> paths) {
+    if (host.Busy() || paths.empty()) return;
+    BusyScope busy(host);
     SourceList sources;
     std::vector<std::string> texts;
     sources.reserve(paths.size());
@@ -48,10 +28,10 @@ void ImportLocalPaths(SourceListEditor& list, PreviewBoxes& boxes, Progress& pro
         texts.emplace_back(FileNameOf(path));
         sources.push_back({SourceKind::kLocalFile, std::move(path)});
     }
-    ClearPreview(boxes);
+    ClearPreview(host);
     const std::vector<bool> ticks(texts.size(), true);
-    list.ReplaceSources(std::move(sources), texts, ticks);
-    progress.SetProgress(static_cast<int>(texts.size()), 0);
+    host.ReplaceSources(std::move(sources), texts, ticks);
+    host.SetProgress(static_cast<int>(texts.size()), 0);
 }
 
 void TickAllSources(SourceListEditor& list) {

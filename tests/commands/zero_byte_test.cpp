@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "commands/commands.h"
 #include "convert/convert.h"
 #include "decode/decode.h"
 #include "sources/chain.h"
-#include "sources/commands.h"
 #include "support/bytes.h"
 #include "support/files.h"
 #include "support/raw_server.h"
@@ -176,9 +176,9 @@ TEST(ZeroByteTest, TheClosingMessageNamesTextsEndedAtAZero) {
             front.folder = out.Path().string();
             front.merge = merged;
             front.typed = "all";
-            qoril::sources::RunOptions options;
+            qoril::sources::RunSettings options;
             options.style = style;
-            const RunReport report = qoril::sources::RunConversion(front, front, front, options);
+            const RunReport report = qoril::sources::ConvertTickedEntries(front, options);
             ASSERT_EQ(front.messages.size(), 1u);
             const std::string& message = front.messages[0];
             const std::map<std::string, std::string> files = out.Files();

@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "file_bytes.h"
-#include "source.h"
+#include "sources/source.h"
 
 namespace qoril::sources {
 

@@ -1,7 +1,7 @@
 // The spool keeps a text whole, in memory and past it in a temporary file,
 // whatever the size of its pieces; a short text makes no file, and a long
 // one costs the memory's limit and no copy of it.
-#include "sources/spool.h"
+#include "run/spool.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

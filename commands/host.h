@@ -1,6 +1,8 @@
-// What the commands need of the front they run in, in four parts, so that
-// a front implements only the parts its commands use: the window all four,
-// the command line's run the list view, the dialogs and the progress.
+// What the window's commands need of the front they run in: the source
+// list, the dialogs, the preview boxes and the progress, each a role of the
+// one Host a front hands over. The run's own part, Progress, is in
+// run/progress.h; the command line, which runs no command, implements only
+// that.
 //
 // Every text a front is given or gives is UTF-8.
 #pragma once
@@ -10,9 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "fetch_settings.h"
-#include "source.h"
-#include "wait/worker_wait.h"
+#include "run/progress.h"
+#include "sources/source.h"
 
 namespace qoril::sources {
 
@@ -64,38 +65,6 @@ class Dialogs {
                                 const std::string& folder) = 0;
 };
 
-// How a command shows its progress and waits while it works.
-class Progress {
-  public:
-    virtual ~Progress() = default;
-    virtual void SetProgress(int maximum, int position) = 0;
-    // Lets the front handle the events that are waiting.
-    virtual void ProcessPendingEvents() = 0;
-    // How the front's thread waits for a worker, handling its events
-    // meanwhile.
-    virtual wait::WorkerWait& FetchWait() = 0;
-    // True once the front is going away: a running command stops at its
-    // next wait and touches the front no more.
-    virtual bool Closing() const = 0;
-    // Busy while an import or a run is in progress: the front then offers
-    // neither the imports nor the run, and those commands refuse to start.
-    virtual bool Busy() const = 0;
-    virtual void SetBusy(bool busy) = 0;
-    // What is being done, shown with the progress ("正在下载 3/120：第二章");
-    // empty when nothing is.
-    virtual void SetStatus(const std::string& text) = 0;
-    // True once the user asked the import or run in progress to stop: it
-    // ends at its next step, keeping what it has done.
-    virtual bool StopRequested() const = 0;
-    // A run's entry `index` (its place in the list) waits to be fetched
-    // again, on the front's thread; the status already says so. A front
-    // that words it otherwise (the command line) takes it here.
-    virtual void RetryWaiting(int index, const RetryNotice& notice) {
-        static_cast<void>(index);
-        static_cast<void>(notice);
-    }
-};
-
 // The preview boxes: "HTML" (the decoded page) and "TXT" (its text). Each
 // preview is numbered, so that one that ends after a newer one started (or
 // after the boxes were emptied) leaves the boxes alone.
@@ -115,6 +84,24 @@ class PreviewBoxes {
     // says so ("正在加载预览…") until the preview ends, fails, or a newer one
     // starts.
     virtual void ShowPreviewLoading(bool loading) = 0;
+};
+
+// The front of the window's commands, handed over once: every role above,
+// the run's progress, whether the front is busy, and its status line,
+// where the run's steps show in the window's words (StepStatus).
+// Progress is a virtual base, so that a front without a window takes the
+// defaults of HeadlessProgress (the tests' fronts).
+class Host : public SourceListEditor, public Dialogs, public PreviewBoxes, public virtual Progress {
+  public:
+    // Busy while an import or a run is in progress: the front then offers
+    // neither the imports nor the run, and those commands refuse to start.
+    virtual bool Busy() const = 0;
+    virtual void SetBusy(bool busy) = 0;
+    // What is being done, shown with the progress ("正在下载 3/120：第二章");
+    // empty when nothing is.
+    virtual void SetStatus(const std::string& text) = 0;
+    // The run's step, worded for the status line.
+    void ShowStep(const RunStep& step) override;
 };
 
 }  // namespace qoril::sources

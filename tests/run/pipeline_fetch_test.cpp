@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "sources/pipeline.h"
+#include "run/pipeline.h"
 #include "sources/source.h"
 #include "support/collected.h"
 #include "support/files.h"
@@ -31,9 +31,9 @@ const qoril::testing::TestHome kHome;
 TEST(PipelineFetchTest, APageStillArrivingIsNotCutByTheTimeOut) {
     RawServer server(qoril::testing::DrippingPage);
     PipelineOptions options;
-    options.threads = 2;
-    options.timeoutSeconds = 1;
-    options.retries = 0;  // a time-out would be tried again
+    options.workers.threads = 2;
+    options.workers.timeoutSeconds = 1;
+    options.workers.retries = 0;  // a time-out would be tried again
     options.chain.convert = false;
     qoril::testing::CollectedTexts texts(2);
     options.output = texts.Maker();
@@ -84,7 +84,7 @@ TEST(PipelineFetchTest, RunningOutOfMemoryFailsOneEntry) {
     for (const int threads : {0, 2}) {
         SCOPED_TRACE(threads);
         PipelineOptions options;
-        options.threads = threads;
+        options.workers.threads = threads;
         std::vector<std::unique_ptr<CollectedText>> outputs(list.size());
         options.output = [&outputs](int index) -> qoril::sources::EntryOutput* {
             outputs[static_cast<std::size_t>(index)] = std::make_unique<CollectedText>(index < 2);

@@ -17,8 +17,9 @@
 #include <sstream>
 #include <thread>
 
+#include "commands/commands.h"
 #include "decode/decode.h"
-#include "sources/commands.h"
+#include "run/web_links.h"
 #include "sources/links.h"
 #include "sources/retry.h"
 #include "support/collected.h"
@@ -26,6 +27,7 @@
 #include "support/raw_server.h"
 #include "support/test_front.h"
 #include "support/test_home.h"
+#include "web/fetch.h"
 
 namespace {
 
@@ -204,7 +206,7 @@ TEST(FetchRetryTest, APipelineEndingCutsItsWaitsShort) {
     {
         qoril::testing::CollectedTexts texts(1);
         qoril::sources::PipelineOptions options;
-        options.retryBase = std::chrono::minutes(1);
+        options.workers.retryBase = std::chrono::minutes(1);
         options.output = texts.Maker();
         qoril::sources::Pipeline pipeline({{SourceKind::kWebPage, server.Url("/b")}}, options);
         pipeline.Prefetch(0, [](int) { return true; });
@@ -215,14 +217,14 @@ TEST(FetchRetryTest, APipelineEndingCutsItsWaitsShort) {
     EXPECT_EQ(server.Asked("/b"), 1);
 }
 
-RunReport RunOver(TestFront& front, qoril::sources::RunOptions options = {}) {
-    options.pipeline.retryBase = 10ms;
-    return qoril::sources::RunConversion(front, front, front, options);
+RunReport RunOver(TestFront& front, qoril::sources::RunSettings options = {}) {
+    options.workers.retryBase = 10ms;
+    return qoril::sources::ConvertTickedEntries(front, options);
 }
 
 // A list with entries but none ticked is answered at once: no folder is
 // asked, nothing is written.
-TEST(RunConversionTest, NothingTickedAsksNothing) {
+TEST(ConvertTickedEntriesTest, NothingTickedAsksNothing) {
     TempDir out;
     TestFront front;
     front.SetList({{SourceKind::kLocalFile, out.File("a.html", "<p>a")},
@@ -395,10 +397,10 @@ TEST(RetryInCommandsTest, TheWaitsAreShown) {
             {{SourceKind::kWebPage, server.Url("/a")}, {SourceKind::kWebPage, server.Url("/b")}},
             {"a", "b"}, {true, true});
         front.folder = out.Path().string();
-        qoril::sources::RunOptions options;
-        options.pipeline.threads = c.threads;
-        options.pipeline.retryBase = c.base;
-        qoril::sources::RunConversion(front, front, front, options);
+        qoril::sources::RunSettings options;
+        options.workers.threads = c.threads;
+        options.workers.retryBase = c.base;
+        qoril::sources::ConvertTickedEntries(front, options);
         std::vector<std::string> waits;
         for (const std::string& status : front.statuses) {
             if (status.rfind("等待重试", 0) == 0) waits.push_back(status);
@@ -431,7 +433,7 @@ TEST(RetryInCommandsTest, BusyPagesComeOnALaterAttempt) {
 
     TestFront import;
     qoril::sources::LinkImportOptions options;
-    options.pipeline.retryBase = 10ms;
+    options.workers.retryBase = 10ms;
     const qoril::sources::WebLinks links =
         qoril::sources::CollectWebLinks({server.Url("/busy-page")}, import, options);
     EXPECT_TRUE(links.complete);
@@ -470,8 +472,8 @@ TEST(RetryFailedTest, TheSecondAttemptFetchesOnlyWhatFailed) {
         front.merge = merge;
         front.typed = "all";
         front.retryAnswers = 1;
-        qoril::sources::RunOptions options;
-        options.pipeline.retries = 0;
+        qoril::sources::RunSettings options;
+        options.workers.retries = 0;
         const RunReport report = RunOver(front, options);
         ASSERT_EQ(front.offers.size(), 1u);
         EXPECT_EQ(
@@ -512,8 +514,8 @@ TEST(RetryFailedTest, TheOfferComesAfterEachPassWithFailures) {
                    {SourceKind::kWebPage, server.Url("/missing")}});
     front.folder = dir.Path().string();
     front.retryAnswers = 1;
-    qoril::sources::RunOptions options;
-    options.pipeline.retries = 0;
+    qoril::sources::RunSettings options;
+    options.workers.retries = 0;
     const RunReport report = RunOver(front, options);
     // The second pass: /b still busy, /missing still missing; declined.
     EXPECT_EQ(front.offers.size(), 2u);
@@ -542,8 +544,8 @@ TEST(StopTest, ARunStopsAtItsNextStepKeepingWhatItDid) {
         front.stopAtStatus = 2;  // while the second entry is converted
         // Worked on this thread: the second entry is done when the run
         // looks at the stop again.
-        qoril::sources::RunOptions options;
-        options.pipeline.threads = 0;
+        qoril::sources::RunSettings options;
+        options.workers.threads = 0;
         const RunReport report = RunOver(front, options);
         EXPECT_TRUE(report.stopped);
         EXPECT_TRUE(front.offers.empty());
@@ -600,7 +602,7 @@ TEST(StopTest, AnImportStoppedListsWhatItGathered) {
     TestFront front;
     front.typed = server.Url("/1") + ";" + server.Url("/2");
     front.stopAtStatus = 2;  // while the second page hangs
-    qoril::sources::ImportWebLinks(front, front, front, front);
+    qoril::sources::ImportWebLinks(front);
     EXPECT_EQ(front.Sources(), (SourceList{{SourceKind::kWebPage, server.Url("/1")},
                                            {SourceKind::kWebLink, server.Url("/x1")}}));
     ASSERT_EQ(front.messages.size(), 1u);
@@ -630,7 +632,7 @@ TEST(PreviewFailureTest, APreviewThatCannotBeMadeSaysWhy) {
         SCOPED_TRACE(c.location);
         TestFront front;
         front.SetList({{c.kind, c.location}});
-        qoril::sources::PreviewSource(0, front, front, front);
+        qoril::sources::PreviewSource(0, front);
         EXPECT_EQ(front.failures, std::vector<std::string>{c.reason});
         EXPECT_EQ(front.html, "");
         EXPECT_EQ(front.text, "");
@@ -712,8 +714,8 @@ TEST(NothingLostTest, ARetryWithAnEmptyAnswerReplacesTheBrokenAttempt) {
                 front.folder = out.Path().string();
                 front.merge = merge;
                 front.typed = "all";
-                qoril::sources::RunOptions options;
-                options.pipeline.threads = ahead ? 4 : 0;
+                qoril::sources::RunSettings options;
+                options.workers.threads = ahead ? 4 : 0;
                 const RunReport report = RunOver(front, options);
                 EXPECT_EQ(report.sourcesFailed, 0);
                 EXPECT_EQ(asked.load(), 2);
@@ -744,9 +746,9 @@ TEST(NothingLostTest, ARunWaitsForAFifosWriter) {
         front.SetList(
             {{SourceKind::kLocalFile, late.string()}, {SourceKind::kLocalFile, never.string()}});
         front.folder = out.Path().string();
-        qoril::sources::RunOptions options;
-        options.pipeline.threads = ahead ? 4 : 0;
-        options.pipeline.timeoutSeconds = 2;
+        qoril::sources::RunSettings options;
+        options.workers.threads = ahead ? 4 : 0;
+        options.workers.timeoutSeconds = 2;
         const RunReport report = RunOver(front, options);
         writer.join();
         EXPECT_EQ(qoril::testing::ReadFile(out.Path() / "late.txt"), "late\r\n\r\n");
@@ -782,8 +784,8 @@ TEST(NothingLostTest, EveryTextLandsInTheFolderTheRunBeganWith) {
             fs::remove(link);
             fs::create_directory_symlink("second", link);
         };
-        qoril::sources::RunOptions options;
-        options.pipeline.threads = ahead ? 4 : 0;
+        qoril::sources::RunSettings options;
+        options.workers.threads = ahead ? 4 : 0;
         const RunReport report = RunOver(front, options);
         EXPECT_EQ(report.filesWritten, 3);
         EXPECT_EQ(FolderNames(dir.Path() / "first"),
@@ -808,7 +810,7 @@ TEST(NothingLostTest, ImportedLinksFollowRedirectsAndTheBase) {
     });
     TestFront front;
     front.typed = server.Url("/docs") + ";" + server.Url("/based/page.html");
-    qoril::sources::ImportWebLinks(front, front, front, front);
+    qoril::sources::ImportWebLinks(front);
     EXPECT_EQ(front.Sources(), (SourceList{{SourceKind::kWebPage, server.Url("/docs")},
                                            {SourceKind::kWebLink, server.Url("/docs/intro.html")},
                                            {SourceKind::kWebPage, server.Url("/based/page.html")},
@@ -835,7 +837,7 @@ TEST(AddressFormTest, NonAsciiLinksAreKeptAndRequestedInUtf8) {
         });
         TestFront front;
         front.typed = server.Url("/目录");
-        qoril::sources::ImportWebLinks(front, front, front, front, encoding);
+        qoril::sources::ImportWebLinks(front, encoding);
         ASSERT_EQ(front.Sources().size(), 2u);
         EXPECT_EQ(front.Sources()[0].location, server.Url("/目录"));
         EXPECT_EQ(front.Sources()[1].location, server.Url("/章节/第1章.html"));
@@ -867,7 +869,7 @@ TEST(AddressFormTest, ALinksQueryIsSentInItsPagesEncoding) {
     });
     TestFront front;
     front.typed = server.Url("/");
-    qoril::sources::ImportWebLinks(front, front, front, front, qoril::sources::TextEncoding::kUtf8);
+    qoril::sources::ImportWebLinks(front, qoril::sources::TextEncoding::kUtf8);
     ASSERT_EQ(front.Sources().size(), 3u);
     EXPECT_EQ(front.Sources()[1].location,
               server.Url("/搜索?q=%D6%D0%CE%C4&e=%26%23128512%3B#top"));

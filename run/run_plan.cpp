@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "entry_names.h"
+#include "sources/entry_names.h"
 
 namespace qoril::sources {
 

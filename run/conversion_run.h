@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "host.h"
+#include "progress.h"
 #include "run_plan.h"
 #include "spool.h"
 #include "write_file.h"
@@ -73,11 +73,11 @@ using EntryWanted = std::function<bool(int index)>;
 
 class ConversionRun {
   public:
-    // Reports through `progress`: the bar, the status ("正在转换 3/120：第二
-    // 章", "等待重试（第 2/3 次，4 秒）：第二章" while the entry it waits for
-    // waits to be fetched again, with Progress::RetryWaiting for every
-    // entry's waits), and the stop, at which it ends at its next step, keeping what it
-    // did. An empty `wanted` wants every entry.
+    // Reports through `progress`: the bar, the step (the entry converted
+    // or fetched, or waiting to be fetched again while the run waits for
+    // it, with Progress::RetryWaiting for every entry's waits), and the
+    // stop, at which it ends at its next step, keeping what it did. An
+    // empty `wanted` wants every entry.
     ConversionRun(RunPlan plan, Progress& progress, EntryWanted wanted = {});
     ~ConversionRun();
     ConversionRun(const ConversionRun&) = delete;

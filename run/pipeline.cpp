@@ -5,6 +5,7 @@
 #include <new>
 
 #include "decode/decode.h"
+#include "web/fetch.h"
 #include "web/url.h"
 
 namespace qoril::sources {
@@ -20,7 +21,7 @@ struct Pipeline::Job {
 
 Pipeline::Pipeline(SourceList sources, PipelineOptions options)
     : sources_(std::move(sources)), options_(std::move(options)) {
-    const int threads = std::max(0, options_.threads);
+    const int threads = std::max(0, options_.workers.threads);
     workers_.reserve(static_cast<std::size_t>(threads));
     for (int i = 0; i < threads; ++i)
         workers_.emplace_back([this] { WorkerLoop(); });
@@ -52,9 +53,9 @@ void Pipeline::WorkerLoop() {
 }
 
 void Pipeline::Work(Job& job) {
-    FetchSettings settings{options_.timeoutSeconds, &wait_, options_.fetcher};
-    settings.retries = options_.retries;
-    settings.retryBase = options_.retryBase;
+    FetchSettings settings{options_.workers.timeoutSeconds, &wait_, options_.workers.fetcher};
+    settings.retries = options_.workers.retries;
+    settings.retryBase = options_.workers.retryBase;
     settings.pause = [this](std::chrono::milliseconds delay) { return wait_.Pause(delay); };
     if (options_.onRetry) {
         settings.onRetry = [this, &job](const RetryNotice& notice) {
@@ -148,16 +149,16 @@ void Pipeline::Prefetch(int position, const std::function<bool(int)>& ticked) {
     // bounded so that a run over many unticked entries stays linear.
     const int scanEnd = std::min(count, position + 256);
     for (int index = position; index < scanEnd; ++index) {
-        const bool webFull = webHeld_ >= options_.maxWebAhead;
-        const bool localFull = localHeld_ >= options_.maxLocalAhead;
+        const bool webFull = webHeld_ >= options_.workers.maxWebAhead;
+        const bool localFull = localHeld_ >= options_.workers.maxLocalAhead;
         if (webFull && localFull) break;
         if (jobs_.count(index) != 0 || !ticked(index)) continue;
         const Source& source = sources_[static_cast<std::size_t>(index)];
         if (source.IsWeb()) {
             if (webFull) continue;
-            if (options_.maxPerHost > 0) {
+            if (options_.workers.maxPerHost > 0) {
                 const auto held = perHost_.find(web::GetUrlHost(source.location, false));
-                if (held != perHost_.end() && held->second >= options_.maxPerHost) continue;
+                if (held != perHost_.end() && held->second >= options_.workers.maxPerHost) continue;
             }
         } else if (localFull) {
             continue;

@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "entry_names.h"
+#include "sources/entry_names.h"
 
 namespace qoril::sources {
 

@@ -4,7 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "commands.h"
+#include "messages.h"
+#include "web/failure.h"
 
 namespace qoril::sources {
 
@@ -174,10 +175,6 @@ std::string ClosingMessage(const RunReport& report) {
     return message;
 }
 
-long long WholeSeconds(std::chrono::milliseconds delay) {
-    return std::chrono::round<std::chrono::seconds>(delay).count();
-}
-
 std::string RetryStatus(const RetryNotice& notice, const std::string& itemText) {
     return "等待重试（第 " + std::to_string(notice.retry) + "/" + std::to_string(notice.retries) +
            " 次，" + std::to_string(WholeSeconds(notice.delay)) + " 秒）：" + itemText;
@@ -185,6 +182,21 @@ std::string RetryStatus(const RetryNotice& notice, const std::string& itemText) 
 
 std::string ClosingTitle(const RunReport& report) {
     return report.stopped ? "已停止" : "完成";
+}
+
+std::string StepStatus(const RunStep& step) {
+    switch (step.kind) {
+        case RunStep::kNone:
+            break;
+        case RunStep::kFetching:
+        case RunStep::kConverting:
+            return std::string(step.kind == RunStep::kFetching ? "正在下载 " : "正在转换 ") +
+                   std::to_string(step.number) + "/" + std::to_string(step.count) + "：" +
+                   step.name;
+        case RunStep::kWaitingRetry:
+            return RetryStatus(step.retry, step.name);
+    }
+    return {};
 }
 
 }  // namespace qoril::sources

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "chain.h"
+#include "sources/text_output.h"
 #include "write_file.h"
 
 namespace qoril::sources {

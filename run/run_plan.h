@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "pipeline.h"
-#include "source.h"
-#include "text_encoding.h"
+#include "sources/chain.h"
+#include "sources/source.h"
+#include "sources/text_encoding.h"
 
 namespace qoril::sources {
 
@@ -27,17 +28,25 @@ struct PlannedEntry {
     bool namedByTitle = false;
 };
 
+// What a front chooses for a run, the same for every entry: the output
+// encoding, how a page becomes text, and how pages are fetched. The window
+// takes it from its menus, the command line from its options; it reaches
+// the run as the front gave it.
+struct RunSettings {
+    TextEncoding encoding = TextEncoding::kGbk;  // of the files written
+    TextStyle style = TextStyle::kRules;
+    // The workers, their look-ahead, the time-out, the retries and the
+    // fetcher; the outputs and the chain are the run's own.
+    WorkerOptions workers = {};
+};
+
 struct RunPlan {
     std::vector<PlannedEntry> entries = {};  // in list order
     std::string folder = {};                 // native path
     // Set: every text goes, in list order, into this one file ("NAME.txt")
     // instead of a file of its own.
     std::optional<std::string> mergedName = {};
-    TextEncoding encoding = TextEncoding::kGbk;
-    TextStyle style = TextStyle::kRules;
-    // The workers, their look-ahead, the time-out, the retries and the
-    // fetcher; its output and chain are the run's own.
-    PipelineOptions pipeline;
+    RunSettings settings = {};
 };
 
 // The file name of an entry, without ".txt": a local file's name without

@@ -6,7 +6,7 @@
 
 #include "commands.h"
 #include "decode/decode.h"
-#include "entry_outputs.h"
+#include "run/entry_outputs.h"
 
 namespace qoril::sources {
 
@@ -17,21 +17,20 @@ constexpr std::chrono::milliseconds kPauseStep{20};
 
 }  // namespace
 
-void PreviewSource(int index, const SourceListView& list, PreviewBoxes& boxes, Progress& progress,
-                   TextEncoding encoding, TextStyle style) {
-    if (index < 0 || index >= static_cast<int>(list.Sources().size())) return;
-    const Source source = list.Sources()[static_cast<std::size_t>(index)];
-    const unsigned number = boxes.StartPreview();
+void PreviewSource(int index, Host& host, TextEncoding encoding, TextStyle style) {
+    if (index < 0 || index >= static_cast<int>(host.Sources().size())) return;
+    const Source source = host.Sources()[static_cast<std::size_t>(index)];
+    const unsigned number = host.StartPreview();
     FetchSettings settings;
-    settings.wait = &progress.FetchWait();
+    settings.wait = &host.FetchWait();
     settings.retries = kDefaultRetries;
     // A FIFO waited for keeps the window answering, and a stop or a newer
     // preview ends the wait.
     settings.pause = [&](std::chrono::milliseconds delay) {
         const auto until = std::chrono::steady_clock::now() + delay;
         for (;;) {
-            progress.ProcessPendingEvents();
-            if (progress.Closing() || progress.StopRequested() || !boxes.PreviewCurrent(number)) {
+            host.ProcessPendingEvents();
+            if (host.Closing() || host.StopRequested() || !host.PreviewCurrent(number)) {
                 return false;
             }
             const auto now = std::chrono::steady_clock::now();
@@ -51,17 +50,17 @@ void PreviewSource(int index, const SourceListView& list, PreviewBoxes& boxes, P
     BoundedOutput page(kPreviewBytes, form, false);
     BoundedOutput text(kPreviewBytes, form, true);
     // A web page may take a while: the window says it is coming.
-    if (source.IsWeb()) boxes.ShowPreviewLoading(true);
+    if (source.IsWeb()) host.ShowPreviewLoading(true);
     const SourceFault fault = StreamSourceText(
         source, settings, text, ChainOptions{.encoding = shown, .style = style, .page = &page});
-    if (progress.Closing() || !boxes.PreviewCurrent(number)) return;
-    if (source.IsWeb()) boxes.ShowPreviewLoading(false);
+    if (host.Closing() || !host.PreviewCurrent(number)) return;
+    if (source.IsWeb()) host.ShowPreviewLoading(false);
     if (fault) {
         // What came of a failed source (an error page, a cut body) would
         // pass for the page: the boxes stay empty and say why.
-        boxes.SetHtmlBoxText({});
-        boxes.SetTextBoxText({});
-        boxes.ShowPreviewFailure("无法预览：" + DescribeSourceFault(fault));
+        host.SetHtmlBoxText({});
+        host.SetTextBoxText({});
+        host.ShowPreviewFailure("无法预览：" + DescribeSourceFault(fault));
         return;
     }
     auto utf8 = [form](std::string text, bool cut) {
@@ -73,9 +72,9 @@ void PreviewSource(int index, const SourceListView& list, PreviewBoxes& boxes, P
     const bool textCut = text.cut;
     // A large page fills the boxes a piece at a time, letting events
     // through: a newer preview, an import or closing may come meanwhile.
-    boxes.SetHtmlBoxText(utf8(page.Take(), pageCut));
-    if (progress.Closing() || !boxes.PreviewCurrent(number)) return;
-    boxes.SetTextBoxText(utf8(text.Take(), textCut));
+    host.SetHtmlBoxText(utf8(page.Take(), pageCut));
+    if (host.Closing() || !host.PreviewCurrent(number)) return;
+    host.SetTextBoxText(utf8(text.Take(), textCut));
 }
 
 }  // namespace qoril::sources

@@ -1,0 +1,84 @@
+// The window's commands, free of any toolkit: each talks to its front
+// through the one Host (host.h) the front hands over. The command line
+// runs the same conversion run (run/conversion_run.h) through a front of
+// its own.
+//
+// commands.cpp holds the small commands, convert_command.cpp the window's
+// conversion, preview.cpp the preview, link_import.cpp the link import,
+// messages.cpp the texts the window shows.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host.h"
+#include "messages.h"
+#include "run/conversion_run.h"
+#include "run/run_plan.h"
+#include "sources/chain.h"
+
+namespace qoril::sources {
+
+// Replaces the list with `paths` (files picked in the open-file dialog,
+// named on the window's command line, dropped) in the order given, all
+// ticked; empties the preview boxes. The front orders them as its user
+// expects (the window as a file manager does). No path, or a front that is
+// busy: nothing changes.
+void ImportLocalPaths(Host& host, std::vector<std::string> paths);
+
+// Each preview box shows at most this many bytes of its text, followed by
+// a line saying so ("预览只显示前 16 MB").
+inline constexpr std::size_t kPreviewBytes = std::size_t{16} << 20;
+
+// Shows entry `index` in the preview boxes: the decoded page in the HTML
+// box, its text in the TXT box, each with what `encoding` keeps of it. No such entry: nothing
+// changes. A source that cannot be read or fetched shows as empty boxes and
+// PreviewBoxes::ShowPreviewFailure with the reason. When a newer preview starts
+// (or the boxes are emptied) while this one still fetches, this one shows nothing.
+void PreviewSource(int index, Host& host, TextEncoding encoding = TextEncoding::kGbk,
+                   TextStyle style = TextStyle::kRules);
+
+// Empties both preview boxes; a preview still filling them stops.
+void ClearPreview(PreviewBoxes& boxes);
+
+// Marks the front busy for the life of an import or a run.
+class BusyScope {
+  public:
+    explicit BusyScope(Host& host) : host_(host) { host_.SetBusy(true); }
+    ~BusyScope() {
+        if (!host_.Closing()) host_.SetBusy(false);
+    }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+  private:
+    Host& host_;
+};
+
+// The tick commands of the "选择" menu.
+void TickAllSources(SourceListEditor& list);
+void UntickAllSources(SourceListEditor& list);
+void InvertSourceTicks(SourceListEditor& list);
+// Ticks every entry whose location (address or path) holds `needle`, ASCII
+// letters in any case, other bytes as they are; unticks nothing.
+void TickSourcesByAddress(SourceListEditor& list, std::string_view needle);
+
+// The window's "开始转换": asks for the output folder (and, while "合并" is
+// ticked, the merged file's name), plans every ticked entry with its file
+// name, carries the plan out with `settings` (ConversionRun) and ends with
+// a message that says what failed. A run with failed sources ends with
+// Dialogs::AskRetryFailed instead: on yes, only those sources are fetched
+// again and written under the names they had (a merged file is written
+// again whole, in list order), and the same offer follows. An entry
+// unticked before the run reaches it is not written.
+RunReport ConvertTickedEntries(Host& host, const RunSettings& settings = {});
+
+// The link import: asks for addresses, replaces the list with what they
+// hold, empties the preview boxes, and says which pages could not be
+// fetched. Stopped, it lists what the pages before the stop held, and says
+// so. The pages are decoded for `encoding`, so the labels hold every
+// character it keeps.
+void ImportWebLinks(Host& host, TextEncoding encoding = TextEncoding::kGbk);
+
+}  // namespace qoril::sources

@@ -1,0 +1,36 @@
+// The texts the window shows for what its commands and runs report: the
+// reasons of failed sources and files, the run's closing message and the
+// status line, in the window's language. The command line words the same
+// values its own way (cli/reasons.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "run/conversion_run.h"
+#include "run/progress.h"
+#include "run/write_file.h"
+#include "sources/source_fault.h"
+
+namespace qoril::sources {
+
+std::string DescribeSourceFault(const SourceFault& fault);
+std::string DescribeWriteFault(const WriteFault& fault);
+// "文本在第 N 字节的零字节处结束": a text the rules ended at a zero byte.
+std::string EndedAtZeroText(std::uint64_t byte);
+// "转换完成！" when every entry was written; "转换结束：写入 N 个，失败 M
+// 个。" when some were not; "已停止：……" for a stopped run; then the merged
+// file, the renamed files, the problems and the texts ended at a zero byte
+// ("第二章：文本在第 N 字节的零字节处结束").
+std::string ClosingMessage(const RunReport& report);
+// The closing message's title: "已停止" for a stopped run, else "完成".
+std::string ClosingTitle(const RunReport& report);
+// The status while a retry waits: "等待重试（第 2/3 次，4 秒）：卡住", the
+// wait in whole seconds (rounded), then the entry's text.
+std::string RetryStatus(const RetryNotice& notice, const std::string& itemText);
+// The status line of a step: "正在下载 3/120：第二章" (a web page),
+// "正在转换 3/120：第二章" (a local file), RetryStatus while a retry waits,
+// empty for kNone.
+std::string StepStatus(const RunStep& step);
+
+}  // namespace qoril::sources
