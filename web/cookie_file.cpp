@@ -78,9 +78,15 @@ std::optional<std::string> ReadCookieFile(const std::string& path) {
 // place, a lock won on a file that is no longer the one at `path` is given
 // up and taken again on the new one.
 int OpenLockedCookieFile(const std::string& path) {
+    // Every missing folder on the way is made, private to the user as the
+    // XDG base directories ask: a home without ~/.local, or a data home
+    // named in XDG_DATA_HOME that does not exist yet, must not keep the
+    // cookies from being saved.
     const std::string folder = path.substr(0, path.rfind('/'));
-    const std::string parent = folder.substr(0, folder.rfind('/'));
-    ::mkdir(parent.c_str(), 0700);
+    for (std::size_t slash = folder.find('/', 1); slash != std::string::npos;
+         slash = folder.find('/', slash + 1)) {
+        ::mkdir(folder.substr(0, slash).c_str(), 0700);
+    }
     ::mkdir(folder.c_str(), 0700);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0600);

@@ -284,7 +284,10 @@ struct Client {
     std::string out, err;  // file paths
 };
 
-Client StartClient(const CookieHome& home, const std::vector<std::string>& args) {
+// `dataHome`: the XDG_DATA_HOME the client gets, the home's folder when
+// empty.
+Client StartClient(const CookieHome& home, const std::vector<std::string>& args,
+                   const std::string& dataHome = {}) {
     static int count = 0;
     Client client;
     client.out = home.Folder() + "/out" + std::to_string(++count);
@@ -297,7 +300,7 @@ Client StartClient(const CookieHome& home, const std::vector<std::string>& args)
     for (char** e = environ; *e != nullptr; ++e) {
         if (std::string(*e).rfind("XDG_DATA_HOME=", 0) != 0) env.push_back(*e);
     }
-    env.push_back("XDG_DATA_HOME=" + home.Folder());
+    env.push_back("XDG_DATA_HOME=" + (dataHome.empty() ? home.Folder() : dataHome));
     std::vector<char*> envp;
     for (std::string& e : env)
         envp.push_back(e.data());
@@ -444,6 +447,25 @@ TEST(CookieFileTest, TheStoreAsAWholeIsBounded) {
     EXPECT_EQ(perSite[Cat({"t", std::to_string(kSites - 1), ".test"})], kMaxCookiesPerSite);
     EXPECT_EQ(perSite["t1.test"], kMaxCookiesPerSite);
     EXPECT_LT(perSite["t0.test"], kMaxCookiesPerSite);
+}
+
+// A data home whose folders do not exist yet (a fresh account without
+// ~/.local) is made, and the cookies are saved in it.
+TEST(CookieFileTest, MissingFoldersOfTheDataHomeAreMade) {
+    CookieHome home;
+    RawServer proxy(CookieProxy([](const std::string&, const std::string&) {
+        return std::vector<std::string>{"Set-Cookie: kept=1; Max-Age=3600"};
+    }));
+    const std::string dataHome = home.Folder() + "/new/.local/share";
+    const Client client = StartClient(
+        home, {"--proxy", "127.0.0.1:" + std::to_string(proxy.Port()), "http://site.test/"},
+        dataHome);
+    ASSERT_TRUE(Finish(client));
+    const std::string saved = ReadFile(dataHome + "/qoril-html2txt/cookies.txt");
+    EXPECT_NE(saved.find("\tkept\t1"), std::string::npos) << saved;
+    struct stat info {};
+    ASSERT_EQ(::stat((home.Folder() + "/new").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
 TEST(CookieFileTest, ParallelProcessesKeepEachOthersCookies) {
