@@ -59,6 +59,8 @@ std::string EnglishReason(const sources::WriteFault& fault) {
     return {};
 }
 
+}  // namespace
+
 // The Chinese reasons are the words of the window's closing message
 // (commands/messages.cpp), so that a user of both reads one text for one
 // fault.
@@ -169,8 +171,6 @@ std::string ChineseReason(const sources::WriteFault& fault) {
     }
     return {};
 }
-
-}  // namespace
 
 std::string SourceReason(const sources::SourceFault& fault) {
     if (!InChinese()) return EnglishReason(fault);

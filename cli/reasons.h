@@ -13,4 +13,9 @@ namespace qoril::cli {
 std::string SourceReason(const sources::SourceFault& fault);
 std::string WriteReason(const sources::WriteFault& fault);
 
+// The Chinese reasons in UTF-8, whatever the locale: the window's words for
+// the same faults (commands/messages.h), which a test holds them to.
+std::string ChineseReason(const sources::SourceFault& fault);
+std::string ChineseReason(const sources::WriteFault& fault);
+
 }  // namespace qoril::cli
