@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "convert/character_references.h"
+#include "convert/readable/character_references.h"
 #include "decode/utf8_text.h"
 #include "text/ansi_text.h"
 

@@ -1,4 +1,4 @@
-#include "convert/character_references.h"
+#include "convert/readable/character_references.h"
 
 #include <array>
 #include <cstdint>
@@ -14,7 +14,7 @@ struct Row {
 };
 
 constexpr Row kNamedReferences[] = {
-#include "convert/named_references.inc"
+#include "convert/readable/named_references.inc"
 };
 
 // Rows are sorted bytewise by the generator; a wrong order would make the

@@ -26,7 +26,7 @@
 #include <string>
 #include <string_view>
 
-#include "convert/character_references.h"
+#include "convert/readable/character_references.h"
 
 namespace qoril::convert {
 
