@@ -121,4 +121,14 @@ std::size_t EncodeUtf8(char32_t c, char* out) {
     return 4;
 }
 
+std::string_view MarkupEscapeReference(std::string_view name) {
+    static constexpr std::string_view kNames[] = {"amp;", "lt;", "gt;", "quot;", "apos;"};
+    for (const std::string_view withSemicolon : kNames) {
+        if (name.size() + 1 == withSemicolon.size() && withSemicolon.starts_with(name)) {
+            return LongestNamedReference(withSemicolon).utf8;
+        }
+    }
+    return {};
+}
+
 }  // namespace qoril::convert
