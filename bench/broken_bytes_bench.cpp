@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "convert/convert.h"
-#include "convert/readable.h"
+#include "convert/readable/readable.h"
+#include "convert/rules/convert.h"
 #include "corpus.h"
 #include "decode/decode.h"
 #include "decode/page_decoder.h"

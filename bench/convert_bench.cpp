@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "convert/convert.h"
+#include "convert/rules/convert.h"
 #include "corpus.h"
 #include "decode/decode.h"
 

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "convert/convert.h"
+#include "convert/rules/convert.h"
 #include "corpus.h"
 #include "decode/decode.h"
 #include "pathological.h"

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "convert/html_tokenizer.h"
-#include "convert/readable.h"
+#include "convert/readable/html_tokenizer.h"
+#include "convert/readable/readable.h"
 #include "corpus.h"
 #include "decode/decode.h"
 

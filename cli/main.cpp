@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "cli_host.h"
-#include "convert/convert.h"
+#include "convert/rules/convert.h"
 #include "decode/decode.h"
 #include "language.h"
 #include "options.h"

@@ -11,7 +11,7 @@
 // Decoding never fails. A malformed sequence becomes U+FFFD (so "?" in the
 // GBK form). U+0000 is a character like any other: a zero byte in the text,
 // which goes on after it (the rules end their text there, see
-// convert/convert.h).
+// convert/rules/convert.h).
 #pragma once
 
 #include <string>

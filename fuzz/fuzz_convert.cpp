@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "convert/convert.h"
-#include "convert/kernels.h"
+#include "convert/rules/convert.h"
+#include "convert/rules/kernels.h"
 #include "support/reference_chain.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "convert/readable.h"
+#include "convert/readable/readable.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <memory>
 #include <new>
 
-#include "convert/convert.h"
-#include "convert/readable.h"
+#include "convert/readable/readable.h"
+#include "convert/rules/convert.h"
 #include "decode/page_decoder.h"
 #include "local_reading.h"
 #include "page_title.h"

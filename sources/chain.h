@@ -18,7 +18,7 @@
 namespace qoril::sources {
 
 // How a page becomes text: by the thirteen rules (the default), or laid
-// out for reading (convert/readable.h), decoded to UTF-8 on the way
+// out for reading (convert/readable/readable.h), decoded to UTF-8 on the way
 // whatever the output encoding. The rules end a text at its first zero
 // byte, as an ANSI text ends (and say so, TextOutput::EndedAtZero); the
 // readable style reads the whole page, as a browser does.

@@ -6,6 +6,8 @@
 #include <cctype>
 #include <cstdint>
 
+#include "convert/readable/character_references.h"
+
 namespace qoril::sources {
 
 namespace {
@@ -38,10 +40,6 @@ void AppendCodePoint(std::string& out, UChar32 codePoint, decode::TextForm form)
 }  // namespace
 
 std::string DecodeCharacterReferences(std::string_view href, decode::TextForm form) {
-    static constexpr struct {
-        std::string_view name;
-        char value;
-    } kNamed[] = {{"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
     std::string out;
     out.reserve(href.size());
     for (std::size_t i = 0; i < href.size();) {
@@ -74,14 +72,10 @@ std::string DecodeCharacterReferences(std::string_view href, decode::TextForm fo
                 AppendCodePoint(out, static_cast<UChar32>(codePoint), form);
                 decoded = true;
             }
-        } else {
-            for (const auto& named : kNamed) {
-                if (name == named.name) {
-                    out.push_back(named.value);
-                    decoded = true;
-                    break;
-                }
-            }
+        } else if (const std::string_view named = convert::MarkupEscapeReference(name);
+                   !named.empty()) {
+            out.append(named);  // ASCII, the same in code page 936
+            decoded = true;
         }
         if (decoded) {
             i = semicolon + 1;

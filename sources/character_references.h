@@ -1,6 +1,9 @@
 // Character references in a link's href: the named ones &amp; &lt; &gt;
-// &quot; &apos; and the numeric forms &#NN; and &#xHH;, decoded into the
-// text form the href is written in.
+// &quot; &apos; (looked up in the one table of named references,
+// convert::MarkupEscapeReference) and the numeric forms &#NN; and &#xHH;,
+// decoded into the text form the href is written in. Its rules are the link
+// import's own, narrower than a browser's: a reference needs its ";", and a
+// number is the code point it says (no table for 0x80-0x9F).
 #pragma once
 
 #include <string>

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "character_references.h"
-#include "convert/convert.h"
+#include "convert/rules/convert.h"
 #include "decode/decode.h"
 #include "decode/url_query.h"
 #include "entry_names.h"

@@ -1,8 +1,9 @@
 #include "page_title.h"
 
-#include <cstring>
+#include <algorithm>
 
-#include "convert/character_references.h"
+#include "convert/readable/html_tokenizer.h"
+#include "decode/icu_convert.h"
 #include "decode/utf8_text.h"
 #include "text/ansi_text.h"
 
@@ -10,277 +11,36 @@ namespace qoril::sources {
 
 namespace {
 
-bool IsAsciiLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
+using convert::Tag;
+using convert::TokenizerState;
 
-bool IsTagSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
+constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
+
+// A page is tokenized this many bytes at a time, so that the reading stops
+// soon after the title's end tag whatever the size of the pieces.
+constexpr std::size_t kStepBytes = 4096;
 
 // The elements whose content is text up to their own end tag, with no tags
 // inside: what a "<title>" inside them says is not a title. With scripting
-// on, as in a browser, noscript is one of them.
+// on, as in a browser, noscript is one of them. All are read as RAWTEXT,
+// up to the first end tag of their name.
 bool IsRawTextElement(std::string_view name) {
     static constexpr std::string_view kNames[] = {"script", "style",   "textarea", "xmp",
                                                   "iframe", "noembed", "noframes", "noscript"};
-    for (const std::string_view raw : kNames) {
-        if (name == raw) return true;
-    }
-    return false;
+    return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
 }
 
-// A tag name longer than any of the above is kept only this far.
-constexpr std::size_t kTagNameBytes = 12;
-
-}  // namespace
-
-void TitleFinder::Feed(std::string_view piece) {
-    for (std::size_t i = 0; i < piece.size() && state_ != State::kDone;) {
-        if (scanned_ >= kTitleScanBytes) {
-            state_ = State::kDone;
-            return;
-        }
-        // Plain text between tags is skipped a run at a time.
-        if (state_ == State::kData) {
-            const std::size_t room = std::min(piece.size() - i, kTitleScanBytes - scanned_);
-            const void* lt = std::memchr(piece.data() + i, '<', room);
-            const std::size_t run =
-                lt == nullptr
-                    ? room
-                    : static_cast<std::size_t>(static_cast<const char*>(lt) - piece.data()) - i;
-            i += run;
-            scanned_ += run;
-            if (lt == nullptr) continue;
-        }
-        Step(piece[i]);
-        ++i;
-        ++scanned_;
-    }
-    if (scanned_ >= kTitleScanBytes) state_ = State::kDone;
-}
-
-void TitleFinder::Step(char c) {
-    switch (state_) {
-        case State::kData:
-            if (c == '<') state_ = State::kTagOpen;
-            return;
-        case State::kTagOpen:
-            if (IsAsciiLetter(c)) {
-                name_.assign(1, text::AsciiLower(c));
-                selfClosing_ = false;
-                state_ = State::kTagName;
-            } else if (c == '!') {
-                dashes_ = 0;
-                state_ = State::kCommentOpen;
-            } else if (c == '/' || c == '?') {
-                state_ = State::kBogus;
-            } else if (c != '<') {
-                state_ = State::kData;
-            }
-            return;
-        case State::kTagName:
-            if (c == '>') {
-                StartTagEnded();
-            } else if (IsTagSpace(c) || c == '/') {
-                selfClosing_ = c == '/';
-                state_ = State::kTagRest;
-            } else if (name_.size() < kTagNameBytes) {
-                name_ += text::AsciiLower(c);
-            }
-            return;
-        case State::kTagRest:
-            if (c == '>') {
-                StartTagEnded();
-            } else if (c == '"' || c == '\'') {
-                quote_ = c;
-                state_ = State::kTagQuoted;
-            } else {
-                selfClosing_ = c == '/';
-            }
-            return;
-        case State::kTagQuoted:
-            if (c == quote_) state_ = State::kTagRest;
-            return;
-        case State::kBogus:
-            if (c == '>') state_ = State::kData;
-            return;
-        case State::kCommentOpen:
-            // "<!--" opens a comment; "<!" and anything else is read up to
-            // ">" as a bogus comment (DOCTYPE among them).
-            if (c == '-' && dashes_ == 0) {
-                dashes_ = 1;
-            } else if (c == '-' && dashes_ == 1) {
-                // The opening dashes count, so "<!-->" and "<!--->" end at
-                // once, as browsers read them.
-                dashes_ = 2;
-                bang_ = false;
-                state_ = State::kComment;
-            } else {
-                state_ = c == '>' ? State::kData : State::kBogus;
-            }
-            return;
-        case State::kComment:
-            if (c == '>' && dashes_ >= 2) {
-                state_ = State::kData;
-            } else if (c == '-') {
-                dashes_ = bang_ ? 1 : dashes_ + 1;
-                bang_ = false;
-            } else if (c == '!' && dashes_ >= 2 && !bang_) {
-                bang_ = true;
-            } else {
-                dashes_ = 0;
-                bang_ = false;
-            }
-            return;
-        case State::kRawText:
-            // The end tag's name ended at `c`: what follows up to ">" is
-            // its attributes.
-            if (EndTagStep(c)) state_ = c == '>' ? State::kData : State::kBogus;
-            return;
-        case State::kTitle:
-            if (title_.size() < kMaxTitleBytes + 16) title_ += c;
-            if (EndTagStep(c)) {
-                // The end tag's bytes ("</title" and the byte that ended
-                // its name) were taken as text until they matched: they go.
-                const std::size_t tag = endName_.size() + 3;
-                if (title_.size() < kMaxTitleBytes + 16) title_.resize(title_.size() - tag);
-                state_ = State::kDone;
-            }
-            return;
-        case State::kDone:
-            return;
-    }
-}
-
-void TitleFinder::StartTagEnded() {
-    state_ = State::kData;
-    if (name_ == "title" && !sawTitle_) {
-        sawTitle_ = true;
-        endName_ = "title";
-        endMatched_ = 0;
-        state_ = State::kTitle;
-    } else if (name_ == "plaintext") {
-        // Everything after it is text: no title can follow.
-        state_ = State::kDone;
-    } else if (IsRawTextElement(name_) && !selfClosing_) {
-        endName_ = name_;
-        endMatched_ = 0;
-        state_ = State::kRawText;
-    }
-}
-
-bool TitleFinder::EndTagStep(char c) {
-    const std::size_t nameEnd = endName_.size() + 2;
-    if (endMatched_ == nameEnd) {
-        if (IsTagSpace(c) || c == '/' || c == '>') {
-            endMatched_ = 0;
-            return true;
-        }
-        endMatched_ = 0;
-    } else if (endMatched_ == 0   ? c == '<'
-               : endMatched_ == 1 ? c == '/'
-                                  : text::AsciiLower(c) == endName_[endMatched_ - 2]) {
-        ++endMatched_;
-        return false;
-    } else {
-        endMatched_ = 0;
-    }
-    if (c == '<') endMatched_ = 1;
-    return false;
-}
-
-std::string TitleFinder::Title() const {
-    if (!sawTitle_) return {};
-    std::string_view raw = title_;
-    if (state_ != State::kDone) {
-        // A page that ended inside its title: what came, without a part of
-        // the end tag.
-        raw = raw.substr(0, raw.size() - std::min(raw.size(), endMatched_));
-    }
-    raw = raw.substr(0, kMaxTitleBytes);
-    // A NUL in the title is U+FFFD, as browsers read it; the text around
-    // it is decoded in parts, as the decoders take text without one.
+// A title's decoded text made plain: malformed UTF-8 replaced, control
+// characters and runs of white space made one space, trimmed.
+std::string PlainTitle(std::string_view text) {
     std::string utf8;
-    for (;;) {
-        const std::size_t nul = raw.find('\0');
-        const std::string_view part = raw.substr(0, nul);
-        if (form_ == decode::TextForm::kGbk) {
-            utf8 += decode::AnsiToUtf8(part);
-        } else {
-            decode::WriteUtf8Text(part, 0, [&utf8](std::string_view piece) { utf8.append(piece); });
-        }
-        if (nul == std::string_view::npos) break;
-        utf8 += "\xEF\xBF\xBD";
-        raw.remove_prefix(nul + 1);
-    }
-    return PlainTitle(utf8);
-}
-
-namespace {
-
-void AppendCharacter(std::string& out, char32_t c) {
-    char bytes[4];
-    out.append(bytes, convert::EncodeUtf8(c, bytes));
-}
-
-bool IsHexDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-// A numeric reference after "&#": its length and character, or 0 when no
-// digit follows.
-std::size_t NumericReference(std::string_view text, char32_t* out) {
-    std::size_t i = 0;
-    const bool hex = i < text.size() && (text[i] == 'x' || text[i] == 'X');
-    if (hex) ++i;
-    const std::size_t digits = i;
-    std::uint32_t value = 0;
-    for (; i < text.size() && (hex ? IsHexDigit(text[i]) : (text[i] >= '0' && text[i] <= '9'));
-         ++i) {
-        const char c = text[i];
-        const std::uint32_t digit = c <= '9' ? static_cast<std::uint32_t>(c - '0')
-                                             : static_cast<std::uint32_t>((c | 0x20) - 'a' + 10);
-        value = value > 0x10FFFF ? 0x110000 : value * (hex ? 16 : 10) + digit;
-    }
-    if (i == digits) return 0;
-    if (i < text.size() && text[i] == ';') ++i;
-    *out = convert::NumericReferenceCharacter(value > 0x10FFFF ? 0x110000 : value);
-    return i;
-}
-
-}  // namespace
-
-std::string PlainTitle(std::string_view raw) {
-    std::string decoded;
-    decoded.reserve(raw.size());
-    for (std::size_t i = 0; i < raw.size();) {
-        if (raw[i] != '&') {
-            decoded += raw[i++];
-            continue;
-        }
-        const std::string_view rest = raw.substr(i + 1);
-        if (!rest.empty() && rest[0] == '#') {
-            char32_t c = 0;
-            if (const std::size_t length = NumericReference(rest.substr(1), &c)) {
-                AppendCharacter(decoded, c);
-                i += 2 + length;
-                continue;
-            }
-        } else if (const convert::NamedReference named = convert::LongestNamedReference(rest);
-                   named.length > 0) {
-            decoded.append(named.utf8);
-            i += 1 + named.length;
-            continue;
-        }
-        decoded += raw[i++];
-    }
+    decode::WriteUtf8Text(text, 0, [&utf8](std::string_view piece) { utf8.append(piece); });
     // Control characters are never wanted in a name; every run of them and
     // of white space is one space.
     std::string plain;
-    plain.reserve(decoded.size());
+    plain.reserve(utf8.size());
     bool space = false;
-    for (const char c : decoded) {
+    for (const char c : utf8) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte <= 0x20 || byte == 0x7F) {
             space = !plain.empty();
@@ -291,6 +51,131 @@ std::string PlainTitle(std::string_view raw) {
         plain += c;
     }
     return plain;
+}
+
+}  // namespace
+
+// The tokens of the page's first bytes, and the text of its first title.
+class TitleFinder::Reader final : public convert::TokenHandler {
+  public:
+    explicit Reader(decode::TextForm form) : tokenizer_(*this) {
+        if (form == decode::TextForm::kGbk) {
+            toUtf8_ = std::make_unique<decode::StreamTranscoder>(
+                decode::OpenDecoder(decode::kAnsiCodePage), decode::OpenEncoder("UTF-8"), true,
+                toTokenizer_);
+        }
+    }
+
+    void Feed(std::string_view piece) {
+        while (!piece.empty() && !Done()) {
+            const std::string_view step =
+                piece.substr(0, std::min({piece.size(), kStepBytes, kTitleScanBytes - scanned_}));
+            piece.remove_prefix(step.size());
+            scanned_ += step.size();
+            if (toUtf8_) {
+                FeedCodePage936(step);
+            } else {
+                tokenizer_.Feed(step);
+            }
+        }
+    }
+
+    bool Done() const { return titleEnded_ || noTitle_ || scanned_ >= kTitleScanBytes; }
+
+    std::string Title() {
+        if (!ended_) EndOfPage();
+        ended_ = true;
+        if (!inTitle_) return {};
+        return PlainTitle(title_);
+    }
+
+    // The tokenizer's tokens.
+    void Text(std::string_view text) override {
+        if (!inTitle_ || titleEnded_ || title_.size() >= kMaxTitleBytes) return;
+        title_.append(text.substr(0, kMaxTitleBytes - title_.size()));
+    }
+    TokenizerState StartTag(const Tag& tag) override {
+        if (tag.nameTooLong || titleEnded_) return TokenizerState::kData;
+        const std::string_view name = tag.Name();
+        if (name == "title" && !inTitle_) {
+            inTitle_ = true;
+            return TokenizerState::kRcdata;
+        }
+        if (name == "plaintext") {
+            // Everything after it is text: no title can follow.
+            noTitle_ = true;
+            return TokenizerState::kPlaintext;
+        }
+        if (!tag.selfClosing && IsRawTextElement(name)) return TokenizerState::kRawtext;
+        return TokenizerState::kData;
+    }
+    // Inside the title only its own end tag is a tag.
+    void EndTag(const Tag& /*tag*/) override {
+        if (inTitle_) titleEnded_ = true;
+    }
+    bool InForeignContent() const override { return false; }
+    void EndOfFile() override {}
+
+  private:
+    // Code page 936 as UTF-8, each NUL as U+FFFD: the decoder takes text
+    // without one, so a NUL ends a character the bytes before it began.
+    void FeedCodePage936(std::string_view bytes) {
+        for (;;) {
+            const std::size_t nul = bytes.find('\0');
+            toUtf8_->Write(bytes.substr(0, nul), nul != std::string_view::npos);
+            if (nul == std::string_view::npos) return;
+            tokenizer_.Feed(kReplacementUtf8);
+            bytes.remove_prefix(nul + 1);
+        }
+    }
+
+    // The page ended, perhaps inside its title: the text the tokenizer held back is
+    // the title's too ("&" and a reference, "</" and a name), but for a
+    // start of the title's own end tag.
+    void EndOfPage() {
+        // The last bytes of a code page 936 page wait in the decoder.
+        if (toUtf8_) toUtf8_->Write({}, true);
+        if (!inTitle_ || titleEnded_) return;
+        const TokenizerState state = tokenizer_.State();
+        const bool tagHeld = state == TokenizerState::kRcdataLessThanSign ||
+                             state == TokenizerState::kRcdataEndTagOpen ||
+                             state == TokenizerState::kRcdataEndTagName;
+        const std::size_t before = title_.size();
+        tokenizer_.Finish();
+        const std::string_view held = std::string_view(title_).substr(before);
+        static constexpr std::string_view kEndTag = "</title";
+        if (tagHeld && held.size() <= kEndTag.size() &&
+            std::equal(held.begin(), held.end(), kEndTag.begin(),
+                       [](char a, char b) { return text::AsciiLower(a) == b; })) {
+            title_.resize(before);
+        }
+    }
+
+    convert::HtmlTokenizer tokenizer_;
+    const text::TextSink toTokenizer_ = [this](std::string_view utf8) { tokenizer_.Feed(utf8); };
+    std::unique_ptr<decode::StreamTranscoder> toUtf8_;  // code page 936 pages only
+    std::size_t scanned_ = 0;
+    bool inTitle_ = false;     // the title's start tag came
+    bool titleEnded_ = false;  // and its end tag
+    bool noTitle_ = false;     // <plaintext>: the rest is text
+    bool ended_ = false;
+    std::string title_;  // UTF-8, references decoded, up to kMaxTitleBytes
+};
+
+TitleFinder::TitleFinder(decode::TextForm form) : reader_(std::make_unique<Reader>(form)) {}
+
+TitleFinder::~TitleFinder() = default;
+
+void TitleFinder::Feed(std::string_view piece) {
+    reader_->Feed(piece);
+}
+
+bool TitleFinder::Done() const {
+    return reader_->Done();
+}
+
+std::string TitleFinder::Title() {
+    return reader_->Title();
 }
 
 }  // namespace qoril::sources

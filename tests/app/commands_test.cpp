@@ -33,7 +33,7 @@
 #include <sstream>
 
 #include "commands/commands.h"
-#include "convert/convert.h"
+#include "convert/rules/convert.h"
 #include "decode/decode.h"
 #include "main_window.h"
 #include "support/bytes.h"

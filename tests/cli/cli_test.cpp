@@ -11,7 +11,7 @@
 #include <random>
 #include <sstream>
 
-#include "convert/convert.h"
+#include "convert/rules/convert.h"
 #include "decode/decode.h"
 #include "options.h"
 #include "support/cli_run.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "commands/commands.h"
-#include "convert/convert.h"
+#include "convert/rules/convert.h"
 #include "decode/decode.h"
 #include "sources/chain.h"
 #include "support/bytes.h"

@@ -1,4 +1,4 @@
-#include "convert/convert.h"
+#include "convert/rules/convert.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "convert/kernels.h"
+#include "convert/rules/kernels.h"
 #include "support/files.h"
 #include "support/reference_chain.h"
 

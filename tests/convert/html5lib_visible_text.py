@@ -44,7 +44,7 @@ SHOWN_INPUTS = {"", "text", "search", "url", "tel", "email", "number", "submit",
                 "button"}
 WHITE_SPACE = str.maketrans("", "", " \t\n\r\f\u00a0")
 # We keep attribute values up to this many bytes; a longer one reads as
-# empty (convert/html_tokenizer.h, kMaxAttributeValue).
+# empty (convert/readable/html_tokenizer.h, kMaxAttributeValue).
 MAX_ATTRIBUTE_VALUE = 4096
 
 

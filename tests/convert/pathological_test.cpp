@@ -9,7 +9,7 @@
 #include <ostream>
 #include <string>
 
-#include "convert/convert.h"
+#include "convert/rules/convert.h"
 #include "decode/decode.h"
 #include "pathological.h"
 

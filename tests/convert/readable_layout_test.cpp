@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <string>
 
-#include "convert/html_tokenizer.h"
-#include "convert/readable.h"
+#include "convert/readable/html_tokenizer.h"
+#include "convert/readable/readable.h"
 #include "readable_cases.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "convert/readable.h"
+#include "convert/readable/readable.h"
 #include "readable_cases.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "convert/readable.h"
-#include "convert/text_layout.h"
+#include "convert/readable/readable.h"
+#include "convert/readable/text_layout.h"
 #include "readable_cases.h"
 
 namespace {

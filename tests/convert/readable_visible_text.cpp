@@ -7,9 +7,9 @@
 #include <sstream>
 #include <string>
 
-#include "convert/html_tokenizer.h"
-#include "convert/text_layout.h"
-#include "convert/visible_tree.h"
+#include "convert/readable/html_tokenizer.h"
+#include "convert/readable/text_layout.h"
+#include "convert/readable/visible_tree.h"
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {

@@ -103,6 +103,23 @@ TEST(PageTitleTest, ReadsCodePage936AndGivesUtf8) {
               "b");
 }
 
+// A page that ends inside its title: what the reader held back to decide
+// is the title's, but for a start of the title's own end tag.
+TEST(PageTitleTest, APageCutInsideItsTitleKeepsWhatItHeldBack) {
+    const TitleCase cases[] = {
+        {"another end tag", "<title>a</b", "a</b"}, {"a reference", "<title>a&lt", "a<"},
+        {"no reference", "<title>a &am", "a &am"},  {"a lone <", "<title>a<", "a"},
+        {"its own end tag", "<title>a</TIT", "a"},
+    };
+    for (const TitleCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(TitleOf(c.page), c.title);
+    }
+    // Code page 936 bytes the decoder still holds at the end count too.
+    EXPECT_EQ(TitleOf(qoril::decode::Utf8ToAnsi("<title>第一章"), TextForm::kGbk), "第一章");
+    EXPECT_EQ(TitleOf(qoril::decode::Utf8ToAnsi("<title>a") + "\x81", TextForm::kGbk), "a\uFFFD");
+}
+
 TEST(PageTitleTest, LooksOnlyAtTheStartOfALargePage) {
     std::string page(qoril::sources::kTitleScanBytes, 'x');
     TitleFinder finder(TextForm::kUtf8);

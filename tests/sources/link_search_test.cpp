@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "convert/convert.h"
+#include "convert/rules/convert.h"
 #include "sources/link_search.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <tuple>
 #include <vector>
 
-#include "convert/convert.h"
-#include "convert/readable.h"
+#include "convert/readable/readable.h"
+#include "convert/rules/convert.h"
 #include "decode/decode.h"
 #include "decode/prescan.h"
 #include "sources/chain.h"

@@ -41,9 +41,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "convert/html_tokenizer.h"
-#include "convert/open_names.h"
-#include "convert/text_layout.h"
+#include "convert/readable/html_tokenizer.h"
+#include "convert/readable/open_names.h"
+#include "convert/readable/text_layout.h"
 
 namespace qoril::convert {
 

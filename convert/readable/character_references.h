@@ -25,6 +25,12 @@ struct NamedReference {
 // without it, so "notit;" matches "not".
 NamedReference LongestNamedReference(std::string_view text);
 
+// What `name` (the text between "&" and ";") stands for when it is one of
+// the five names that escape markup, amp, lt, gt, quot and apos, as the
+// table has them; empty for any other name. For readers that decode only
+// these, such as the link import's hrefs.
+std::string_view MarkupEscapeReference(std::string_view name);
+
 // The character a numeric reference stands for: U+FFFD for 0, for the
 // surrogates and for values beyond U+10FFFF (pass any larger value as
 // 0x110000); the standard's table for 0x80-0x9F (0x80 gives the euro sign).

@@ -1,7 +1,7 @@
 // Tokenizer states for data and tags: the data state, tag open, end tag
 // open, tag name and the attribute states.
-#include "convert/byte_scan.h"
-#include "convert/html_tokenizer.h"
+#include "convert/readable/byte_scan.h"
+#include "convert/readable/html_tokenizer.h"
 
 namespace qoril::convert {
 

@@ -1,6 +1,6 @@
 // The AVX2 build of the converter's passes, compiled with -mavx2 and used
 // only when the processor has AVX2, BMI1, POPCNT and PCLMUL.
-#include "convert/avx2_isa.h"
+#include "convert/rules/avx2_isa.h"
 
 namespace qoril::convert::detail {
 

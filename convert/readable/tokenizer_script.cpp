@@ -1,8 +1,8 @@
 // Tokenizer states for script data, with the escape states that keep
 // "<!--" ... "<script>" ... "</script>" ... "-->" inside one script. The
 // text is handed on like any other and hidden by the tree.
-#include "convert/byte_scan.h"
-#include "convert/html_tokenizer.h"
+#include "convert/readable/byte_scan.h"
+#include "convert/readable/html_tokenizer.h"
 
 namespace qoril::convert {
 

@@ -1,4 +1,4 @@
-#include "convert/open_names.h"
+#include "convert/readable/open_names.h"
 
 #include <chrono>
 #include <random>

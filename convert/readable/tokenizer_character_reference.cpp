@@ -4,8 +4,8 @@
 // a reference cut between two pieces read as if it came whole.
 #include <algorithm>
 
-#include "convert/character_references.h"
-#include "convert/html_tokenizer.h"
+#include "convert/readable/character_references.h"
+#include "convert/readable/html_tokenizer.h"
 
 namespace qoril::convert {
 

@@ -1,8 +1,8 @@
 // Tokenizer states for RAWTEXT (style, xmp, iframe, noembed, noframes and,
 // with scripting on, noscript) and PLAINTEXT: no references, and no tags
 // but the element's own end tag (none at all in PLAINTEXT).
-#include "convert/byte_scan.h"
-#include "convert/html_tokenizer.h"
+#include "convert/readable/byte_scan.h"
+#include "convert/readable/html_tokenizer.h"
 
 namespace qoril::convert {
 

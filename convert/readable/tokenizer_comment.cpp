@@ -4,8 +4,8 @@
 // around it).
 #include <cstring>
 
-#include "convert/byte_scan.h"
-#include "convert/html_tokenizer.h"
+#include "convert/readable/byte_scan.h"
+#include "convert/readable/html_tokenizer.h"
 
 namespace qoril::convert {
 

@@ -1,6 +1,6 @@
 // The tokenizer's driver: feeding, the end of the file, and the helpers
 // every kind of state shares (tags being built, text handed on).
-#include "convert/html_tokenizer.h"
+#include "convert/readable/html_tokenizer.h"
 
 #include <bit>
 #include <cstring>

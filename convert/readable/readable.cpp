@@ -1,8 +1,8 @@
-#include "convert/readable.h"
+#include "convert/readable/readable.h"
 
-#include "convert/html_tokenizer.h"
-#include "convert/text_layout.h"
-#include "convert/visible_tree.h"
+#include "convert/readable/html_tokenizer.h"
+#include "convert/readable/text_layout.h"
+#include "convert/readable/visible_tree.h"
 
 namespace qoril::convert {
 

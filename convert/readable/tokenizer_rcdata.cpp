@@ -1,7 +1,7 @@
 // Tokenizer states for RCDATA, the text of title and textarea: character
 // references count, tags do not, except the end tag of the element.
-#include "convert/byte_scan.h"
-#include "convert/html_tokenizer.h"
+#include "convert/readable/byte_scan.h"
+#include "convert/readable/html_tokenizer.h"
 
 namespace qoril::convert {
 

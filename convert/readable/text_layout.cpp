@@ -1,10 +1,10 @@
-#include "convert/text_layout.h"
+#include "convert/readable/text_layout.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
-#include "convert/byte_scan.h"
+#include "convert/readable/byte_scan.h"
 
 namespace qoril::convert {
 

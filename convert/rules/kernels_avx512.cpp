@@ -14,7 +14,7 @@
 // quarter faster and the search for tags a fifth.
 #include <algorithm>
 
-#include "convert/avx2_isa.h"
+#include "convert/rules/avx2_isa.h"
 
 namespace qoril::convert::detail {
 

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "convert/html_tokenizer.h"
+#include "convert/readable/html_tokenizer.h"
 
 namespace qoril::convert {
 

@@ -1,4 +1,4 @@
-#include "convert/visible_tree.h"
+#include "convert/readable/visible_tree.h"
 
 #include <algorithm>
 #include <array>

@@ -26,7 +26,7 @@
 #include <string>
 #include <string_view>
 
-#include "convert/character_references.h"
+#include "convert/readable/character_references.h"
 
 namespace qoril::convert {
 
@@ -201,6 +201,9 @@ class HtmlTokenizer {
     // Ends the file as the standard does in the state reached, then tells
     // the handler.
     void Finish();
+    // The state reached: a reader that stops before the end tells from it
+    // what the tokenizer holds back.
+    TokenizerState State() const { return state_; }
 
   private:
     // Data and tags (tokenizer_data.cpp).

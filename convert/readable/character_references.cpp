@@ -1,4 +1,4 @@
-#include "convert/character_references.h"
+#include "convert/readable/character_references.h"
 
 #include <array>
 #include <cstdint>
@@ -14,7 +14,7 @@ struct Row {
 };
 
 constexpr Row kNamedReferences[] = {
-#include "convert/named_references.inc"
+#include "convert/readable/named_references.inc"
 };
 
 // Rows are sorted bytewise by the generator; a wrong order would make the
@@ -119,6 +119,16 @@ std::size_t EncodeUtf8(char32_t c, char* out) {
     out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     out[3] = static_cast<char>(0x80 | (c & 0x3F));
     return 4;
+}
+
+std::string_view MarkupEscapeReference(std::string_view name) {
+    static constexpr std::string_view kNames[] = {"amp;", "lt;", "gt;", "quot;", "apos;"};
+    for (const std::string_view withSemicolon : kNames) {
+        if (name.size() + 1 == withSemicolon.size() && withSemicolon.starts_with(name)) {
+            return LongestNamedReference(withSemicolon).utf8;
+        }
+    }
+    return {};
 }
 
 }  // namespace qoril::convert

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "convert/kernels.h"
+#include "convert/rules/kernels.h"
 
 namespace qoril::convert::detail {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "convert/kernels.h"
+#include "convert/rules/kernels.h"
 #include "text/ansi_text.h"
 
 namespace qoril::convert {
