@@ -1,0 +1,61 @@
+// Big5, EUC-KR, Shift_JIS and EUC-JP pages into UTF-8, fast, whatever their
+// bytes: each sequence is one step of a small machine (a byte, a lead and
+// its trail byte, or for EUC-JP's 0x8F three bytes) looked up in a table
+// made once per encoding by asking ICU's decoder for that encoding (the one
+// the page decoder used before) what each possible sequence gives and how
+// many bytes it takes. A malformed sequence costs what a character costs:
+// its U+FFFD is in the table, and a trail byte that ICU hands back to be
+// read again (ASCII after a lead) is read again here. The text is exactly
+// ICU's, which the tests check byte for byte.
+//
+// A zero byte is always a zero character in these encodings: no sequence
+// takes 0x00 as a trail byte (the table is not used if one did).
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+#include "decode/encoding_label.h"
+#include "text/ansi_text.h"
+
+namespace qoril::decode {
+
+struct EastAsianTable;
+
+// The table of `encoding`, made on first use; null for an encoding that has
+// none (then ICU's decoder does the work).
+const EastAsianTable* EastAsianTableFor(Encoding encoding);
+
+class EastAsianToUtf8 {
+  public:
+    // `table` from EastAsianTableFor, not null.
+    EastAsianToUtf8(const EastAsianTable& table, const text::TextSink& sink);
+    ~EastAsianToUtf8();
+    EastAsianToUtf8(const EastAsianToUtf8&) = delete;
+    EastAsianToUtf8& operator=(const EastAsianToUtf8&) = delete;
+
+    // The next bytes of the page, cut anywhere (even inside a sequence).
+    void Feed(std::string_view bytes);
+    // The end of the page: a sequence cut short becomes what ICU makes of
+    // it at the end of a text (U+FFFD).
+    void Finish();
+
+  private:
+    // Decodes the sequences of `data[0, size)` that begin before `limit`;
+    // returns where decoding stopped: at `limit` or past it, or at the
+    // start of a sequence that goes on past `size`. `view`, when not empty,
+    // is `data` as a view that long ASCII runs may be handed on as.
+    std::size_t Run(const unsigned char* data, std::size_t size, std::size_t limit,
+                    std::string_view view);
+    void Flush();
+
+    const EastAsianTable& table_;
+    const text::TextSink& sink_;
+    unsigned char held_[2];  // a sequence begun at the end of the last piece
+    std::size_t heldBytes_ = 0;
+    std::unique_ptr<char[]> out_;  // UTF-8 collected for the sink
+    std::size_t used_ = 0;
+};
+
+}  // namespace qoril::decode
