@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "decode/icu_convert.h"
+#include "decode/utf8_to_gbk.h"
 
 namespace qoril::decode {
 
@@ -27,6 +29,7 @@ struct EastAsianTable {
     std::vector<Entry> pairs = std::vector<Entry>(std::size_t{1} << 16);  // lead * 256 + trail
     std::vector<Entry> triples;                                           // row * 256 + third
     std::vector<std::string> longs;
+    bool gbk = false;  // the steps give code page 936, not UTF-8
 };
 
 namespace {
@@ -42,6 +45,29 @@ constexpr unsigned Taken(Entry entry) {
 }
 constexpr std::size_t Payload(Entry entry) {
     return static_cast<std::size_t>(entry >> 16);
+}
+
+// A step that takes `taken` bytes and gives `text`.
+Entry Packed(EastAsianTable& table, std::size_t taken, std::string text) {
+    Entry entry = static_cast<Entry>(taken) << 8;
+    if (text.size() > kEntryBytes) {
+        entry |= kLong | (static_cast<Entry>(table.longs.size()) << 16);
+        table.longs.push_back(std::move(text));
+        return entry;
+    }
+    entry |= text.size();
+    for (std::size_t i = 0; i < text.size(); ++i)
+        entry |= static_cast<Entry>(static_cast<unsigned char>(text[i])) << (16 + 8 * i);
+    return entry;
+}
+
+// The text of a step.
+std::string TextOf(const EastAsianTable& table, Entry entry) {
+    if (Length(entry) == kLong) return table.longs[Payload(entry)];
+    std::string text;
+    for (unsigned i = 0; i < Length(entry); ++i)
+        text += static_cast<char>((entry >> (16 + 8 * i)) & 0xFF);
+    return text;
 }
 
 // What ICU makes of a few bytes on their own: the UTF-16 and, for each
@@ -90,15 +116,7 @@ bool StepOf(const Probe& probe, std::size_t size, EastAsianTable& table, Entry& 
         U8_APPEND_UNSAFE(bytes, length, c);
         utf8.append(bytes, static_cast<std::size_t>(length));
     }
-    entry = static_cast<Entry>(taken) << 8;
-    if (utf8.size() > kEntryBytes) {
-        entry |= kLong | (static_cast<Entry>(table.longs.size()) << 16);
-        table.longs.push_back(std::move(utf8));
-        return true;
-    }
-    entry |= utf8.size();
-    for (std::size_t i = 0; i < utf8.size(); ++i)
-        entry |= static_cast<Entry>(static_cast<unsigned char>(utf8[i])) << (16 + 8 * i);
+    entry = Packed(table, taken, std::move(utf8));
     return true;
 }
 
@@ -146,13 +164,56 @@ std::unique_ptr<EastAsianTable> Build(Encoding encoding) {
     return table;
 }
 
+// The same machine giving code page 936: each step's UTF-8 through
+// Utf8ToGbk (which encodes each character on its own, as ICU's encoder
+// does), all at once with a line feed after each. The text is what the
+// UTF-8 table's text gives through Utf8ToGbk, without that second pass
+// over every character of the page.
+std::unique_ptr<EastAsianTable> IntoGbk(const EastAsianTable& utf8) {
+    auto table = std::make_unique<EastAsianTable>(utf8);
+    table->gbk = true;
+    table->longs.clear();
+    std::vector<Entry*> entries;
+    std::string text;
+    const auto add = [&](Entry& entry) {
+        if (Taken(entry) == 0) return;
+        text += TextOf(utf8, entry);
+        text += '\n';
+        entries.push_back(&entry);
+    };
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        if (!table->plain[byte]) add(table->single[byte]);
+    }
+    for (Entry& entry : table->pairs)
+        add(entry);
+    for (Entry& entry : table->triples)
+        add(entry);
+    std::string gbk;
+    {
+        const text::TextSink sink = [&gbk](std::string_view piece) { gbk.append(piece); };
+        Utf8ToGbk encoder(sink);
+        encoder.Feed(text);
+        encoder.Finish();
+    }
+    // No GBK character holds the byte 0x0A.
+    std::size_t at = 0;
+    for (Entry* entry : entries) {
+        const std::size_t end = gbk.find('\n', at);
+        if (end == std::string::npos) return nullptr;
+        *entry = Packed(*table, Taken(*entry), gbk.substr(at, end - at));
+        at = end + 1;
+    }
+    if (at != gbk.size()) return nullptr;
+    return table;
+}
+
 constexpr std::size_t kOutBytes = std::size_t{1} << 16;
 // Runs of ASCII this long go to the sink as views of the page.
 constexpr std::size_t kViewRunBytes = 1024;
 
 }  // namespace
 
-const EastAsianTable* EastAsianTableFor(Encoding encoding) {
+const EastAsianTable* EastAsianTableFor(Encoding encoding, bool intoGbk) {
     const auto make = [](Encoding e) {
         std::unique_ptr<EastAsianTable> table = Build(e);
         // Runs of these are copied as they are. Not all ASCII is: ICU's
@@ -161,24 +222,37 @@ const EastAsianTable* EastAsianTableFor(Encoding encoding) {
             const Entry entry = table->single[byte];
             table->plain[byte] = Taken(entry) == 1 && Length(entry) == 1 && Payload(entry) == byte;
         }
+        // Where the first zero character lies is read off the zero bytes.
+        if (table && !table->plain[0]) table.reset();
         return table;
+    };
+    // The tables of an encoding: into UTF-8, and into code page 936.
+    using Tables = std::pair<std::unique_ptr<EastAsianTable>, std::unique_ptr<EastAsianTable>>;
+    const auto both = [&make](Encoding e) {
+        Tables tables;
+        tables.first = make(e);
+        if (tables.first) tables.second = IntoGbk(*tables.first);
+        return tables;
+    };
+    const auto pick = [intoGbk](const Tables& tables) {
+        return intoGbk ? tables.second.get() : tables.first.get();
     };
     switch (encoding) {
         case Encoding::kBig5: {
-            static const std::unique_ptr<EastAsianTable> table = make(encoding);
-            return table.get();
+            static const Tables tables = both(encoding);
+            return pick(tables);
         }
         case Encoding::kEucKr: {
-            static const std::unique_ptr<EastAsianTable> table = make(encoding);
-            return table.get();
+            static const Tables tables = both(encoding);
+            return pick(tables);
         }
         case Encoding::kShiftJis: {
-            static const std::unique_ptr<EastAsianTable> table = make(encoding);
-            return table.get();
+            static const Tables tables = both(encoding);
+            return pick(tables);
         }
         case Encoding::kEucJp: {
-            static const std::unique_ptr<EastAsianTable> table = make(encoding);
-            return table.get();
+            static const Tables tables = both(encoding);
+            return pick(tables);
         }
         default:
             return nullptr;
@@ -279,15 +353,22 @@ void EastAsianToUtf8::Finish() {
         Probe probe;
         if (from) probe = Ask(from.get(), held_, heldBytes_, true);
         heldBytes_ = 0;
-        Flush();
+        std::string utf8;
         for (std::size_t i = 0; i < probe.units.size();) {
             UChar32 c = 0;
             U16_NEXT(probe.units.data(), i, probe.units.size(), c);
-            char utf8[4];
+            char bytes[4];
             std::int32_t length = 0;
-            U8_APPEND_UNSAFE(utf8, length, c);
-            std::memcpy(out_.get() + used_, utf8, static_cast<std::size_t>(length));
-            used_ += static_cast<std::size_t>(length);
+            U8_APPEND_UNSAFE(bytes, length, c);
+            utf8.append(bytes, static_cast<std::size_t>(length));
+        }
+        Flush();
+        if (table_.gbk) {
+            Utf8ToGbk encoder(sink_);
+            encoder.Feed(utf8);
+            encoder.Finish();
+        } else if (!utf8.empty()) {
+            sink_(utf8);
         }
     }
     Flush();

@@ -1,5 +1,5 @@
-// Big5, EUC-KR, Shift_JIS and EUC-JP pages into UTF-8, fast, whatever their
-// bytes: each sequence is one step of a small machine (a byte, a lead and
+// Big5, EUC-KR, Shift_JIS and EUC-JP pages into UTF-8 (or code page 936),
+// fast, whatever their bytes: each sequence is one step of a small machine (a byte, a lead and
 // its trail byte, or for EUC-JP's 0x8F three bytes) looked up in a table
 // made once per encoding by asking ICU's decoder for that encoding (the one
 // the page decoder used before) what each possible sequence gives and how
@@ -24,9 +24,14 @@ namespace qoril::decode {
 struct EastAsianTable;
 
 // The table of `encoding`, made on first use; null for an encoding that has
-// none (then ICU's decoder does the work).
-const EastAsianTable* EastAsianTableFor(Encoding encoding);
+// none (then ICU's decoder does the work). With `intoGbk` its steps give
+// code page 936 instead of UTF-8 ("?" for a character the code page lacks,
+// as Utf8ToGbk gives it), so a page in the GBK text form needs no second
+// pass.
+const EastAsianTable* EastAsianTableFor(Encoding encoding, bool intoGbk = false);
 
+// Decodes with `table`: into UTF-8, or into code page 936 with a table of
+// that form.
 class EastAsianToUtf8 {
   public:
     // `table` from EastAsianTableFor, not null.

@@ -99,7 +99,8 @@ class GbkUtf8Decoder : public Decoder {
     GbkToUtf8 decoder_;
 };
 
-// Big5, EUC-KR, Shift_JIS or EUC-JP into UTF-8 (see east_asian_to_utf8.h):
+// Big5, EUC-KR, Shift_JIS or EUC-JP into UTF-8 or code page 936 (see
+// east_asian_to_utf8.h):
 // no sequence takes a zero byte, so each is a zero character.
 class EastAsianDecoder : public Decoder {
   public:
@@ -318,10 +319,9 @@ void PageDecoder::Start(Encoding encoding, std::size_t validUtf8Bytes, std::stri
             break;
         }
         default:
-            if (const EastAsianTable* table = EastAsianTableFor(encoding)) {
-                decoder_ = inForm([table](const text::TextSink& to) -> std::unique_ptr<Decoder> {
-                    return std::make_unique<EastAsianDecoder>(*table, to);
-                });
+            // Straight into the text's form.
+            if (const EastAsianTable* table = EastAsianTableFor(encoding, !utf8)) {
+                decoder_ = std::make_unique<EastAsianDecoder>(*table, sink_);
                 break;
             }
             decoder_ = inForm([encoding](const text::TextSink& to) -> std::unique_ptr<Decoder> {

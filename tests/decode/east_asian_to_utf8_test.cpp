@@ -58,10 +58,10 @@ void FeedInPieces(Decoder& decoder, const std::string& bytes,
 }
 
 std::string Decoded(const std::string& bytes, Encoding encoding,
-                    const std::vector<std::size_t>& cuts = {}) {
+                    const std::vector<std::size_t>& cuts = {}, bool intoGbk = false) {
     std::string out;
     const text::TextSink sink = [&](std::string_view piece) { out.append(piece); };
-    EastAsianToUtf8 decoder(*EastAsianTableFor(encoding), sink);
+    EastAsianToUtf8 decoder(*EastAsianTableFor(encoding, intoGbk), sink);
     FeedInPieces(decoder, bytes, cuts);
     decoder.Finish();
     return out;
@@ -123,42 +123,48 @@ std::string RandomPage(std::mt19937& random) {
 }
 
 TEST(EastAsianToUtf8Test, EveryTableIsMade) {
-    for (const Case& c : kCases)
+    for (const Case& c : kCases) {
         EXPECT_NE(EastAsianTableFor(c.encoding), nullptr) << c.label;
+        EXPECT_NE(EastAsianTableFor(c.encoding, true), nullptr) << c.label;
+    }
     EXPECT_EQ(EastAsianTableFor(Encoding::kIso2022Jp), nullptr);
 }
 
 // Every pair of bytes after a high byte and every three bytes after 0x8F,
 // each followed by a line feed; and every sequence that the end of the
-// text cuts short.
+// text cuts short. Into UTF-8 and into code page 936.
 TEST(EastAsianToUtf8Test, EverySequenceEqualsIcu) {
+    std::string pairs;
+    for (unsigned lead = 0x80; lead <= 0xFF; ++lead) {
+        for (unsigned trail = 0; trail <= 0xFF; ++trail) {
+            pairs += static_cast<char>(lead);
+            pairs += static_cast<char>(trail);
+            pairs += '\n';
+        }
+    }
+    std::string triples;
+    for (unsigned second = 0; second <= 0xFF; ++second) {
+        for (unsigned third = 0; third <= 0xFF; ++third) {
+            triples += '\x8F';
+            triples += static_cast<char>(second);
+            triples += static_cast<char>(third);
+            triples += '\n';
+        }
+    }
     for (const Case& c : kCases) {
-        std::string pairs;
-        for (unsigned lead = 0x80; lead <= 0xFF; ++lead) {
-            for (unsigned trail = 0; trail <= 0xFF; ++trail) {
-                pairs += static_cast<char>(lead);
-                pairs += static_cast<char>(trail);
-                pairs += '\n';
+        for (const bool gbk : {false, true}) {
+            for (const std::string* text : {&pairs, &triples}) {
+                EXPECT_EQ(ByteDifference(Decoded(*text, c.encoding, {}, gbk),
+                                         ThroughIcu(*text, c.encoding, !gbk)),
+                          "")
+                    << c.label << (gbk ? " into GBK" : "");
             }
-        }
-        EXPECT_EQ(ByteDifference(Decoded(pairs, c.encoding), ThroughIcu(pairs, c.encoding)), "")
-            << c.label;
-        std::string triples;
-        for (unsigned second = 0; second <= 0xFF; ++second) {
-            for (unsigned third = 0; third <= 0xFF; ++third) {
-                triples += '\x8F';
-                triples += static_cast<char>(second);
-                triples += static_cast<char>(third);
-                triples += '\n';
-            }
-        }
-        EXPECT_EQ(ByteDifference(Decoded(triples, c.encoding), ThroughIcu(triples, c.encoding)), "")
-            << c.label;
-        for (unsigned lead = 0; lead <= 0xFF; ++lead) {
-            for (const std::string& end :
-                 {std::string(1, static_cast<char>(lead)), std::string("a\x8F") + char(lead)}) {
-                ASSERT_EQ(Decoded(end, c.encoding), ThroughIcu(end, c.encoding))
-                    << c.label << " " << ::testing::PrintToString(end);
+            for (unsigned lead = 0; lead <= 0xFF; ++lead) {
+                for (const std::string& end :
+                     {std::string(1, static_cast<char>(lead)), std::string("a\x8F") + char(lead)}) {
+                    ASSERT_EQ(Decoded(end, c.encoding, {}, gbk), ThroughIcu(end, c.encoding, !gbk))
+                        << c.label << (gbk ? " into GBK " : " ") << ::testing::PrintToString(end);
+                }
             }
         }
     }
@@ -169,13 +175,14 @@ TEST(EastAsianToUtf8Test, RandomPagesEqualIcuWholeAndInPieces) {
     for (const Case& c : kCases) {
         for (int round = 0; round < 2000; ++round) {
             const std::string page = RandomPage(random);
-            const std::string want = ThroughIcu(page, c.encoding);
-            ASSERT_EQ(ByteDifference(Decoded(page, c.encoding), want), "")
-                << c.label << " " << ::testing::PrintToString(page);
-            ASSERT_EQ(
-                ByteDifference(Decoded(page, c.encoding, RandomCuts(random, page.size(), 4)), want),
-                "")
-                << c.label << " " << ::testing::PrintToString(page);
+            for (const bool gbk : {false, true}) {
+                const std::string want = ThroughIcu(page, c.encoding, !gbk);
+                ASSERT_EQ(ByteDifference(Decoded(page, c.encoding, {}, gbk), want), "")
+                    << c.label << " " << ::testing::PrintToString(page);
+                const auto cuts = RandomCuts(random, page.size(), 4);
+                ASSERT_EQ(ByteDifference(Decoded(page, c.encoding, cuts, gbk), want), "")
+                    << c.label << " " << ::testing::PrintToString(page);
+            }
         }
     }
 }
