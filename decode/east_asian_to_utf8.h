@@ -1,12 +1,17 @@
 // Big5, EUC-KR, Shift_JIS and EUC-JP pages into UTF-8 (or code page 936),
-// fast, whatever their bytes: each sequence is one step of a small machine (a byte, a lead and
-// its trail byte, or for EUC-JP's 0x8F three bytes) looked up in a table
-// made once per encoding by asking ICU's decoder for that encoding (the one
-// the page decoder used before) what each possible sequence gives and how
-// many bytes it takes. A malformed sequence costs what a character costs:
-// its U+FFFD is in the table, and a trail byte that ICU hands back to be
-// read again (ASCII after a lead) is read again here. The text is exactly
-// ICU's, which the tests check byte for byte.
+// fast, whatever their bytes: each sequence is one step of a small machine
+// (a byte, a lead and its trail byte, or EUC-JP's three bytes after 0x8F)
+// looked up in a table made once per encoding by asking ICU's decoder for
+// that encoding (the one the page decoder used before) what each possible
+// sequence gives and how many bytes it takes. A malformed sequence costs
+// what a character costs: its U+FFFD is in the table, and a trail byte
+// that ICU reads again (ASCII after a lead, and some high bytes: ICU's
+// Shift_JIS and EUC-KR read 0xFF after a lead again) is read again here.
+// The text is exactly ICU's, which the tests check byte for byte, quirks
+// included: ICU's Shift_JIS swaps the controls 0x1A, 0x1C and 0x7F and
+// takes 0x80 as malformed, its EUC-JP reads lone bytes 0x80-0x8D and
+// 0x90-0x9F as C1 controls, its EUC-KR reads 0x80 as U+0080 and 0xFF and
+// some pairs as private use characters.
 //
 // A zero byte is always a zero character in these encodings: no sequence
 // takes 0x00 as a trail byte (the table is not used if one did).
