@@ -4,6 +4,7 @@
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -26,7 +27,7 @@ struct EastAsianTable {
     Encoding encoding;
     std::array<Entry, 256> single{};
     std::array<bool, 256> plain{};  // ASCII that stands for itself
-    std::vector<Entry> pairs = std::vector<Entry>(std::size_t{1} << 16);  // lead * 256 + trail
+    std::vector<Entry> pairs = std::vector<Entry>(std::size_t{1} << 16);  // byte * 256 + next
     std::vector<Entry> triples;                                           // row * 256 + third
     std::vector<std::string> longs;
     bool gbk = false;  // the steps give code page 936, not UTF-8
@@ -161,6 +162,14 @@ std::unique_ptr<EastAsianTable> Build(Encoding encoding) {
             }
         }
     }
+    // A byte that leads nothing is its own step whatever follows: its row
+    // of pairs repeats it, so the decoding loop reads every step from the
+    // pairs without first asking whether a byte is a lead (a guess that
+    // fails half the time on random bytes).
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        if (Taken(table->single[byte]) == 0) continue;
+        std::fill_n(table->pairs.begin() + (byte << 8), 256, table->single[byte]);
+    }
     return table;
 }
 
@@ -184,8 +193,11 @@ std::unique_ptr<EastAsianTable> IntoGbk(const EastAsianTable& utf8) {
     for (unsigned byte = 0; byte < 256; ++byte) {
         if (!table->plain[byte]) add(table->single[byte]);
     }
-    for (Entry& entry : table->pairs)
-        add(entry);
+    const auto leads = [&table](unsigned byte) { return Taken(table->single[byte]) == 0; };
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        for (unsigned next = 0; leads(byte) && next < 256; ++next)
+            add(table->pairs[(byte << 8) | next]);
+    }
     for (Entry& entry : table->triples)
         add(entry);
     std::string gbk;
@@ -204,6 +216,9 @@ std::unique_ptr<EastAsianTable> IntoGbk(const EastAsianTable& utf8) {
         at = end + 1;
     }
     if (at != gbk.size()) return nullptr;
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        if (!leads(byte)) std::fill_n(table->pairs.begin() + (byte << 8), 256, table->single[byte]);
+    }
     return table;
 }
 
@@ -292,14 +307,16 @@ std::size_t EastAsianToUtf8::Run(const unsigned char* data, std::size_t size, st
             pos = end;
             continue;
         }
-        Entry entry = table.single[byte];
-        if (Taken(entry) == 0) {
-            if (pos + 1 >= size) return pos;
+        Entry entry;
+        if (pos + 1 < size) {
             entry = table.pairs[(byte << 8) | data[pos + 1]];
             if (Taken(entry) == 0) {
                 if (pos + 2 >= size) return pos;
                 entry = table.triples[Payload(entry) * 256 + data[pos + 2]];
             }
+        } else {
+            entry = table.single[byte];
+            if (Taken(entry) == 0) return pos;
         }
         if (used_ > kOutBytes - 8) Flush();
         if (Length(entry) == kLong) {
