@@ -2,12 +2,15 @@
 // chain (decoder, converter, encoder) beside a real page of the same size:
 // every case prints its time per byte and, as `x_real`, that time over the
 // costliest real page's (English, Chinese in GBK, Chinese in UTF-8) in the
-// same style and output encoding. A broken page
+// same style and output encoding. The Chinese page encoded in Big5,
+// Shift_JIS, EUC-KR and EUC-JP is shown too, for the real speed of those
+// decoders, without counting among the references. A broken page
 // should cost about what a real one costs; a decoder that takes a slow path
 // for each malformed byte shows up here as a large `x_real`.
 //
 //   qoril-bench-broken [--size_mb=N] [benchmark flags]
 #include <benchmark/benchmark.h>
+#include <unicode/ucnv.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -63,6 +66,18 @@ std::string HighBytesInMarkup(std::size_t size) {
     return page;
 }
 
+// UTF-8 text encoded by ICU's `icuName` (a character the encoding lacks
+// becomes its substitute).
+std::string Encoded(const std::string& utf8, const char* icuName) {
+    std::string out(utf8.size() * 2 + 16, '\0');
+    UErrorCode status = U_ZERO_ERROR;
+    const std::int32_t size =
+        ucnv_convert(icuName, "UTF-8", out.data(), static_cast<std::int32_t>(out.size()),
+                     utf8.data(), static_cast<std::int32_t>(utf8.size()), &status);
+    out.resize(U_SUCCESS(status) ? static_cast<std::size_t>(size) : 0);
+    return out;
+}
+
 struct Page {
     std::string name;
     std::string bytes;
@@ -89,6 +104,22 @@ std::vector<Page> Pages(std::size_t size) {
     pages.push_back({"high_bytes_as_big5", Declared("big5", RandomBytes(size, 0x80))});
     pages.push_back({"high_bytes_as_euc_kr", Declared("euc-kr", RandomBytes(size, 0x80))});
     pages.push_back({"high_bytes_as_shift_jis", Declared("shift_jis", RandomBytes(size, 0x80))});
+    pages.push_back({"high_bytes_as_euc_jp", Declared("euc-jp", RandomBytes(size, 0x80))});
+    // Real pages in these encodings: not references (named otherwise), so
+    // that the ratios stay comparable with earlier runs.
+    const std::string utf8 = qoril::decode::AnsiToUtf8(chinese);
+    const struct {
+        const char* name;
+        const char* label;
+        const char* icuName;
+    } encoded[] = {{"chinese_in_big5", "big5", "Big5-HKSCS"},
+                   {"chinese_in_shift_jis", "shift_jis", "windows-31j"},
+                   {"chinese_in_euc_kr", "euc-kr", "windows-949-2000"},
+                   {"chinese_in_euc_jp", "euc-jp", "EUC-JP"}};
+    for (const auto& page : encoded) {
+        pages.push_back(
+            {page.name, Declared(page.label, Encoded(utf8, page.icuName)).substr(0, size)});
+    }
     return pages;
 }
 

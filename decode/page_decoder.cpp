@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "decode/east_asian_to_utf8.h"
 #include "decode/gbk_to_utf8.h"
 #include "decode/icu_convert.h"
 #include "decode/page_encoding.h"
@@ -96,6 +97,23 @@ class GbkUtf8Decoder : public Decoder {
 
   private:
     GbkToUtf8 decoder_;
+};
+
+// Big5, EUC-KR, Shift_JIS or EUC-JP into UTF-8 or code page 936 (see
+// east_asian_to_utf8.h):
+// no sequence takes a zero byte, so each is a zero character.
+class EastAsianDecoder : public Decoder {
+  public:
+    EastAsianDecoder(const EastAsianTable& table, const text::TextSink& sink)
+        : decoder_(table, sink) {}
+    std::optional<std::uint64_t> Feed(std::string_view bytes, std::uint64_t at) override {
+        decoder_.Feed(bytes);
+        return ZeroAt(bytes, at);
+    }
+    void Finish() override { decoder_.Finish(); }
+
+  private:
+    EastAsianToUtf8 decoder_;
 };
 
 // Any other encoding ICU decodes, into UTF-8 through UTF-16. In UTF-16 and
@@ -301,6 +319,11 @@ void PageDecoder::Start(Encoding encoding, std::size_t validUtf8Bytes, std::stri
             break;
         }
         default:
+            // Straight into the text's form.
+            if (const EastAsianTable* table = EastAsianTableFor(encoding, !utf8)) {
+                decoder_ = std::make_unique<EastAsianDecoder>(*table, sink_);
+                break;
+            }
             decoder_ = inForm([encoding](const text::TextSink& to) -> std::unique_ptr<Decoder> {
                 return std::make_unique<IcuDecoder>(OpenPageDecoder(encoding), to);
             });
