@@ -38,6 +38,8 @@ using Decoder = PageDecoder::Decoder;
 // Where the first zero byte of `bytes`, which lie at `at` in the page,
 // lies in the page.
 std::optional<std::uint64_t> ZeroAt(std::string_view bytes, std::uint64_t at) {
+    // An empty view may have no data at all, which memchr must not get.
+    if (bytes.empty()) return std::nullopt;
     const void* zero = std::memchr(bytes.data(), 0, bytes.size());
     if (zero == nullptr) return std::nullopt;
     return at + static_cast<std::uint64_t>(static_cast<const char*>(zero) - bytes.data());
@@ -136,8 +138,7 @@ class IcuDecoder : public Decoder {
         if (!from_ || done_) return zeroAt;
         const char* source = input.data();
         const char* const sourceEnd = source + input.size();
-        std::int32_t* const offsets =
-            std::memchr(input.data(), 0, input.size()) != nullptr ? offsets_.data() : nullptr;
+        std::int32_t* const offsets = ZeroAt(input, 0) ? offsets_.data() : nullptr;
         for (;;) {
             const char* const start = source;
             UChar* target = buffer_.data();
@@ -376,8 +377,7 @@ void PageDecoder::Feed(std::string_view bytes) {
     // Still short of the decision: only the new bytes need a look, so that
     // a page that trickles in byte by byte costs no more than one in blocks.
     if (!undeclared_ ? held_.size() < kPrescanMaxBytes
-                     : held_.size() < kUtf8SniffBytes + 3 &&
-                           std::memchr(bytes.data(), 0, bytes.size()) == nullptr) {
+                     : held_.size() < kUtf8SniffBytes + 3 && !ZeroAt(bytes, 0)) {
         return;
     }
     const std::size_t keep = Settle(held_, false).size();
