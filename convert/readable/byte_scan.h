@@ -32,9 +32,11 @@ inline const char* FirstSetBit(const char* base, unsigned mask) {
 // The last block, shorter than 16 bytes: read as 16 bytes when they lie in
 // one page (the bytes past `end` are there to read, and the callers mask
 // them off), copied otherwise. Text runs between tags are mostly that
-// short. The over-read is not instrumented; sanitizer builds keep this
-// function out of line.
-__attribute__((no_sanitize("address"))) inline __m128i LoadTail(const char* p, const char* end) {
+// short. The over-read is not instrumented (the bytes past `end` may belong
+// to another block, freed or written by another thread); sanitizer builds
+// keep this function out of line.
+__attribute__((no_sanitize("address", "thread"))) inline __m128i LoadTail(const char* p,
+                                                                          const char* end) {
     if ((reinterpret_cast<std::uintptr_t>(p) & 4095) <= 4096 - 16)
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     alignas(16) char copy[16] = {};

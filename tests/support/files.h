@@ -13,12 +13,13 @@
 #include <string>
 #include <system_error>
 
-// Defined in a build with AddressSanitizer, which reserves far more address
-// space than any limit a test can set.
-#if defined(__SANITIZE_ADDRESS__)
+// Defined in a build with AddressSanitizer or ThreadSanitizer, which
+// reserve far more address space than any limit a test can set and keep
+// freed memory aside.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define QORIL_TEST_SANITIZED 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define QORIL_TEST_SANITIZED 1
 #endif
 #endif
