@@ -1,6 +1,6 @@
 // Decoding must accept any bytes in either text form and with any header,
-// the streamed and whole forms must agree, and the UTF-8 form must be
-// well-formed.
+// the streamed and whole forms must agree, the UTF-8 form must be
+// well-formed, and a zero character may come only of a zero byte.
 #include <unicode/utf8.h>
 
 #include <cstddef>
@@ -41,11 +41,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bytes.remove_prefix(end == std::string_view::npos ? 1 : end + 1);
     }
 
+    // A zero character goes on through the decoder, but only a zero byte of
+    // the page makes one.
+    const bool zeroIn = bytes.find('\0') != std::string_view::npos;
+    const auto strayZero = [zeroIn](const std::string& text) {
+        return !zeroIn && text.find('\0') != std::string::npos;
+    };
     const std::string whole = DecodeHtmlBytes(bytes);
     std::string streamed;
     DecodeHtmlBytes(bytes, [&](std::string_view piece) { streamed.append(piece); });
     if (streamed != whole) std::abort();
-    if (whole.find('\0') != std::string::npos) std::abort();
+    if (strayZero(whole)) std::abort();
 
     for (const TextForm form : {TextForm::kGbk, TextForm::kUtf8}) {
         const std::string text = DecodeHtmlBytes(bytes, {form, contentType});
@@ -55,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (form == TextForm::kUtf8 && !IsWellFormedUtf8(piece)) std::abort();
             pieces.append(piece);
         });
-        if (pieces != text || text.find('\0') != std::string::npos) std::abort();
+        if (pieces != text || strayZero(text)) std::abort();
     }
 
     // A page that arrives in pieces of a few bytes (their sizes taken from
