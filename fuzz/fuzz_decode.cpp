@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                               bytes.starts_with("\xFF\xFE") ||
                                               bytes.starts_with("\xFE\xFF")
                                           ? std::string_view()
-                                          : qoril::text::UpToFirstZero(bytes);
+                                          : bytes;
         qoril::decode::ConvertStream(to.get(), from.get(), body, true,
                                      [&](std::string_view piece) { icu.append(piece); });
         if (!body.empty() && fast != icu) std::abort();
