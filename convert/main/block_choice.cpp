@@ -1,6 +1,8 @@
 #include "convert/main/block_choice.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "convert/main/main_text.h"
 
@@ -88,7 +90,12 @@ void BlockChoice::Text(std::string_view text) {
     const std::uint32_t before = block_.chars;
     Weigh(text, block_);
     const std::uint32_t added = block_.chars - before;
-    if (linkDepth_ > 0) blockLinkChars_ += added;
+    Figures& innermost = Innermost();
+    innermost.chars += added;
+    if (linkDepth_ > 0) {
+        blockLinkChars_ += added;
+        innermost.linkChars += added;
+    }
     if (headingDepth_ > 0) AppendCollapsed(headingText_, text, kMaxHeadingText);
     // The open elements whose samples are not full yet are the innermost
     // ones: an element holds at least the text of any element inside it.
@@ -107,16 +114,16 @@ void BlockChoice::FlushBlock() {
     if (chars > 0) {
         const double link = blockLinkChars_ - blockChapterChars_;
         const double text = chars - link;
-        double weight;
-        if (chromeDepth_ > 0) {
-            weight = -static_cast<double>(chars) - 10;
-        } else {
-            weight = text - 2 * link - 10;
-            const double prose = static_cast<double>(chars) - blockLinkChars_;
-            if (block_.stops > 0 && prose >= 50) {
-                weight += prose / 2;
-                good_ += static_cast<std::uint64_t>(prose);
-            }
+        // Every block costs a little, so that many short ones (a menu's
+        // items) weigh against; a table's cells hold short data and cost
+        // less.
+        const Element innermost = tree_.Depth() > 0 ? tree_.Top().element : kOther;
+        const double cost = innermost == kTd || innermost == kTh ? 2 : 10;
+        double weight = text - 2 * link - cost;
+        const double prose = static_cast<double>(chars) - blockLinkChars_;
+        if (block_.stops > 0 && prose >= 50) {
+            weight += prose / 2;
+            if (chromeDepth_ == 0) good_ += static_cast<std::uint64_t>(prose);
         }
         Innermost().score += weight;
     }
@@ -205,8 +212,14 @@ void BlockChoice::Closed(const BlockTree::Open& open) {
                           f.chapterChars > 0) ||
                          LeaveOut(open, f, parent);
     if (leftOut && leftOut_.size() < kMaxLeftOut) leftOut_.push_back(open.number);
+    if (leftOut && std::getenv("MAINDBG") && f.chars > 200)
+        std::fprintf(stderr, "drop hides=%d #%u el=%d score=%.0f chars=%u links=%u sig=%d [%.60s]\n", (int)f.hides, open.number, open.element, f.score, f.chars, f.linkChars, (int)f.signal, std::string(f.sample, f.sampleLength).c_str());
     if (!leftOut && CanBeMain(open.element) && !open.foreign) {
         double score = f.score;
+        // Inside what the site names as its own (comments, a sidebar) a
+        // block is the main one only when nothing else comes near it: the
+        // name may be a layout's ("theiaStickySidebar" around an article).
+        if (chromeDepth_ > 0) score *= 0.3;
         if (score > 0) {
             if (f.signal == NameSignal::kArticleBody)
                 score *= 1.5;
@@ -214,7 +227,9 @@ void BlockChoice::Closed(const BlockTree::Open& open) {
                 score *= 1.2;
             if (open.element == kArticle || open.element == kMain) score *= 1.1;
         }
-        if (score > best_.score) best_ = {open.number, tree_.Numbered(), score, f.goodBefore};
+        if (score > 0) Consider({open.number, tree_.Numbered(), score, f.goodBefore});
+        if (std::getenv("MAINDBG") && score > 100)
+            std::fprintf(stderr, "cand #%u el=%d score=%.0f chars=%u links=%u sig=%d [%.60s]\n", open.number, open.element, score, f.chars, f.linkChars, (int)f.signal, std::string(f.sample, f.sampleLength).c_str());
     }
     Propagate(f, parent, leftOut);
 }
@@ -227,6 +242,9 @@ bool BlockChoice::LeaveOut(const BlockTree::Open& open, const Figures& f,
     if (e == kNav || e == kAside || e == kButton || e == kSelect || e == kDialog || e == kMenu)
         return true;
     if (f.signal == NameSignal::kSiteChrome || f.signal == NameSignal::kGutter) return true;
+    if (f.signal == NameSignal::kMostlySiteChrome &&
+        (f.score < 1500 || f.linkChars - f.chapterChars > 0.3 * f.chars))
+        return true;
     if (!IsBlock(e) && e != kInline) return false;
     const double chars = f.chars;
     const double links = f.linkChars - f.chapterChars;
@@ -251,6 +269,30 @@ bool BlockChoice::LeaveOut(const BlockTree::Open& open, const Figures& f,
     return false;
 }
 
+void BlockChoice::Consider(const Best& candidate) {
+    if (best_.size() == kCandidates && best_.back().score >= candidate.score) return;
+    auto at = std::upper_bound(best_.begin(), best_.end(), candidate.score,
+                               [](double score, const Best& b) { return score > b.score; });
+    best_.insert(at, candidate);
+    if (best_.size() > kCandidates) best_.pop_back();
+}
+
+const BlockChoice::Heading* BlockChoice::TitleHeading() const {
+    const Heading* first = nullptr;
+    const Heading* named = nullptr;
+    double share = 0.5;
+    for (const Heading& h : headings_) {
+        if (h.element != kH1 || h.text.empty()) continue;
+        if (first == nullptr) first = &h;
+        const double s = ShareInTitle(h.text, pageTitle_);
+        if (s >= share && (named == nullptr || s > share)) {
+            named = &h;
+            share = s;
+        }
+    }
+    return named != nullptr ? named : first;
+}
+
 void BlockChoice::Propagate(const Figures& f, Figures& parent, bool leftOut) {
     if (leftOut) {
         // What is left out does not count for the block around it, but for
@@ -269,7 +311,25 @@ void BlockChoice::Propagate(const Figures& f, Figures& parent, bool leftOut) {
 MainChoice BlockChoice::Choose() {
     MainChoice choice;
     std::sort(leftOut_.begin(), leftOut_.end());
-    Best main = best_;
+    // The main block holds the title heading or starts right after it:
+    // of the high scorers, those so placed count more.
+    Best main;
+    double mainScore = 0;
+    const Heading* titled = TitleHeading();
+    for (const Best& b : best_) {
+        double score = b.score;
+        if (titled != nullptr) {
+            if (titled->number > b.number && titled->number <= b.end) {
+                score *= 1.5;
+            } else if (b.number > titled->end && b.goodBefore < titled->goodBefore + 100) {
+                score *= 1.3;
+            }
+        }
+        if (score > mainScore) {
+            main = b;
+            mainScore = score;
+        }
+    }
     if (main.score < 40) {
         choice.whole = true;
         main = {};
@@ -310,17 +370,9 @@ std::string BlockChoice::TitleFor(const Best& main, std::uint32_t* heading) cons
             return h.text;
         }
     }
-    const Heading* named = nullptr;
-    double share = 0.5;
-    for (const Heading& h : headings_) {
-        if (h.element != kH1 || h.text.empty()) continue;
-        const double s = pageTitle_.empty() ? 0.6 : ShareInTitle(h.text, pageTitle_);
-        if (s >= share && (named == nullptr || s > share)) {
-            named = &h;
-            share = s;
-        }
-    }
-    if (named != nullptr) return named->text;
+    const Heading* named = TitleHeading();
+    if (named != nullptr && (pageTitle_.empty() || ShareInTitle(named->text, pageTitle_) >= 0.5))
+        return named->text;
     return cut;
 }
 

@@ -104,7 +104,7 @@ NameSignal SignalOfNames(std::string_view classes, std::string_view id, std::str
                classes[end] != '\n')
             ++end;
         const Lowered word(classes.substr(i, end - i));
-        if (!StartsWithAny(word.View(), {"has-", "has_", "with-", "no-", "is-", "show-", "layout"}))
+        if (!StartsWithAny(word.View(), {"has-", "has_", "with-", "no-", "is-", "show-", "layout", "l-", "u-", "js-"}))
             joined.append(classes.substr(i, end - i)).append(" ");
         i = end;
     }
@@ -117,31 +117,39 @@ NameSignal SignalOfNames(std::string_view classes, std::string_view id, std::str
                         "copy-button", "copybutton", "copy-code", "btn-copy", "code-toolbar"}))
         return NameSignal::kGutter;
     const bool chrome =
-        ContainsAny(
-            n,
-            {"comment",      "disqus",     "sidebar",    "side-bar",   "footer",       "breadcrumb",
-             "related",      "recommend",  "newsletter", "subscri",    "advert",       "sponsor",
-             "outbrain",     "taboola",    "social",     "share",      "sharing",      "pagination",
-             "popup",        "modal",      "cookie",     "signup",     "sign-up",      "login",
-             "promo",        "author-bio", "authorbio",  "author-box", "about-author", "skyscraper",
-             "shoutbox",     "masthead",   "navbar",     "navigation", "menu",         "toolbar",
-             "gdpr",         "consent",    "trending",   "popular",    "more-stories", "read-more",
-             "readmore",     "also-read",  "recirc",     "taglist",    "tag-list",     "post-tags",
-             "article-tags", "copyright",  "bottom-bar", "topbar",     "top-bar",      "widget",
-             "carousel",     "slideshow",  "jump-link",  "skip-link",  "print-only"}) ||
-        HasWord(n,
-                {"nav",     "ad",        "ads",    "adv",      "advert",   "adsbygoogle", "banner",
-                 "tags",    "tag",       "pager",  "hidden",   "hide",     "print",       "skip",
-                 "foot",    "share",     "social", "tj",       "gg",       "bottem",      "bottom",
-                 "dise",    "footnav",   "aside",  "rss",      "follow",   "reply",       "replies",
-                 "respond", "signature", "sig",    "userinfo", "user-info"});
+        ContainsAny(n, {"comment", "disqus", "footer", "breadcrumb", "related", "recommend",
+                        "newsletter", "subscri", "advert", "sponsor", "outbrain", "taboola",
+                        "pagination", "popup", "modal", "cookie", "signup", "sign-up", "login",
+                        "author-bio", "authorbio", "author-box", "about-author", "skyscraper",
+                        "shoutbox", "gdpr", "consent", "more-stories", "read-more", "readmore",
+                        "also-read", "recirc", "taglist", "tag-list", "post-tags",
+                        "article-tags", "copyright", "jump-link", "skip-link", "print-only"}) ||
+        HasWord(n, {"nav", "ad", "ads", "adv", "advert", "adsbygoogle", "pager",
+                    "tj", "gg", "bottem", "footnav", "rss", "reply", "replies", "respond",
+                    "signature", "sig", "userinfo"});
+    // Names that are the site's parts on most pages but wrap the article on
+    // some ("theiaStickySidebar", "elementor-widget").
+    const bool mostlyChrome =
+        ContainsAny(n, {"sidebar", "side-bar", "social", "share", "sharing", "menu", "toolbar",
+                        "widget", "promo", "trending", "popular", "masthead", "navbar",
+                        "navigation", "carousel", "slideshow", "bottom-bar", "topbar",
+                        "top-bar"}) ||
+        HasWord(n, {"banner", "hidden", "hide", "print", "skip", "foot", "bottom", "aside",
+                    "follow", "dise"});
     const bool main =
         ContainsAny(n, {"article", "content", "entry", "post-body", "postbody", "post-content",
                         "story", "chapter", "main", "blog-post", "hentry", "prose", "rich-text",
                         "markdown", "booktext", "book-text", "text", "body", "readcontent"}) ||
         HasWord(n, {"post", "nr", "nr1", "txt", "txtnav"});
+    // Names that say "the article's body" outweigh any other.
+    if (ContainsAny(n, {"article-body", "articlebody", "article__body", "article_body",
+                        "post-body", "entry-content", "story-body", "article-content",
+                        "articlecontent", "post-content", "chapter-content", "chaptercontent",
+                        "article-text", "articletext", "story-content"}))
+        return NameSignal::kMain;
     if (chrome) return NameSignal::kSiteChrome;
     if (main) return NameSignal::kMain;
+    if (mostlyChrome) return NameSignal::kMostlySiteChrome;
     if (HasWord(n,
                 {"header",    "head",     "meta",    "byline",      "author",  "date",   "time",
                  "info",      "source",   "tools",   "tool",        "bar",     "top",    "extra",

@@ -15,6 +15,7 @@ enum class NameSignal : std::uint8_t {
     kMain,             // article, content, entry, chapter text ...
     kArticleBody,      // itemprop="articleBody" and the like: the body itself
     kMaybeSiteChrome,  // header, meta, byline, toolbar ...: the site's if short or link-heavy
+    kMostlySiteChrome,  // sidebar, share, menu, widget ...: the site's unless it holds much prose
     kSiteChrome,       // comments, sidebars, footers, share bars, ads ...: never the text
     kGutter,           // code line numbers and copy buttons
 };
