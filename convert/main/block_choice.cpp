@@ -214,7 +214,12 @@ void BlockChoice::Closed(const BlockTree::Open& open) {
     if (leftOut && leftOut_.size() < kMaxLeftOut) leftOut_.push_back(open.number);
     if (leftOut && std::getenv("MAINDBG") && f.chars > 200)
         std::fprintf(stderr, "drop hides=%d #%u el=%d score=%.0f chars=%u links=%u sig=%d [%.60s]\n", (int)f.hides, open.number, open.element, f.score, f.chars, f.linkChars, (int)f.signal, std::string(f.sample, f.sampleLength).c_str());
-    if (!leftOut && CanBeMain(open.element) && !open.foreign) {
+    // A name such as "sidebar" or "widget" may wrap the article itself: such
+    // an element is left out of a main block around it, but may be the
+    // main block.
+    const bool mayBeMain = !leftOut || (f.signal == NameSignal::kMostlySiteChrome && !f.hides &&
+                                        !latestHeading);
+    if (mayBeMain && CanBeMain(open.element) && !open.foreign) {
         double score = f.score;
         // Inside what the site names as its own (comments, a sidebar) a
         // block is the main one only when nothing else comes near it: the
@@ -242,15 +247,13 @@ bool BlockChoice::LeaveOut(const BlockTree::Open& open, const Figures& f,
     if (e == kNav || e == kAside || e == kButton || e == kSelect || e == kDialog || e == kMenu)
         return true;
     if (f.signal == NameSignal::kSiteChrome || f.signal == NameSignal::kGutter) return true;
-    if (f.signal == NameSignal::kMostlySiteChrome &&
-        (f.score < 1500 || f.linkChars - f.chapterChars > 0.3 * f.chars))
-        return true;
+    if (f.signal == NameSignal::kMostlySiteChrome) return true;
     if (!IsBlock(e) && e != kInline) return false;
     const double chars = f.chars;
     const double links = f.linkChars - f.chapterChars;
     const double text = chars - f.linkChars;
     if (f.signal == NameSignal::kArticleBody) return false;
-    const bool maybeChrome = f.signal == NameSignal::kMaybeSiteChrome || e == kHeader ||
+    const bool maybeChrome = (f.signal == NameSignal::kMaybeSiteChrome && e != kInline) || e == kHeader ||
                              e == kFooter || e == kForm || e == kFieldset;
     if (maybeChrome && (text < 150 || (links > 0.4 * chars && text < 400))) return true;
     if (e == kInline) {

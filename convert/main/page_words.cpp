@@ -134,7 +134,7 @@ NameSignal SignalOfNames(std::string_view classes, std::string_view id, std::str
                         "widget", "promo", "trending", "popular", "masthead", "navbar",
                         "navigation", "carousel", "slideshow", "bottom-bar", "topbar",
                         "top-bar"}) ||
-        HasWord(n, {"banner", "hidden", "hide", "print", "skip", "foot", "bottom", "aside",
+        HasWord(n, {"cta", "banner", "hidden", "hide", "print", "skip", "foot", "bottom", "aside",
                     "follow", "dise"});
     const bool main =
         ContainsAny(n, {"article", "content", "entry", "post-body", "postbody", "post-content",
@@ -148,8 +148,8 @@ NameSignal SignalOfNames(std::string_view classes, std::string_view id, std::str
                         "article-text", "articletext", "story-content"}))
         return NameSignal::kMain;
     if (chrome) return NameSignal::kSiteChrome;
-    if (main) return NameSignal::kMain;
     if (mostlyChrome) return NameSignal::kMostlySiteChrome;
+    if (main) return NameSignal::kMain;
     if (HasWord(n,
                 {"header",    "head",     "meta",    "byline",      "author",  "date",   "time",
                  "info",      "source",   "tools",   "tool",        "bar",     "top",    "extra",
