@@ -154,6 +154,7 @@ TokenizerState BlockChoice::StartTag(const Tag& tag) {
         if (f.hides) ++hiddenDepth_;
         if (f.chrome) ++chromeDepth_;
         if (element == kA) ++linkDepth_;
+        if (element == kFigcaption) ++figcaptionDepth_;
         if (element == kTitle) inTitle_ = true;
         if (IsHeading(element)) {
             if (headingDepth_++ == 0) headingText_.clear();
@@ -184,6 +185,7 @@ void BlockChoice::Closed(const BlockTree::Open& open) {
     if (f.hides) --hiddenDepth_;
     if (f.chrome) --chromeDepth_;
     if (open.element == kTitle) inTitle_ = false;
+    if (open.element == kFigcaption) --figcaptionDepth_;
     if (open.element == kA) {
         --linkDepth_;
         f.linkChars = f.chars;
@@ -248,6 +250,10 @@ bool BlockChoice::LeaveOut(const BlockTree::Open& open, const Figures& f,
         return true;
     if (f.signal == NameSignal::kSiteChrome || f.signal == NameSignal::kGutter) return true;
     if (f.signal == NameSignal::kMostlySiteChrome) return true;
+    // A figure's caption stays; captions and credits set apart from one
+    // are the picture's, which the main text leaves out.
+    if (f.signal == NameSignal::kCaption && figcaptionDepth_ == 0 && open.element != kFigcaption)
+        return true;
     if (!IsBlock(e) && e != kInline) return false;
     const double chars = f.chars;
     const double links = f.linkChars - f.chapterChars;

@@ -106,6 +106,7 @@ class BlockChoice final : public TokenHandler {
     std::size_t hiddenDepth_ = 0;
     std::size_t chromeDepth_ = 0;
     std::size_t linkDepth_ = 0;
+    std::size_t figcaptionDepth_ = 0;
     // The block being read.
     TextWeight block_;
     std::uint32_t blockLinkChars_ = 0;

@@ -132,7 +132,7 @@ NameSignal SignalOfNames(std::string_view classes, std::string_view id, std::str
     const bool mostlyChrome =
         ContainsAny(n, {"sidebar", "side-bar", "social", "share", "sharing", "menu", "toolbar",
                         "widget", "promo", "trending", "popular", "masthead", "navbar",
-                        "navigation", "carousel", "slideshow", "bottom-bar", "topbar",
+                        "navigation", "carousel", "slideshow", "gallery", "slider", "lightbox", "bottom-bar", "topbar",
                         "top-bar"}) ||
         HasWord(n, {"cta", "banner", "hidden", "hide", "print", "skip", "foot", "bottom", "aside",
                     "follow", "dise"});
@@ -149,6 +149,7 @@ NameSignal SignalOfNames(std::string_view classes, std::string_view id, std::str
         return NameSignal::kMain;
     if (chrome) return NameSignal::kSiteChrome;
     if (mostlyChrome) return NameSignal::kMostlySiteChrome;
+    if (ContainsAny(n, {"caption", "credit"})) return NameSignal::kCaption;
     if (main) return NameSignal::kMain;
     if (HasWord(n,
                 {"header",    "head",     "meta",    "byline",      "author",  "date",   "time",
