@@ -1,6 +1,7 @@
 #include "convert/main/block_choice.h"
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 
@@ -77,8 +78,28 @@ double ShareInTitle(std::string_view heading, std::string_view title) {
 
 }  // namespace
 
-BlockChoice::BlockChoice() {
+BlockChoice::BlockChoice() : signals_(4096) {
     figures_.reserve(kMaxDepth);
+}
+
+NameSignal BlockChoice::SignalOf(const Tag& tag) {
+    constexpr std::uint32_t kNames = (1u << static_cast<int>(Attribute::kClass)) |
+                                     (1u << static_cast<int>(Attribute::kId)) |
+                                     (1u << static_cast<int>(Attribute::kRole)) |
+                                     (1u << static_cast<int>(Attribute::kItemprop));
+    if ((tag.attributesPresent & kNames) == 0) return NameSignal::kNone;
+    std::uint64_t hash = 0x9E3779B97F4A7C15ull;
+    for (Attribute a : {Attribute::kClass, Attribute::kId, Attribute::kRole, Attribute::kItemprop})
+        hash = (hash ^ std::hash<std::string_view>{}(tag.Value(a))) * 0xFF51AFD7ED558CCDull +
+               static_cast<std::uint64_t>(a);
+    hash |= 1;  // never the empty slot's 0
+    CachedSignal& slot = signals_[(hash >> 40) % signals_.size()];
+    if (slot.hash != hash) {
+        slot.hash = hash;
+        slot.signal = SignalOfNames(tag.Value(Attribute::kClass), tag.Value(Attribute::kId),
+                                    tag.Value(Attribute::kRole), tag.Value(Attribute::kItemprop));
+    }
+    return slot.signal;
 }
 
 void BlockChoice::Text(std::string_view text) {
@@ -145,8 +166,7 @@ TokenizerState BlockChoice::StartTag(const Tag& tag) {
         Figures f;
         f.goodBefore = good_;
         if (!tree_.Top().foreign && element != kForeignHtml) {
-            f.signal = SignalOfNames(tag.Value(Attribute::kClass), tag.Value(Attribute::kId),
-                                     tag.Value(Attribute::kRole), tag.Value(Attribute::kItemprop));
+            f.signal = SignalOf(tag);
         }
         f.hides = element == kHidden || tag.Has(Attribute::kHidden) ||
                   (tag.Has(Attribute::kStyle) && HidesByStyle(tag.Value(Attribute::kStyle)));

@@ -99,6 +99,15 @@ class BlockChoice final : public TokenHandler {
     const Heading* TitleHeading() const;
     void Consider(const Best& candidate);
 
+    // What an element's names say, worked out once per set of names: pages
+    // give the same names to many elements. Direct-mapped by a 64-bit hash.
+    NameSignal SignalOf(const Tag& tag);
+    struct CachedSignal {
+        std::uint64_t hash = 0;
+        NameSignal signal = NameSignal::kNone;
+    };
+    std::vector<CachedSignal> signals_;
+
     BlockTree tree_;
     std::vector<Figures> figures_;  // one per open element of tree_
     Figures root_;
