@@ -1,9 +1,10 @@
 #include "convert/main/block_choice.h"
 
 #include <algorithm>
-#include <functional>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 #include "convert/main/main_text.h"
 
@@ -78,22 +79,28 @@ double ShareInTitle(std::string_view heading, std::string_view title) {
 
 }  // namespace
 
-BlockChoice::BlockChoice() : signals_(4096) {
+BlockChoice::BlockChoice(const HtmlTokenizer* tokenizer) : tokenizer_(tokenizer) {
     figures_.reserve(kMaxDepth);
 }
 
 NameSignal BlockChoice::SignalOf(const Tag& tag) {
-    constexpr std::uint32_t kNames = (1u << static_cast<int>(Attribute::kClass)) |
-                                     (1u << static_cast<int>(Attribute::kId)) |
-                                     (1u << static_cast<int>(Attribute::kRole)) |
-                                     (1u << static_cast<int>(Attribute::kItemprop));
+    constexpr std::uint32_t kNames =
+        (1u << static_cast<int>(Attribute::kClass)) | (1u << static_cast<int>(Attribute::kId)) |
+        (1u << static_cast<int>(Attribute::kRole)) | (1u << static_cast<int>(Attribute::kItemprop));
     if ((tag.attributesPresent & kNames) == 0) return NameSignal::kNone;
     std::uint64_t hash = 0x9E3779B97F4A7C15ull;
     for (Attribute a : {Attribute::kClass, Attribute::kId, Attribute::kRole, Attribute::kItemprop})
         hash = (hash ^ std::hash<std::string_view>{}(tag.Value(a))) * 0xFF51AFD7ED558CCDull +
                static_cast<std::uint64_t>(a);
     hash |= 1;  // never the empty slot's 0
-    CachedSignal& slot = signals_[(hash >> 40) % signals_.size()];
+    // Direct-mapped by a 64-bit hash, one table per thread for all the
+    // pages it converts.
+    struct CachedSignal {
+        std::uint64_t hash = 0;
+        NameSignal signal = NameSignal::kNone;
+    };
+    thread_local std::array<CachedSignal, 4096> signals;
+    CachedSignal& slot = signals[(hash >> 40) % signals.size()];
     if (slot.hash != hash) {
         slot.hash = hash;
         slot.signal = SignalOfNames(tag.Value(Attribute::kClass), tag.Value(Attribute::kId),
@@ -139,8 +146,10 @@ void BlockChoice::FlushBlock() {
         // items) weigh against; a table's cells hold short data and cost
         // less.
         const Element innermost = tree_.Depth() > 0 ? tree_.Top().element : kOther;
-        const double cost = innermost == kTd || innermost == kTh ? 2 : 10;
-        double weight = text - 2 * link - cost;
+        const bool chapters = blockChapterChars_ * 2 >= chars;
+        const double cost = innermost == kTd || innermost == kTh || chapters ? 2 : 10;
+        // A chapter's name in a link is what a table of contents is for.
+        double weight = text - 2 * link + blockChapterChars_ / 2.0 - cost;
         const double prose = static_cast<double>(chars) - blockLinkChars_;
         if (block_.stops > 0 && prose >= 50) {
             weight += prose / 2;
@@ -154,6 +163,7 @@ void BlockChoice::FlushBlock() {
 
 TokenizerState BlockChoice::StartTag(const Tag& tag) {
     const NameInfo name = ElementOf(tag);
+    if (tokenizer_ != nullptr) tokenStart_ = tokenizer_->TagStart();
     if (IsBlock(name.element) || name.element == kBr) {
         if (name.element != kBr) FlushBlock();
     }
@@ -165,6 +175,7 @@ TokenizerState BlockChoice::StartTag(const Tag& tag) {
         const Element element = tree_.Top().element;
         Figures f;
         f.goodBefore = good_;
+        f.from = tokenStart_;
         if (!tree_.Top().foreign && element != kForeignHtml) {
             f.signal = SignalOf(tag);
         }
@@ -186,11 +197,13 @@ TokenizerState BlockChoice::StartTag(const Tag& tag) {
 
 void BlockChoice::EndTag(const Tag& tag) {
     const NameInfo name = ElementOf(tag);
+    if (tokenizer_ != nullptr) tokenStart_ = tokenizer_->TagStart();
     if (IsBlock(name.element)) FlushBlock();
     tree_.End(tag, name.element, [this](const BlockTree::Open& open) { Closed(open); });
 }
 
 void BlockChoice::EndOfFile() {
+    tokenStart_ = UINT64_MAX;
     FlushBlock();
     tree_.EndOfFile([this](const BlockTree::Open& open) { Closed(open); });
     FlushBlock();
@@ -235,12 +248,15 @@ void BlockChoice::Closed(const BlockTree::Open& open) {
                          LeaveOut(open, f, parent);
     if (leftOut && leftOut_.size() < kMaxLeftOut) leftOut_.push_back(open.number);
     if (leftOut && std::getenv("MAINDBG") && f.chars > 200)
-        std::fprintf(stderr, "drop hides=%d #%u el=%d score=%.0f chars=%u links=%u sig=%d [%.60s]\n", (int)f.hides, open.number, open.element, f.score, f.chars, f.linkChars, (int)f.signal, std::string(f.sample, f.sampleLength).c_str());
+        std::fprintf(stderr,
+                     "drop hides=%d #%u el=%d score=%.0f chars=%u links=%u sig=%d [%.60s]\n",
+                     (int)f.hides, open.number, open.element, f.score, f.chars, f.linkChars,
+                     (int)f.signal, std::string(f.sample, f.sampleLength).c_str());
     // A name such as "sidebar" or "widget" may wrap the article itself: such
     // an element is left out of a main block around it, but may be the
     // main block.
-    const bool mayBeMain = !leftOut || (f.signal == NameSignal::kMostlySiteChrome && !f.hides &&
-                                        !latestHeading);
+    const bool mayBeMain =
+        !leftOut || (f.signal == NameSignal::kMostlySiteChrome && !f.hides && !latestHeading);
     if (mayBeMain && CanBeMain(open.element) && !open.foreign) {
         double score = f.score;
         // Inside what the site names as its own (comments, a sidebar) a
@@ -254,9 +270,13 @@ void BlockChoice::Closed(const BlockTree::Open& open) {
                 score *= 1.2;
             if (open.element == kArticle || open.element == kMain) score *= 1.1;
         }
-        if (score > 0) Consider({open.number, tree_.Numbered(), score, f.goodBefore});
+        if (score > 0)
+            Consider({open.number, tree_.Numbered(), score, f.goodBefore, f.from,
+                      tokenizer_ != nullptr ? tokenStart_ : UINT64_MAX});
         if (std::getenv("MAINDBG") && score > 100)
-            std::fprintf(stderr, "cand #%u el=%d score=%.0f chars=%u links=%u sig=%d [%.60s]\n", open.number, open.element, score, f.chars, f.linkChars, (int)f.signal, std::string(f.sample, f.sampleLength).c_str());
+            std::fprintf(stderr, "cand #%u el=%d score=%.0f chars=%u links=%u sig=%d [%.60s]\n",
+                         open.number, open.element, score, f.chars, f.linkChars, (int)f.signal,
+                         std::string(f.sample, f.sampleLength).c_str());
     }
     Propagate(f, parent, leftOut);
 }
@@ -279,8 +299,8 @@ bool BlockChoice::LeaveOut(const BlockTree::Open& open, const Figures& f,
     const double links = f.linkChars - f.chapterChars;
     const double text = chars - f.linkChars;
     if (f.signal == NameSignal::kArticleBody) return false;
-    const bool maybeChrome = (f.signal == NameSignal::kMaybeSiteChrome && e != kInline) || e == kHeader ||
-                             e == kFooter || e == kForm || e == kFieldset;
+    const bool maybeChrome = (f.signal == NameSignal::kMaybeSiteChrome && e != kInline) ||
+                             e == kHeader || e == kFooter || e == kForm || e == kFieldset;
     if (maybeChrome && (text < 150 || (links > 0.4 * chars && text < 400))) return true;
     if (e == kInline) {
         // Inline elements only for notices and meta lines set in a span.
@@ -298,12 +318,18 @@ bool BlockChoice::LeaveOut(const BlockTree::Open& open, const Figures& f,
     return false;
 }
 
+// The kept candidates form a heap with the lowest score on top, so that a
+// better one replaces it in a few steps.
 void BlockChoice::Consider(const Best& candidate) {
-    if (best_.size() == kCandidates && best_.back().score >= candidate.score) return;
-    auto at = std::upper_bound(best_.begin(), best_.end(), candidate.score,
-                               [](double score, const Best& b) { return score > b.score; });
-    best_.insert(at, candidate);
-    if (best_.size() > kCandidates) best_.pop_back();
+    const auto higher = [](const Best& a, const Best& b) { return a.score > b.score; };
+    if (best_.size() == kCandidates) {
+        if (best_.front().score >= candidate.score) return;
+        std::pop_heap(best_.begin(), best_.end(), higher);
+        best_.back() = candidate;
+    } else {
+        best_.push_back(candidate);
+    }
+    std::push_heap(best_.begin(), best_.end(), higher);
 }
 
 const BlockChoice::Heading* BlockChoice::TitleHeading() const {
@@ -345,6 +371,10 @@ MainChoice BlockChoice::Choose() {
     Best main;
     double mainScore = 0;
     const Heading* titled = TitleHeading();
+    // Best first; of equals, the innermost (opened last).
+    std::sort(best_.begin(), best_.end(), [](const Best& a, const Best& b) {
+        return a.score != b.score ? a.score > b.score : a.number > b.number;
+    });
     for (const Best& b : best_) {
         double score = b.score;
         if (titled != nullptr) {
@@ -367,6 +397,8 @@ MainChoice BlockChoice::Choose() {
     choice.title = TitleFor(main, &heading);
     if (!choice.whole) {
         choice.main = main.number;
+        choice.from = main.from;
+        choice.to = main.to;
         choice.leftOut = std::move(leftOut_);
     }
     // The title opens the text: its heading is not written again.

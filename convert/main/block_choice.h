@@ -34,6 +34,10 @@ struct MainChoice {
     std::uint32_t main = 0;
     // No block stands out: the page's whole readable text, nothing left out.
     bool whole = false;
+    // Where the main element lies in the page: from the "<" of its start
+    // tag to the "<" of the tag that closed it (or the page's end).
+    std::uint64_t from = 0;
+    std::uint64_t to = UINT64_MAX;
     // The numbers of the elements left out, ascending (the title's heading
     // among them when it lies inside the main element).
     std::vector<std::uint32_t> leftOut;
@@ -47,7 +51,9 @@ inline constexpr std::size_t kMaxLeftOut = std::size_t{4} << 20;
 
 class BlockChoice final : public TokenHandler {
   public:
-    BlockChoice();
+    // `tokenizer`: the one handing this its tokens, asked where tags start.
+    explicit BlockChoice(const HtmlTokenizer* tokenizer = nullptr);
+    void SetTokenizer(const HtmlTokenizer* tokenizer) { tokenizer_ = tokenizer; }
     void Text(std::string_view text) override;
     TokenizerState StartTag(const Tag& tag) override;
     void EndTag(const Tag& tag) override;
@@ -66,6 +72,7 @@ class BlockChoice final : public TokenHandler {
         std::uint32_t chapterChars = 0;  // in links that name chapters
         std::uint32_t stops = 0;
         std::uint64_t goodBefore = 0;  // prose of the page before it opened
+        std::uint64_t from = 0;        // where its start tag begins
         NameSignal signal = NameSignal::kNone;
         bool hides = false;
         bool chrome = false;     // inside an element the site names as its own
@@ -85,6 +92,8 @@ class BlockChoice final : public TokenHandler {
         std::uint32_t end = 0;
         double score = 0;
         std::uint64_t goodBefore = 0;
+        std::uint64_t from = 0;
+        std::uint64_t to = UINT64_MAX;
     };
     static constexpr std::size_t kCandidates = 64;
 
@@ -100,14 +109,12 @@ class BlockChoice final : public TokenHandler {
     void Consider(const Best& candidate);
 
     // What an element's names say, worked out once per set of names: pages
-    // give the same names to many elements. Direct-mapped by a 64-bit hash.
-    NameSignal SignalOf(const Tag& tag);
-    struct CachedSignal {
-        std::uint64_t hash = 0;
-        NameSignal signal = NameSignal::kNone;
-    };
-    std::vector<CachedSignal> signals_;
+    // of a site give the same names to many elements.
+    static NameSignal SignalOf(const Tag& tag);
 
+    const HtmlTokenizer* tokenizer_;
+    // Where the token being read starts: what it closes ends there.
+    std::uint64_t tokenStart_ = 0;
     BlockTree tree_;
     std::vector<Figures> figures_;  // one per open element of tree_
     Figures root_;

@@ -126,6 +126,8 @@ class BlockTree {
     const Open& At(std::size_t index) const { return stack_[index]; }
     // Start tags seen, opened or not.
     std::uint32_t Numbered() const { return numbered_; }
+    // Reading starts in the middle of a page, after `count` start tags.
+    void NumberFrom(std::uint32_t count) { numbered_ = count; }
 
   private:
     template <typename Closed>

@@ -6,7 +6,10 @@ namespace qoril::convert::main_text {
 
 MainFilter::MainFilter(const MainChoice& choice, VisibleTree& visible,
                        std::vector<std::string>* links)
-    : choice_(choice), visible_(visible), links_(links), inMain_(choice.main == 0) {}
+    : choice_(choice), visible_(visible), links_(links), inMain_(choice.main == 0) {
+    // The page is read from the main element's start tag on.
+    if (choice.main != 0) tree_.NumberFrom(choice.main - 1);
+}
 
 bool MainFilter::IsLeftOut(std::uint32_t number) {
     // Numbers come in ascending order, as the list is.

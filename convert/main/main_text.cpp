@@ -1,5 +1,6 @@
 #include "convert/main/main_text.h"
 
+#include <algorithm>
 #include <new>
 
 #include "convert/main/block_choice.h"
@@ -16,7 +17,9 @@ using main_text::MainChoice;
 
 struct MainTextConverter::Parts {
     Parts(text::TextSink s, MainTextOptions o)
-        : sink(std::move(s)), options(o), tokenizer(choice, true) {}
+        : sink(std::move(s)), options(o), tokenizer(choice, true) {
+        choice.SetTokenizer(&tokenizer);
+    }
 
     // The second pass: the spooled page through the filter into the
     // readable tree and layout. Returns whether any text came out.
@@ -35,8 +38,18 @@ struct MainTextConverter::Parts {
         VisibleTree visible(layout);
         links.clear();
         main_text::MainFilter filter(chosen, visible, options.collectLinks ? &links : nullptr);
-        HtmlTokenizer second(filter, true);
-        spool.Read([&second](std::string_view piece) { second.Feed(piece); });
+        HtmlTokenizer second(filter, true, options.collectLinks);
+        // Only the main element's bytes are read again.
+        std::uint64_t at = 0;
+        spool.Read([&](std::string_view piece) {
+            const std::uint64_t end = at + piece.size();
+            if (end > chosen.from && at < chosen.to) {
+                const std::uint64_t from = std::max(at, chosen.from);
+                const std::uint64_t to = std::min(end, chosen.to);
+                second.Feed(piece.substr(from - at, to - from));
+            }
+            at = end;
+        });
         second.Finish();
         return wrote;
     }

@@ -1,5 +1,7 @@
 #include "convert/main/page_spool.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace qoril::convert::main_text {
@@ -10,18 +12,33 @@ PageSpool::~PageSpool() {
 
 bool PageSpool::Append(std::string_view bytes) {
     if (failed_) return false;
-    if (file_ == nullptr && memory_.size() + bytes.size() <= kSpoolInMemory) {
-        memory_.append(bytes);
+    if (file_ == nullptr && size_ + bytes.size() <= kSpoolInMemory) {
+        while (!bytes.empty()) {
+            const std::size_t used = size_ % kBlock;
+            if (used == 0 && size_ / kBlock == blocks_.size())
+                blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlock));
+            const std::size_t take = std::min(kBlock - used, bytes.size());
+            std::memcpy(blocks_[size_ / kBlock].get() + used, bytes.data(), take);
+            size_ += take;
+            bytes.remove_prefix(take);
+        }
         return true;
     }
     if (file_ == nullptr) {
         file_ = std::tmpfile();
-        if (file_ == nullptr ||
-            std::fwrite(memory_.data(), 1, memory_.size(), file_) != memory_.size()) {
+        if (file_ == nullptr) {
             failed_ = true;
             return false;
         }
-        std::string().swap(memory_);
+        for (std::size_t i = 0; i < blocks_.size(); ++i) {
+            const std::size_t length = std::min(kBlock, size_ - i * kBlock);
+            if (std::fwrite(blocks_[i].get(), 1, length, file_) != length) {
+                failed_ = true;
+                return false;
+            }
+        }
+        blocks_.clear();
+        size_ = 0;
     }
     if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
         failed_ = true;
@@ -32,7 +49,8 @@ bool PageSpool::Append(std::string_view bytes) {
 
 void PageSpool::Read(const std::function<void(std::string_view)>& piece) {
     if (file_ == nullptr) {
-        if (!memory_.empty()) piece(memory_);
+        for (std::size_t i = 0; i < blocks_.size(); ++i)
+            piece({blocks_[i].get(), std::min(kBlock, size_ - i * kBlock)});
         return;
     }
     if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qoril::convert::main_text {
 
@@ -29,7 +30,11 @@ class PageSpool {
     bool Failed() const { return failed_; }
 
   private:
-    std::string memory_;
+    // Blocks of kBlock bytes: no copy as the page grows, and blocks small
+    // enough for the allocator to reuse from page to page.
+    static constexpr std::size_t kBlock = std::size_t{1} << 16;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::size_t size_ = 0;
     std::FILE* file_ = nullptr;
     bool failed_ = false;
 };

@@ -102,6 +102,14 @@ struct NamePattern {
     bool word;  // matches a whole word (between characters not letters or digits) only
 };
 
+// Whether `names` holds `pattern` at `at` (room checked): short patterns
+// compared byte by byte cost less than a call.
+inline bool SameBytes(std::string_view names, std::size_t at, std::string_view pattern) {
+    for (std::size_t k = 1; k < pattern.size(); ++k)
+        if (names[at + k] != pattern[k]) return false;
+    return true;
+}
+
 constexpr bool IsWordByte(char c) {
     return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
@@ -116,8 +124,7 @@ class NamePatterns {
         const std::size_t n = names.size();
         for (std::size_t i = 0; i < n; ++i) {
             for (const NamePattern& p : byFirst_[static_cast<unsigned char>(names[i])]) {
-                if ((found & p.group) || p.text.size() > n - i ||
-                    names.compare(i, p.text.size(), p.text) != 0)
+                if ((found & p.group) || p.text.size() > n - i || !SameBytes(names, i, p.text))
                     continue;
                 if (p.word && ((i > 0 && IsWordByte(names[i - 1])) ||
                                (i + p.text.size() < n && IsWordByte(names[i + p.text.size()]))))
@@ -135,7 +142,8 @@ class NamePatterns {
 const NamePatterns& Patterns() {
     static const NamePatterns patterns = [] {
         std::vector<NamePattern> list;
-        auto add = [&list](unsigned group, bool word, std::initializer_list<std::string_view> names) {
+        auto add = [&list](unsigned group, bool word,
+                           std::initializer_list<std::string_view> names) {
             for (std::string_view name : names)
                 list.push_back({name, group, word});
         };
@@ -143,21 +151,24 @@ const NamePatterns& Patterns() {
             {"gutter", "line-number", "linenumber", "lineno", "line-numbers", "copy-button",
              "copybutton", "copy-code", "btn-copy", "code-toolbar"});
         add(kChromeNames, false,
-            {"comment", "disqus", "footer", "breadcrumb", "related", "recommend", "newsletter",
-             "subscri", "advert", "sponsor", "outbrain", "taboola", "pagination", "popup", "modal",
-             "cookie", "signup", "sign-up", "login", "author-bio", "authorbio", "author-box",
-             "about-author", "skyscraper", "shoutbox", "gdpr", "consent", "more-stories",
-             "read-more", "readmore", "also-read", "recirc", "taglist", "tag-list", "post-tags",
-             "article-tags", "copyright", "jump-link", "skip-link", "print-only"});
+            {"comment",      "disqus",     "footer",       "breadcrumb", "related",
+             "recommend",    "newsletter", "subscri",      "advert",     "sponsor",
+             "outbrain",     "taboola",    "pagination",   "popup",      "modal",
+             "cookie",       "signup",     "sign-up",      "login",      "author-bio",
+             "authorbio",    "author-box", "about-author", "skyscraper", "shoutbox",
+             "gdpr",         "consent",    "more-stories", "read-more",  "readmore",
+             "also-read",    "recirc",     "taglist",      "tag-list",   "post-tags",
+             "article-tags", "copyright",  "jump-link",    "skip-link",  "print-only"});
         add(kChromeNames, true,
             {"nav", "ad", "ads", "adv", "advert", "adsbygoogle", "pager", "tj", "gg", "bottem",
              "footnav", "rss", "reply", "replies", "respond", "signature", "sig", "userinfo"});
         // Names that are the site's parts on most pages but wrap the
         // article on some ("theiaStickySidebar", "elementor-widget").
         add(kMostlyChromeNames, false,
-            {"sidebar", "side-bar", "social", "share", "sharing", "menu", "toolbar", "widget",
-             "promo", "trending", "popular", "masthead", "navbar", "navigation", "carousel",
-             "slideshow", "gallery", "slider", "lightbox", "bottom-bar", "topbar", "top-bar"});
+            {"sidebar",  "side-bar",   "social",   "share",     "sharing", "menu",
+             "toolbar",  "widget",     "promo",    "trending",  "popular", "masthead",
+             "navbar",   "navigation", "carousel", "slideshow", "gallery", "slider",
+             "lightbox", "bottom-bar", "topbar",   "top-bar"});
         add(kMostlyChromeNames, true,
             {"cta", "latest", "banner", "hidden", "hide", "print", "skip", "foot", "bottom",
              "aside", "follow", "dise"});
@@ -173,9 +184,9 @@ const NamePatterns& Patterns() {
              "chapter-content", "chaptercontent", "article-text", "articletext", "story-content"});
         add(kCaptionNames, false, {"caption", "credit"});
         add(kMaybeChromeNames, true,
-            {"header", "head", "meta", "byline", "author", "date", "time", "info", "source",
-             "tools", "tool", "bar", "top", "extra", "more", "links", "link", "title", "dateline",
-             "timestamp", "bookname"});
+            {"header", "head",   "meta",  "byline", "author",   "date",      "time",
+             "info",   "source", "tools", "tool",   "bar",      "top",       "extra",
+             "more",   "links",  "link",  "title",  "dateline", "timestamp", "bookname"});
         add(kMaybeChromeNames, false,
             {"header", "byline", "metadata", "post-meta", "entry-meta", "article-meta", "timestamp",
              "dateline", "con_top"});
@@ -218,7 +229,9 @@ NameSignal SignalOfNames(std::string_view classes, std::string_view id, std::str
         if (used < sizeof buffer) buffer[used++] = ' ';
     };
     for (std::size_t i = 0; i < classes.size();) {
-        auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
+        auto space = [](char c) {
+            return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+        };
         while (i < classes.size() && space(classes[i]))
             ++i;
         std::size_t end = i;

@@ -58,14 +58,18 @@ static_assert(std::size(kAttributeNames) == static_cast<std::size_t>(Attribute::
 
 }  // namespace
 
-HtmlTokenizer::HtmlTokenizer(TokenHandler& handler, bool namingAttributes)
+HtmlTokenizer::HtmlTokenizer(TokenHandler& handler, bool namingAttributes, bool href)
     : handler_(handler),
-      knownAttributes_(namingAttributes ? static_cast<std::uint8_t>(std::size(kAttributeNames))
-                                        : kReadableAttributes) {}
+      knownAttributes_(href ? static_cast<std::uint8_t>(std::size(kAttributeNames))
+                       : namingAttributes
+                           ? static_cast<std::uint8_t>(std::size(kAttributeNames) - 1)
+                           : kReadableAttributes) {}
 
 void HtmlTokenizer::Feed(std::string_view piece) {
     pos_ = piece.data();
     end_ = pos_ + piece.size();
+    pieceBase_ = fed_ - reinterpret_cast<std::uintptr_t>(pos_);
+    fed_ += piece.size();
     while (pos_ < end_)
         Step();
 }

@@ -159,8 +159,8 @@ enum class Attribute : std::uint8_t {
     kId,
     kRole,
     kStyle,
-    kHref,
     kItemprop,
+    kHref,
     kCount,
 };
 
@@ -202,9 +202,9 @@ class TokenHandler {
 
 class HtmlTokenizer {
   public:
-    // `namingAttributes`: also keep class, id, role, style, href and
-    // itemprop.
-    explicit HtmlTokenizer(TokenHandler& handler, bool namingAttributes = false);
+    // `namingAttributes`: also keep class, id, role, style and itemprop;
+    // `href`: and href.
+    explicit HtmlTokenizer(TokenHandler& handler, bool namingAttributes = false, bool href = false);
 
     void Feed(std::string_view piece);
     // Ends the file as the standard does in the state reached, then tells
@@ -213,6 +213,9 @@ class HtmlTokenizer {
     // The state reached: a reader that stops before the end tells from it
     // what the tokenizer holds back.
     TokenizerState State() const { return state_; }
+    // The place in the page (bytes fed before it) of the "<" of the last tag
+    // begun in the data state: during a tag's call, where that tag starts.
+    std::uint64_t TagStart() const { return tagStart_; }
 
   private:
     // Data and tags (tokenizer_data.cpp).
@@ -323,6 +326,11 @@ class HtmlTokenizer {
     TokenizerState returnState_ = TokenizerState::kData;
     const char* pos_ = nullptr;
     const char* end_ = nullptr;
+    // The page's bytes fed before the current piece, less the piece's
+    // address: pos_ plus this is a place in the page.
+    std::uint64_t pieceBase_ = 0;
+    std::uint64_t fed_ = 0;
+    std::uint64_t tagStart_ = 0;
 
     Tag tag_;
     // The name of the last start tag that switched to RCDATA, RAWTEXT or
