@@ -1,6 +1,9 @@
 #include "convert/main/block_choice.h"
 
 #include <algorithm>
+#include <functional>
+#include <cstdio>
+#include <cstdlib>
 
 #include "convert/main/main_text.h"
 
@@ -75,8 +78,28 @@ double ShareInTitle(std::string_view heading, std::string_view title) {
 
 }  // namespace
 
-BlockChoice::BlockChoice() {
+BlockChoice::BlockChoice() : signals_(4096) {
     figures_.reserve(kMaxDepth);
+}
+
+NameSignal BlockChoice::SignalOf(const Tag& tag) {
+    constexpr std::uint32_t kNames = (1u << static_cast<int>(Attribute::kClass)) |
+                                     (1u << static_cast<int>(Attribute::kId)) |
+                                     (1u << static_cast<int>(Attribute::kRole)) |
+                                     (1u << static_cast<int>(Attribute::kItemprop));
+    if ((tag.attributesPresent & kNames) == 0) return NameSignal::kNone;
+    std::uint64_t hash = 0x9E3779B97F4A7C15ull;
+    for (Attribute a : {Attribute::kClass, Attribute::kId, Attribute::kRole, Attribute::kItemprop})
+        hash = (hash ^ std::hash<std::string_view>{}(tag.Value(a))) * 0xFF51AFD7ED558CCDull +
+               static_cast<std::uint64_t>(a);
+    hash |= 1;  // never the empty slot's 0
+    CachedSignal& slot = signals_[(hash >> 40) % signals_.size()];
+    if (slot.hash != hash) {
+        slot.hash = hash;
+        slot.signal = SignalOfNames(tag.Value(Attribute::kClass), tag.Value(Attribute::kId),
+                                    tag.Value(Attribute::kRole), tag.Value(Attribute::kItemprop));
+    }
+    return slot.signal;
 }
 
 void BlockChoice::Text(std::string_view text) {
@@ -88,7 +111,12 @@ void BlockChoice::Text(std::string_view text) {
     const std::uint32_t before = block_.chars;
     Weigh(text, block_);
     const std::uint32_t added = block_.chars - before;
-    if (linkDepth_ > 0) blockLinkChars_ += added;
+    Figures& innermost = Innermost();
+    innermost.chars += added;
+    if (linkDepth_ > 0) {
+        blockLinkChars_ += added;
+        innermost.linkChars += added;
+    }
     if (headingDepth_ > 0) AppendCollapsed(headingText_, text, kMaxHeadingText);
     // The open elements whose samples are not full yet are the innermost
     // ones: an element holds at least the text of any element inside it.
@@ -107,16 +135,16 @@ void BlockChoice::FlushBlock() {
     if (chars > 0) {
         const double link = blockLinkChars_ - blockChapterChars_;
         const double text = chars - link;
-        double weight;
-        if (chromeDepth_ > 0) {
-            weight = -static_cast<double>(chars) - 10;
-        } else {
-            weight = text - 2 * link - 10;
-            const double prose = static_cast<double>(chars) - blockLinkChars_;
-            if (block_.stops > 0 && prose >= 50) {
-                weight += prose / 2;
-                good_ += static_cast<std::uint64_t>(prose);
-            }
+        // Every block costs a little, so that many short ones (a menu's
+        // items) weigh against; a table's cells hold short data and cost
+        // less.
+        const Element innermost = tree_.Depth() > 0 ? tree_.Top().element : kOther;
+        const double cost = innermost == kTd || innermost == kTh ? 2 : 10;
+        double weight = text - 2 * link - cost;
+        const double prose = static_cast<double>(chars) - blockLinkChars_;
+        if (block_.stops > 0 && prose >= 50) {
+            weight += prose / 2;
+            if (chromeDepth_ == 0) good_ += static_cast<std::uint64_t>(prose);
         }
         Innermost().score += weight;
     }
@@ -138,8 +166,7 @@ TokenizerState BlockChoice::StartTag(const Tag& tag) {
         Figures f;
         f.goodBefore = good_;
         if (!tree_.Top().foreign && element != kForeignHtml) {
-            f.signal = SignalOfNames(tag.Value(Attribute::kClass), tag.Value(Attribute::kId),
-                                     tag.Value(Attribute::kRole), tag.Value(Attribute::kItemprop));
+            f.signal = SignalOf(tag);
         }
         f.hides = element == kHidden || tag.Has(Attribute::kHidden) ||
                   (tag.Has(Attribute::kStyle) && HidesByStyle(tag.Value(Attribute::kStyle)));
@@ -147,6 +174,7 @@ TokenizerState BlockChoice::StartTag(const Tag& tag) {
         if (f.hides) ++hiddenDepth_;
         if (f.chrome) ++chromeDepth_;
         if (element == kA) ++linkDepth_;
+        if (element == kFigcaption) ++figcaptionDepth_;
         if (element == kTitle) inTitle_ = true;
         if (IsHeading(element)) {
             if (headingDepth_++ == 0) headingText_.clear();
@@ -177,6 +205,7 @@ void BlockChoice::Closed(const BlockTree::Open& open) {
     if (f.hides) --hiddenDepth_;
     if (f.chrome) --chromeDepth_;
     if (open.element == kTitle) inTitle_ = false;
+    if (open.element == kFigcaption) --figcaptionDepth_;
     if (open.element == kA) {
         --linkDepth_;
         f.linkChars = f.chars;
@@ -205,8 +234,19 @@ void BlockChoice::Closed(const BlockTree::Open& open) {
                           f.chapterChars > 0) ||
                          LeaveOut(open, f, parent);
     if (leftOut && leftOut_.size() < kMaxLeftOut) leftOut_.push_back(open.number);
-    if (!leftOut && CanBeMain(open.element) && !open.foreign) {
+    if (leftOut && std::getenv("MAINDBG") && f.chars > 200)
+        std::fprintf(stderr, "drop hides=%d #%u el=%d score=%.0f chars=%u links=%u sig=%d [%.60s]\n", (int)f.hides, open.number, open.element, f.score, f.chars, f.linkChars, (int)f.signal, std::string(f.sample, f.sampleLength).c_str());
+    // A name such as "sidebar" or "widget" may wrap the article itself: such
+    // an element is left out of a main block around it, but may be the
+    // main block.
+    const bool mayBeMain = !leftOut || (f.signal == NameSignal::kMostlySiteChrome && !f.hides &&
+                                        !latestHeading);
+    if (mayBeMain && CanBeMain(open.element) && !open.foreign) {
         double score = f.score;
+        // Inside what the site names as its own (comments, a sidebar) a
+        // block is the main one only when nothing else comes near it: the
+        // name may be a layout's ("theiaStickySidebar" around an article).
+        if (chromeDepth_ > 0) score *= 0.3;
         if (score > 0) {
             if (f.signal == NameSignal::kArticleBody)
                 score *= 1.5;
@@ -214,7 +254,9 @@ void BlockChoice::Closed(const BlockTree::Open& open) {
                 score *= 1.2;
             if (open.element == kArticle || open.element == kMain) score *= 1.1;
         }
-        if (score > best_.score) best_ = {open.number, tree_.Numbered(), score, f.goodBefore};
+        if (score > 0) Consider({open.number, tree_.Numbered(), score, f.goodBefore});
+        if (std::getenv("MAINDBG") && score > 100)
+            std::fprintf(stderr, "cand #%u el=%d score=%.0f chars=%u links=%u sig=%d [%.60s]\n", open.number, open.element, score, f.chars, f.linkChars, (int)f.signal, std::string(f.sample, f.sampleLength).c_str());
     }
     Propagate(f, parent, leftOut);
 }
@@ -227,12 +269,17 @@ bool BlockChoice::LeaveOut(const BlockTree::Open& open, const Figures& f,
     if (e == kNav || e == kAside || e == kButton || e == kSelect || e == kDialog || e == kMenu)
         return true;
     if (f.signal == NameSignal::kSiteChrome || f.signal == NameSignal::kGutter) return true;
+    if (f.signal == NameSignal::kMostlySiteChrome) return true;
+    // A figure's caption stays; captions and credits set apart from one
+    // are the picture's, which the main text leaves out.
+    if (f.signal == NameSignal::kCaption && figcaptionDepth_ == 0 && open.element != kFigcaption)
+        return true;
     if (!IsBlock(e) && e != kInline) return false;
     const double chars = f.chars;
     const double links = f.linkChars - f.chapterChars;
     const double text = chars - f.linkChars;
     if (f.signal == NameSignal::kArticleBody) return false;
-    const bool maybeChrome = f.signal == NameSignal::kMaybeSiteChrome || e == kHeader ||
+    const bool maybeChrome = (f.signal == NameSignal::kMaybeSiteChrome && e != kInline) || e == kHeader ||
                              e == kFooter || e == kForm || e == kFieldset;
     if (maybeChrome && (text < 150 || (links > 0.4 * chars && text < 400))) return true;
     if (e == kInline) {
@@ -249,6 +296,30 @@ bool BlockChoice::LeaveOut(const BlockTree::Open& open, const Figures& f,
         if (IsNotice(sample) || (IsMetaLine(sample) && f.chapterChars == 0)) return true;
     }
     return false;
+}
+
+void BlockChoice::Consider(const Best& candidate) {
+    if (best_.size() == kCandidates && best_.back().score >= candidate.score) return;
+    auto at = std::upper_bound(best_.begin(), best_.end(), candidate.score,
+                               [](double score, const Best& b) { return score > b.score; });
+    best_.insert(at, candidate);
+    if (best_.size() > kCandidates) best_.pop_back();
+}
+
+const BlockChoice::Heading* BlockChoice::TitleHeading() const {
+    const Heading* first = nullptr;
+    const Heading* named = nullptr;
+    double share = 0.5;
+    for (const Heading& h : headings_) {
+        if (h.element != kH1 || h.text.empty()) continue;
+        if (first == nullptr) first = &h;
+        const double s = ShareInTitle(h.text, pageTitle_);
+        if (s >= share && (named == nullptr || s > share)) {
+            named = &h;
+            share = s;
+        }
+    }
+    return named != nullptr ? named : first;
 }
 
 void BlockChoice::Propagate(const Figures& f, Figures& parent, bool leftOut) {
@@ -269,7 +340,25 @@ void BlockChoice::Propagate(const Figures& f, Figures& parent, bool leftOut) {
 MainChoice BlockChoice::Choose() {
     MainChoice choice;
     std::sort(leftOut_.begin(), leftOut_.end());
-    Best main = best_;
+    // The main block holds the title heading or starts right after it:
+    // of the high scorers, those so placed count more.
+    Best main;
+    double mainScore = 0;
+    const Heading* titled = TitleHeading();
+    for (const Best& b : best_) {
+        double score = b.score;
+        if (titled != nullptr) {
+            if (titled->number > b.number && titled->number <= b.end) {
+                score *= 1.5;
+            } else if (b.number > titled->end && b.goodBefore < titled->goodBefore + 100) {
+                score *= 1.3;
+            }
+        }
+        if (score > mainScore) {
+            main = b;
+            mainScore = score;
+        }
+    }
     if (main.score < 40) {
         choice.whole = true;
         main = {};
@@ -310,17 +399,9 @@ std::string BlockChoice::TitleFor(const Best& main, std::uint32_t* heading) cons
             return h.text;
         }
     }
-    const Heading* named = nullptr;
-    double share = 0.5;
-    for (const Heading& h : headings_) {
-        if (h.element != kH1 || h.text.empty()) continue;
-        const double s = pageTitle_.empty() ? 0.6 : ShareInTitle(h.text, pageTitle_);
-        if (s >= share && (named == nullptr || s > share)) {
-            named = &h;
-            share = s;
-        }
-    }
-    if (named != nullptr) return named->text;
+    const Heading* named = TitleHeading();
+    if (named != nullptr && (pageTitle_.empty() || ShareInTitle(named->text, pageTitle_) >= 0.5))
+        return named->text;
     return cut;
 }
 

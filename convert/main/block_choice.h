@@ -86,6 +86,7 @@ class BlockChoice final : public TokenHandler {
         double score = 0;
         std::uint64_t goodBefore = 0;
     };
+    static constexpr std::size_t kCandidates = 64;
 
     void Closed(const BlockTree::Open& open);
     void FlushBlock();
@@ -93,6 +94,19 @@ class BlockChoice final : public TokenHandler {
     bool LeaveOut(const BlockTree::Open& open, const Figures& f, const Figures& parent) const;
     void Propagate(const Figures& f, Figures& parent, bool leftOut);
     std::string TitleFor(const Best& main, std::uint32_t* heading) const;
+    // The h1 that names the page: the one its <title> holds most of, else
+    // the first.
+    const Heading* TitleHeading() const;
+    void Consider(const Best& candidate);
+
+    // What an element's names say, worked out once per set of names: pages
+    // give the same names to many elements. Direct-mapped by a 64-bit hash.
+    NameSignal SignalOf(const Tag& tag);
+    struct CachedSignal {
+        std::uint64_t hash = 0;
+        NameSignal signal = NameSignal::kNone;
+    };
+    std::vector<CachedSignal> signals_;
 
     BlockTree tree_;
     std::vector<Figures> figures_;  // one per open element of tree_
@@ -101,6 +115,7 @@ class BlockChoice final : public TokenHandler {
     std::size_t hiddenDepth_ = 0;
     std::size_t chromeDepth_ = 0;
     std::size_t linkDepth_ = 0;
+    std::size_t figcaptionDepth_ = 0;
     // The block being read.
     TextWeight block_;
     std::uint32_t blockLinkChars_ = 0;
@@ -112,7 +127,9 @@ class BlockChoice final : public TokenHandler {
     std::string headingText_;
     std::vector<Heading> headings_;
     std::vector<std::uint32_t> leftOut_;
-    Best best_;
+    // The highest-scoring elements, best first; the choice weighs them
+    // again by where the page's title heading stands.
+    std::vector<Best> best_;
     bool finished_ = false;
 };
 

@@ -48,6 +48,10 @@ TokenizerState MainFilter::StartTag(const Tag& tag) {
             leftOutIndex_ = tree_.Depth() - 1;
         }
     }
+    // Images are left out: the main text keeps what the author wrote, and
+    // an image's alt text is as often its file's name.
+    if (Writing() && name.element == kVoid && (tag.Name() == "img" || tag.Name() == "image"))
+        return state;
     if (Writing()) {
         visible_.StartTag(tag);
         if (links_ != nullptr && name.element == kA && tag.Has(Attribute::kHref) &&

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace qoril::convert::main_text {
 
@@ -82,74 +83,162 @@ bool StartsWithAny(std::string_view text, std::initializer_list<std::string_view
 
 }  // namespace
 
+namespace {
+
+// The groups of names an element's class and id words are looked up in.
+enum NameGroup : unsigned {
+    kGutterNames = 1u << 0,
+    kChromeNames = 1u << 1,
+    kMostlyChromeNames = 1u << 2,
+    kMainNames = 1u << 3,
+    kBodyNames = 1u << 4,
+    kCaptionNames = 1u << 5,
+    kMaybeChromeNames = 1u << 6,
+};
+
+struct NamePattern {
+    std::string_view text;
+    unsigned group;
+    bool word;  // matches a whole word (between characters not letters or digits) only
+};
+
+constexpr bool IsWordByte(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+// Every name pattern, found in one pass over the names: at each place only
+// the patterns that begin with its letter are compared.
+class NamePatterns {
+  public:
+    void Add(const NamePattern& p) { byFirst_[static_cast<unsigned char>(p.text[0])].push_back(p); }
+    unsigned Match(std::string_view names) const {
+        unsigned found = 0;
+        const std::size_t n = names.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            for (const NamePattern& p : byFirst_[static_cast<unsigned char>(names[i])]) {
+                if ((found & p.group) || p.text.size() > n - i ||
+                    names.compare(i, p.text.size(), p.text) != 0)
+                    continue;
+                if (p.word && ((i > 0 && IsWordByte(names[i - 1])) ||
+                               (i + p.text.size() < n && IsWordByte(names[i + p.text.size()]))))
+                    continue;
+                found |= p.group;
+            }
+        }
+        return found;
+    }
+
+  private:
+    std::vector<NamePattern> byFirst_[256];
+};
+
+const NamePatterns& Patterns() {
+    static const NamePatterns patterns = [] {
+        std::vector<NamePattern> list;
+        auto add = [&list](unsigned group, bool word, std::initializer_list<std::string_view> names) {
+            for (std::string_view name : names)
+                list.push_back({name, group, word});
+        };
+        add(kGutterNames, false,
+            {"gutter", "line-number", "linenumber", "lineno", "line-numbers", "copy-button",
+             "copybutton", "copy-code", "btn-copy", "code-toolbar"});
+        add(kChromeNames, false,
+            {"comment", "disqus", "footer", "breadcrumb", "related", "recommend", "newsletter",
+             "subscri", "advert", "sponsor", "outbrain", "taboola", "pagination", "popup", "modal",
+             "cookie", "signup", "sign-up", "login", "author-bio", "authorbio", "author-box",
+             "about-author", "skyscraper", "shoutbox", "gdpr", "consent", "more-stories",
+             "read-more", "readmore", "also-read", "recirc", "taglist", "tag-list", "post-tags",
+             "article-tags", "copyright", "jump-link", "skip-link", "print-only"});
+        add(kChromeNames, true,
+            {"nav", "ad", "ads", "adv", "advert", "adsbygoogle", "pager", "tj", "gg", "bottem",
+             "footnav", "rss", "reply", "replies", "respond", "signature", "sig", "userinfo"});
+        // Names that are the site's parts on most pages but wrap the
+        // article on some ("theiaStickySidebar", "elementor-widget").
+        add(kMostlyChromeNames, false,
+            {"sidebar", "side-bar", "social", "share", "sharing", "menu", "toolbar", "widget",
+             "promo", "trending", "popular", "masthead", "navbar", "navigation", "carousel",
+             "slideshow", "gallery", "slider", "lightbox", "bottom-bar", "topbar", "top-bar"});
+        add(kMostlyChromeNames, true,
+            {"cta", "latest", "banner", "hidden", "hide", "print", "skip", "foot", "bottom",
+             "aside", "follow", "dise"});
+        add(kMainNames, false,
+            {"article", "content", "entry", "post-body", "postbody", "post-content", "story",
+             "chapter", "main", "blog-post", "hentry", "prose", "rich-text", "markdown", "booktext",
+             "book-text", "text", "body", "readcontent"});
+        add(kMainNames, true, {"post", "nr", "nr1", "txt", "txtnav"});
+        // Names that say "the article's body" outweigh any other.
+        add(kBodyNames, false,
+            {"article-body", "articlebody", "article__body", "article_body", "post-body",
+             "entry-content", "story-body", "article-content", "articlecontent", "post-content",
+             "chapter-content", "chaptercontent", "article-text", "articletext", "story-content"});
+        add(kCaptionNames, false, {"caption", "credit"});
+        add(kMaybeChromeNames, true,
+            {"header", "head", "meta", "byline", "author", "date", "time", "info", "source",
+             "tools", "tool", "bar", "top", "extra", "more", "links", "link", "title", "dateline",
+             "timestamp", "bookname"});
+        add(kMaybeChromeNames, false,
+            {"header", "byline", "metadata", "post-meta", "entry-meta", "article-meta", "timestamp",
+             "dateline", "con_top"});
+        NamePatterns built;
+        for (const NamePattern& p : list)
+            built.Add(p);
+        return built;
+    }();
+    return patterns;
+}
+
+}  // namespace
+
 NameSignal SignalOfNames(std::string_view classes, std::string_view id, std::string_view role,
                          std::string_view itemprop) {
-    const Lowered prop(itemprop);
-    if (ContainsAny(prop.View(), {"articlebody", "articletext", "reviewbody"}))
-        return NameSignal::kArticleBody;
-    const Lowered r(role);
-    if (HasWord(r.View(), {"navigation", "banner", "contentinfo", "complementary", "search", "menu",
-                           "menubar", "dialog", "alert"}))
-        return NameSignal::kSiteChrome;
-    // Classes that say how a page is laid out ("has-sidebar", "no-comments")
-    // say nothing of the element that carries them.
-    std::string joined;
-    joined.reserve(classes.size() + id.size() + 1);
+    if (!itemprop.empty()) {
+        const Lowered prop(itemprop);
+        if (ContainsAny(prop.View(), {"articlebody", "articletext", "reviewbody"}))
+            return NameSignal::kArticleBody;
+    }
+    if (!role.empty()) {
+        const Lowered r(role);
+        if (HasWord(r.View(), {"navigation", "banner", "contentinfo", "complementary", "search",
+                               "menu", "menubar", "dialog", "alert"}))
+            return NameSignal::kSiteChrome;
+        if (classes.empty() && id.empty())
+            return r.View() == "main" || r.View() == "article" ? NameSignal::kMain
+                                                               : NameSignal::kNone;
+    }
+    // The class words, lower case, but for those that say how a page is
+    // laid out ("has-sidebar", "no-comments", "l-col"): they say nothing of
+    // the element that carries them. Then the id.
+    char buffer[512];
+    std::size_t used = 0;
+    auto put = [&](std::string_view word) {
+        for (char c : word) {
+            if (used == sizeof buffer) return;
+            buffer[used++] = Lower(c);
+        }
+        if (used < sizeof buffer) buffer[used++] = ' ';
+    };
     for (std::size_t i = 0; i < classes.size();) {
-        while (i < classes.size() &&
-               (classes[i] == ' ' || classes[i] == '\t' || classes[i] == '\n'))
+        auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
+        while (i < classes.size() && space(classes[i]))
             ++i;
         std::size_t end = i;
-        while (end < classes.size() && classes[end] != ' ' && classes[end] != '\t' &&
-               classes[end] != '\n')
+        while (end < classes.size() && !space(classes[end]))
             ++end;
         const Lowered word(classes.substr(i, end - i));
-        if (!StartsWithAny(word.View(), {"has-", "has_", "with-", "no-", "is-", "show-", "layout"}))
-            joined.append(classes.substr(i, end - i)).append(" ");
+        if (!StartsWithAny(word.View(), {"has-", "has_", "with-", "no-", "is-", "show-", "layout",
+                                         "l-", "u-", "js-"}))
+            put(word.View());
         i = end;
     }
-    joined.append(id);
-    const Lowered names(joined);
-    const std::string_view n = names.View();
-    if (n.size() <= 1)
-        return r.View() == "main" || r.View() == "article" ? NameSignal::kMain : NameSignal::kNone;
-    if (ContainsAny(n, {"gutter", "line-number", "linenumber", "lineno", "line-numbers",
-                        "copy-button", "copybutton", "copy-code", "btn-copy", "code-toolbar"}))
-        return NameSignal::kGutter;
-    const bool chrome =
-        ContainsAny(
-            n,
-            {"comment",      "disqus",     "sidebar",    "side-bar",   "footer",       "breadcrumb",
-             "related",      "recommend",  "newsletter", "subscri",    "advert",       "sponsor",
-             "outbrain",     "taboola",    "social",     "share",      "sharing",      "pagination",
-             "popup",        "modal",      "cookie",     "signup",     "sign-up",      "login",
-             "promo",        "author-bio", "authorbio",  "author-box", "about-author", "skyscraper",
-             "shoutbox",     "masthead",   "navbar",     "navigation", "menu",         "toolbar",
-             "gdpr",         "consent",    "trending",   "popular",    "more-stories", "read-more",
-             "readmore",     "also-read",  "recirc",     "taglist",    "tag-list",     "post-tags",
-             "article-tags", "copyright",  "bottom-bar", "topbar",     "top-bar",      "widget",
-             "carousel",     "slideshow",  "jump-link",  "skip-link",  "print-only"}) ||
-        HasWord(n,
-                {"nav",     "ad",        "ads",    "adv",      "advert",   "adsbygoogle", "banner",
-                 "tags",    "tag",       "pager",  "hidden",   "hide",     "print",       "skip",
-                 "foot",    "share",     "social", "tj",       "gg",       "bottem",      "bottom",
-                 "dise",    "footnav",   "aside",  "rss",      "follow",   "reply",       "replies",
-                 "respond", "signature", "sig",    "userinfo", "user-info"});
-    const bool main =
-        ContainsAny(n, {"article", "content", "entry", "post-body", "postbody", "post-content",
-                        "story", "chapter", "main", "blog-post", "hentry", "prose", "rich-text",
-                        "markdown", "booktext", "book-text", "text", "body", "readcontent"}) ||
-        HasWord(n, {"post", "nr", "nr1", "txt", "txtnav"});
-    if (chrome) return NameSignal::kSiteChrome;
-    if (main) return NameSignal::kMain;
-    if (HasWord(n,
-                {"header",    "head",     "meta",    "byline",      "author",  "date",   "time",
-                 "info",      "source",   "tools",   "tool",        "bar",     "top",    "extra",
-                 "more",      "links",    "link",    "title",       "caption", "credit", "dateline",
-                 "timestamp", "bookname", "con_top", "chapter-nav", "page-nav"}) ||
-        ContainsAny(n, {"header", "byline", "metadata", "post-meta", "entry-meta", "article-meta",
-                        "timestamp", "dateline"}))
-        return NameSignal::kMaybeSiteChrome;
+    put(id);
+    const unsigned found = Patterns().Match({buffer, used});
+    if (found & kGutterNames) return NameSignal::kGutter;
+    if (found & kBodyNames) return NameSignal::kMain;
+    if (found & kChromeNames) return NameSignal::kSiteChrome;
+    if (found & kMostlyChromeNames) return NameSignal::kMostlySiteChrome;
+    if (found & kCaptionNames) return NameSignal::kCaption;
+    if (found & kMainNames) return NameSignal::kMain;
+    if (found & kMaybeChromeNames) return NameSignal::kMaybeSiteChrome;
     return NameSignal::kNone;
 }
 

@@ -15,8 +15,10 @@ enum class NameSignal : std::uint8_t {
     kMain,             // article, content, entry, chapter text ...
     kArticleBody,      // itemprop="articleBody" and the like: the body itself
     kMaybeSiteChrome,  // header, meta, byline, toolbar ...: the site's if short or link-heavy
+    kMostlySiteChrome,  // sidebar, share, menu, widget ...: the site's unless it holds much prose
     kSiteChrome,       // comments, sidebars, footers, share bars, ads ...: never the text
-    kGutter,           // code line numbers and copy buttons
+    kGutter,
+    kCaption,  // an image's caption or credit set outside a figure's caption           // code line numbers and copy buttons
 };
 
 // What an element's class, id, role and itemprop values say of it.
