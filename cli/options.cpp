@@ -418,6 +418,22 @@ std::string UsageText() {
         mergedShown.c_str());
     usage += "\n";
     usage +=
+        Tr("Following a table of contents:\n"
+           "      --follow          convert, instead of each SOURCE (a web address or an\n"
+           "                        HTML file), the links inside its main block, in page\n"
+           "                        order, each once: the chapters of a table of\n"
+           "                        contents. Every other option works as for the\n"
+           "                        sources themselves. A file's links are resolved\n"
+           "                        against the file. A page whose main block holds no\n"
+           "                        link is named on standard error and fails the call\n"
+           "      --links=main      as --links, with only the links inside each page's\n"
+           "                        main block: what --follow would convert\n"
+           "      --per-host=N      at most N requests to one host at once, 1 to 16\n"
+           "                        (default 2), however large -j is\n"
+           "      --delay=SECS      wait at least SECS seconds (0 to 3600, such as 1.5)\n"
+           "                        between the starts of two requests to one host\n");
+    usage += "\n";
+    usage +=
         Tr("While it works, a progress line (count, total, current name) is shown on\n"
            "standard error when that is a terminal.\n");
     usage += "\n";
