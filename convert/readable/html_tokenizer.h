@@ -141,8 +141,9 @@ constexpr bool IsAsciiAlphanumeric(char c) {
 }
 inline constexpr std::size_t kMaxAttributeValue = 4096;
 
-// The attributes the readable text looks at; the others are read and
-// dropped.
+// The attributes the readable text looks at, then those that name an
+// element's part in its page (kept only when the tokenizer is asked for
+// them: the main-text style reads them); the others are read and dropped.
 enum class Attribute : std::uint8_t {
     kAlt,
     kHidden,
@@ -154,6 +155,12 @@ enum class Attribute : std::uint8_t {
     kColor,
     kFace,
     kSize,
+    kClass,
+    kId,
+    kRole,
+    kStyle,
+    kHref,
+    kItemprop,
     kCount,
 };
 
@@ -195,7 +202,9 @@ class TokenHandler {
 
 class HtmlTokenizer {
   public:
-    explicit HtmlTokenizer(TokenHandler& handler);
+    // `namingAttributes`: also keep class, id, role, style, href and
+    // itemprop.
+    explicit HtmlTokenizer(TokenHandler& handler, bool namingAttributes = false);
 
     void Feed(std::string_view piece);
     // Ends the file as the standard does in the state reached, then tells
@@ -331,6 +340,7 @@ class HtmlTokenizer {
     // known, where its value goes.
     std::uint64_t attributeName_ = 0;
     std::uint8_t attributeNameLength_ = 0;
+    std::uint8_t knownAttributes_;  // how many of the known names are looked for
     bool attributeNameTooLong_ = false;
     std::string* attributeValue_ = nullptr;  // null: value is dropped
 
