@@ -20,8 +20,10 @@ namespace qoril::testing {
 
 // The chapters' titles, in the contents' order; their pages are 1.html,
 // 2.html ... beside the contents.
-inline const std::vector<std::string> kBookChapters = {"第1章 初入江湖", "第2章 拜师学艺",
-                                                       "第3章 夜闯山门", "第4章 下山"};
+inline const std::vector<std::string> kBookChapters = {
+    "第1章 初入江湖",     "第2章 拜师学艺",  "第3章 夜闯山门",  "第4章 下山",
+    "第5章 客栈风波",     "第6章 故人重逢",  "第7章 雨夜追踪",  "第8章 古道西风",
+    "第9章 剑试天下英雄", "第10章 塞外孤城", "第11章 长河落日", "第12章 归去来兮"};
 
 // What the site's menu, sidebar and footer say, on every page: none of it
 // belongs to a chapter's text.
