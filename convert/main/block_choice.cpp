@@ -83,10 +83,11 @@ BlockChoice::BlockChoice(const HtmlTokenizer* tokenizer) : tokenizer_(tokenizer)
     figures_.reserve(kMaxDepth);
 }
 
-NameSignal BlockChoice::SignalOf(const Tag& tag) {
+NameSignal BlockChoice::SignalOf(const Tag& tag, unsigned* marks) {
     constexpr std::uint32_t kNames =
         (1u << static_cast<int>(Attribute::kClass)) | (1u << static_cast<int>(Attribute::kId)) |
         (1u << static_cast<int>(Attribute::kRole)) | (1u << static_cast<int>(Attribute::kItemprop));
+    *marks = 0;
     if ((tag.attributesPresent & kNames) == 0) return NameSignal::kNone;
     std::uint64_t hash = 0x9E3779B97F4A7C15ull;
     for (Attribute a : {Attribute::kClass, Attribute::kId, Attribute::kRole, Attribute::kItemprop})
@@ -98,14 +99,17 @@ NameSignal BlockChoice::SignalOf(const Tag& tag) {
     struct CachedSignal {
         std::uint64_t hash = 0;
         NameSignal signal = NameSignal::kNone;
+        unsigned marks = 0;
     };
     thread_local std::array<CachedSignal, 4096> signals;
     CachedSignal& slot = signals[(hash >> 40) % signals.size()];
     if (slot.hash != hash) {
         slot.hash = hash;
         slot.signal = SignalOfNames(tag.Value(Attribute::kClass), tag.Value(Attribute::kId),
-                                    tag.Value(Attribute::kRole), tag.Value(Attribute::kItemprop));
+                                    tag.Value(Attribute::kRole), tag.Value(Attribute::kItemprop),
+                                    &slot.marks);
     }
+    *marks = slot.marks;
     return slot.signal;
 }
 
@@ -177,7 +181,10 @@ TokenizerState BlockChoice::StartTag(const Tag& tag) {
         f.goodBefore = good_;
         f.from = tokenStart_;
         if (!tree_.Top().foreign && element != kForeignHtml) {
-            f.signal = SignalOf(tag);
+            unsigned marks = 0;
+            f.signal = SignalOf(tag, &marks);
+            f.post = marks & kPostMark;
+            f.poster = marks & kPosterMark;
         }
         f.hides = element == kHidden || tag.Has(Attribute::kHidden) ||
                   (tag.Has(Attribute::kStyle) && HidesByStyle(tag.Value(Attribute::kStyle)));
@@ -247,8 +254,13 @@ void BlockChoice::Closed(const BlockTree::Open& open) {
         latestHeading = IsLatestChaptersHeading({f.sample, f.sampleLength});
         parent.latestBox = latestHeading;
     }
+    // A forum thread's main text is its first post: the posts after it are
+    // replies. A post is named as one and holds a poster's box.
+    const bool post = f.post && f.poster && IsBlock(open.element);
+    const bool reply = post && parent.posts > 0;
+    if (post && parent.posts < UINT16_MAX) ++parent.posts;
     metaLine_ = false;
-    const bool leftOut = latestHeading ||
+    const bool leftOut = reply || latestHeading ||
                          (parent.latestBox && !IsHeading(open.element) && open.element != kDt &&
                           f.chapterChars > 0) ||
                          LeaveOut(open, f, parent);
@@ -372,6 +384,7 @@ void BlockChoice::Propagate(const Figures& f, Figures& parent, bool leftOut) {
     } else {
         parent.score += f.score;
     }
+    parent.poster = parent.poster || f.poster;
     parent.chars += f.chars;
     parent.linkChars += f.linkChars;
     parent.chapterChars += f.chapterChars;

@@ -75,8 +75,11 @@ class BlockChoice final : public TokenHandler {
         std::uint64_t from = 0;        // where its start tag begins
         NameSignal signal = NameSignal::kNone;
         bool hides = false;
-        bool chrome = false;     // inside an element the site names as its own
-        bool latestBox = false;  // a "latest chapters" heading was its last heading child
+        bool chrome = false;      // inside an element the site names as its own
+        bool latestBox = false;   // a "latest chapters" heading was its last heading child
+        bool post = false;        // named as a forum's post
+        bool poster = false;      // named as a poster's box, or holds one
+        std::uint16_t posts = 0;  // forum posts closed inside it
         std::uint16_t sampleLength = 0;
         char sample[kSample];
     };
@@ -112,7 +115,7 @@ class BlockChoice final : public TokenHandler {
 
     // What an element's names say, worked out once per set of names: pages
     // of a site give the same names to many elements.
-    static NameSignal SignalOf(const Tag& tag);
+    static NameSignal SignalOf(const Tag& tag, unsigned* marks);
 
     const HtmlTokenizer* tokenizer_;
     // Where the token being read starts: what it closes ends there.

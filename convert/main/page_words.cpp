@@ -94,6 +94,8 @@ enum NameGroup : unsigned {
     kBodyNames = 1u << 4,
     kCaptionNames = 1u << 5,
     kMaybeChromeNames = 1u << 6,
+    kPostNames = 1u << 7,
+    kPosterNames = 1u << 8,
 };
 
 struct NamePattern {
@@ -151,14 +153,13 @@ const NamePatterns& Patterns() {
             {"gutter", "line-number", "linenumber", "lineno", "line-numbers", "copy-button",
              "copybutton", "copy-code", "btn-copy", "code-toolbar"});
         add(kChromeNames, false,
-            {"comment",      "disqus",     "footer",       "breadcrumb", "related",
-             "recommend",    "newsletter", "subscri",      "advert",     "sponsor",
-             "outbrain",     "taboola",    "pagination",   "popup",      "modal",
-             "cookie",       "signup",     "sign-up",      "login",      "author-bio",
-             "authorbio",    "author-box", "about-author", "skyscraper", "shoutbox",
-             "gdpr",         "consent",    "more-stories", "read-more",  "readmore",
-             "also-read",    "recirc",     "taglist",      "tag-list",   "post-tags",
-             "article-tags", "copyright",  "jump-link",    "skip-link",  "print-only"});
+            {"comment",      "disqus",     "footer",    "breadcrumb", "related",      "recommend",
+             "newsletter",   "subscri",    "advert",    "sponsor",    "outbrain",     "taboola",
+             "pagination",   "popup",      "modal",     "cookie",     "signup",       "sign-up",
+             "login",        "author-bio", "authorbio", "author-box", "about-author", "avatar",
+             "skyscraper",   "shoutbox",   "gdpr",      "consent",    "more-stories", "read-more",
+             "readmore",     "also-read",  "recirc",    "taglist",    "tag-list",     "post-tags",
+             "article-tags", "copyright",  "jump-link", "skip-link",  "print-only"});
         add(kChromeNames, true,
             {"nav", "ad", "ads", "adv", "advert", "adsbygoogle", "pager", "tj", "gg", "bottem",
              "footnav", "rss", "reply", "replies", "respond", "signature", "sig", "userinfo"});
@@ -183,10 +184,17 @@ const NamePatterns& Patterns() {
              "entry-content", "story-body", "article-content", "articlecontent", "post-content",
              "chapter-content", "chaptercontent", "article-text", "articletext", "story-content"});
         add(kCaptionNames, false, {"caption", "credit"});
+        add(kPostNames, true,
+            {"post", "message", "floor", "postbit", "postcontainer", "reply", "topic-post"});
+        add(kPostNames, false, {"post_", "post-", "postbit", "pid"});
+        add(kPosterNames, false,
+            {"profile", "avatar", "poster", "userinfo", "user-info", "username", "user-name",
+             "postauthor", "post-author", "user-details", "userdetails", "authorinfo"});
+        add(kPosterNames, true, {"pls", "author", "user"});
         add(kMaybeChromeNames, true,
-            {"header", "head",  "meta",  "byline",   "author",    "date",    "time",
-             "source", "tools", "tool",  "bar",      "top",       "extra",   "more",
-             "links",  "link",  "title", "dateline", "timestamp", "bookname"});
+            {"header", "head",  "meta",  "byline",   "author",    "date",     "time",
+             "source", "tools", "tool",  "bar",      "top",       "extra",    "more",
+             "links",  "link",  "title", "dateline", "timestamp", "bookname", "profile"});
         add(kMaybeChromeNames, false,
             {"header", "byline", "metadata", "post-meta", "entry-meta", "article-meta", "timestamp",
              "dateline", "con_top"});
@@ -201,7 +209,8 @@ const NamePatterns& Patterns() {
 }  // namespace
 
 NameSignal SignalOfNames(std::string_view classes, std::string_view id, std::string_view role,
-                         std::string_view itemprop) {
+                         std::string_view itemprop, unsigned* marks) {
+    if (marks != nullptr) *marks = 0;
     if (!itemprop.empty()) {
         const Lowered prop(itemprop);
         if (ContainsAny(prop.View(), {"articlebody", "articletext", "reviewbody"}))
@@ -245,6 +254,9 @@ NameSignal SignalOfNames(std::string_view classes, std::string_view id, std::str
     }
     put(id);
     const unsigned found = Patterns().Match({buffer, used});
+    if (marks != nullptr)
+        *marks =
+            ((found & kPostNames) ? kPostMark : 0u) | ((found & kPosterNames) ? kPosterMark : 0u);
     if (found & kGutterNames) return NameSignal::kGutter;
     if (found & kBodyNames) return NameSignal::kMain;
     if (found & kChromeNames) return NameSignal::kSiteChrome;

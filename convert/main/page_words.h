@@ -22,9 +22,17 @@ enum class NameSignal : std::uint8_t {
                // numbers and copy buttons
 };
 
-// What an element's class, id, role and itemprop values say of it.
+// Marks of a forum's posts, beside the signal: a post ("post", "message",
+// "floor" ...) and a poster's box inside one ("profile", "avatar" ...).
+enum PostMark : unsigned {
+    kPostMark = 1u << 0,
+    kPosterMark = 1u << 1,
+};
+
+// What an element's class, id, role and itemprop values say of it; `marks`,
+// when given, gets its PostMark bits.
 NameSignal SignalOfNames(std::string_view classes, std::string_view id, std::string_view role,
-                         std::string_view itemprop);
+                         std::string_view itemprop, unsigned* marks = nullptr);
 
 // A style attribute that hides its element (display: none, visibility: hidden).
 bool HidesByStyle(std::string_view style);

@@ -60,13 +60,14 @@ std::string CutSiteName(std::string_view title) {
         rest.remove_prefix(at + length);
     }
     parts.push_back(Trim(rest));
-    // The part that names the page is the longest; the first of equals.
+    // The part that names the page comes first ("第2章 风雨 - 江湖小说网"),
+    // unless a later one is much longer ("首页 | A Long Article's Name").
     std::string_view best;
     std::uint32_t bestWeight = 0;
     for (std::string_view part : parts) {
         main_text::TextWeight weight;
         main_text::Weigh(part, weight);
-        if (weight.chars > bestWeight) {
+        if (weight.chars > 2 * bestWeight) {
             best = part;
             bestWeight = weight.chars;
         }
