@@ -1,14 +1,72 @@
 #include "convert/main/main_text.h"
 
-#include "convert/readable/readable.h"
+#include <algorithm>
+#include <new>
+
+#include "convert/main/block_choice.h"
+#include "convert/main/main_filter.h"
+#include "convert/main/page_spool.h"
+#include "convert/readable/html_tokenizer.h"
+#include "convert/readable/text_layout.h"
+#include "convert/readable/visible_tree.h"
 
 namespace qoril::convert {
 
+using main_text::BlockChoice;
+using main_text::MainChoice;
+
 struct MainTextConverter::Parts {
-    Parts(text::TextSink s, MainTextOptions o) : sink(std::move(s)), options(o) {}
+    Parts(text::TextSink s, MainTextOptions o)
+        : sink(std::move(s)), options(o), tokenizer(choice, true) {
+        choice.SetTokenizer(&tokenizer);
+    }
+
+    // The second pass: the spooled page through the filter into the
+    // readable tree and layout. Returns whether any text came out.
+    bool Write(const MainChoice& chosen) {
+        bool wrote = false;
+        bool first = true;
+        TextLayout layout([&](std::string_view piece) {
+            if (piece.empty()) return;
+            wrote = true;
+            if (first) {
+                first = false;
+                OpenWithTitle(piece);
+            }
+            sink(piece);
+        });
+        VisibleTree visible(layout);
+        links.clear();
+        main_text::MainFilter filter(chosen, visible, options.collectLinks ? &links : nullptr);
+        HtmlTokenizer second(filter, true, options.collectLinks);
+        // Only the main element's bytes are read again.
+        std::uint64_t at = 0;
+        spool.Read([&](std::string_view piece) {
+            const std::uint64_t end = at + piece.size();
+            if (end > chosen.from && at < chosen.to) {
+                const std::uint64_t from = std::max(at, chosen.from);
+                const std::uint64_t to = std::min(end, chosen.to);
+                second.Feed(piece.substr(from - at, to - from));
+            }
+            at = end;
+        });
+        second.Finish();
+        return wrote;
+    }
+
+    // The title line, unless the text already opens with it.
+    void OpenWithTitle(std::string_view text) {
+        if (title.empty()) return;
+        if (text.substr(0, title.size()) == title && text.substr(title.size(), 2) == "\r\n") return;
+        sink(title);
+        sink("\r\n\r\n");
+    }
+
     text::TextSink sink;
     MainTextOptions options;
-    std::string page;
+    main_text::PageSpool spool;
+    BlockChoice choice;
+    HtmlTokenizer tokenizer;
     std::string title;
     std::vector<std::string> links;
 };
@@ -19,13 +77,25 @@ MainTextConverter::MainTextConverter(text::TextSink sink, MainTextOptions option
 MainTextConverter::~MainTextConverter() = default;
 
 void MainTextConverter::Feed(std::string_view utf8Piece) {
-    parts_->page.append(utf8Piece);
+    // A page that cannot be kept for its second reading would lose text
+    // without a word: it fails as a page too large for memory does.
+    if (!parts_->spool.Append(utf8Piece)) throw std::bad_alloc();
+    parts_->tokenizer.Feed(utf8Piece);
 }
 
 void MainTextConverter::Finish() {
-    ReadableConverter readable(parts_->sink);
-    readable.Feed(parts_->page);
-    readable.Finish();
+    Parts& p = *parts_;
+    p.tokenizer.Finish();
+    MainChoice chosen = p.choice.Choose();
+    p.title = chosen.title;
+    if (p.spool.Failed()) throw std::bad_alloc();
+    if (!p.Write(chosen) && !chosen.whole) {
+        // The main block wrote nothing: the page's whole readable text.
+        MainChoice whole;
+        whole.whole = true;
+        p.Write(whole);
+    }
+    if (p.spool.Failed()) throw std::bad_alloc();
 }
 
 const std::string& MainTextConverter::Title() const {
@@ -42,10 +112,6 @@ std::string ConvertHtmlToMainText(std::string_view utf8Html) {
     converter.Feed(utf8Html);
     converter.Finish();
     return text;
-}
-
-std::string CutSiteName(std::string_view title) {
-    return std::string(title);
 }
 
 }  // namespace qoril::convert

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstring>
+#include <iterator>
 
 namespace qoril::convert {
 
@@ -34,20 +35,41 @@ constexpr AttributeName Known(std::string_view name, Attribute attribute, bool k
 }
 
 constexpr AttributeName kAttributeNames[] = {
-    Known("alt", Attribute::kAlt, true),           Known("hidden", Attribute::kHidden, false),
-    Known("type", Attribute::kType, true),         Known("value", Attribute::kValue, true),
-    Known("start", Attribute::kStart, true),       Known("reversed", Attribute::kReversed, false),
-    Known("encoding", Attribute::kEncoding, true), Known("color", Attribute::kColor, false),
-    Known("face", Attribute::kFace, false),        Known("size", Attribute::kSize, false),
+    Known("alt", Attribute::kAlt, true),
+    Known("hidden", Attribute::kHidden, false),
+    Known("type", Attribute::kType, true),
+    Known("value", Attribute::kValue, true),
+    Known("start", Attribute::kStart, true),
+    Known("reversed", Attribute::kReversed, false),
+    Known("encoding", Attribute::kEncoding, true),
+    Known("color", Attribute::kColor, false),
+    Known("face", Attribute::kFace, false),
+    Known("size", Attribute::kSize, false),
+    // Looked for only when asked.
+    Known("class", Attribute::kClass, true),
+    Known("id", Attribute::kId, true),
+    Known("role", Attribute::kRole, true),
+    Known("style", Attribute::kStyle, true),
+    Known("href", Attribute::kHref, true),
+    Known("itemprop", Attribute::kItemprop, true),
 };
+constexpr std::uint8_t kReadableAttributes = 10;
+static_assert(std::size(kAttributeNames) == static_cast<std::size_t>(Attribute::kCount));
 
 }  // namespace
 
-HtmlTokenizer::HtmlTokenizer(TokenHandler& handler) : handler_(handler) {}
+HtmlTokenizer::HtmlTokenizer(TokenHandler& handler, bool namingAttributes, bool href)
+    : handler_(handler),
+      knownAttributes_(href ? static_cast<std::uint8_t>(std::size(kAttributeNames))
+                       : namingAttributes
+                           ? static_cast<std::uint8_t>(std::size(kAttributeNames) - 1)
+                           : kReadableAttributes) {}
 
 void HtmlTokenizer::Feed(std::string_view piece) {
     pos_ = piece.data();
     end_ = pos_ + piece.size();
+    pieceBase_ = fed_ - reinterpret_cast<std::uintptr_t>(pos_);
+    fed_ += piece.size();
     while (pos_ < end_)
         Step();
 }
@@ -311,7 +333,8 @@ void HtmlTokenizer::AppendToAttributeName(char c) {
 void HtmlTokenizer::FinishAttributeName() {
     attributeValue_ = nullptr;
     if (attributeNameTooLong_) return;
-    for (const AttributeName& known : kAttributeNames) {
+    for (std::uint8_t i = 0; i < knownAttributes_; ++i) {
+        const AttributeName& known = kAttributeNames[i];
         if (known.word != attributeName_ || known.length != attributeNameLength_) continue;
         const auto bit = 1u << static_cast<int>(known.attribute);
         if (tag_.attributesPresent & bit) return;

@@ -141,8 +141,9 @@ constexpr bool IsAsciiAlphanumeric(char c) {
 }
 inline constexpr std::size_t kMaxAttributeValue = 4096;
 
-// The attributes the readable text looks at; the others are read and
-// dropped.
+// The attributes the readable text looks at, then those that name an
+// element's part in its page (kept only when the tokenizer is asked for
+// them: the main-text style reads them); the others are read and dropped.
 enum class Attribute : std::uint8_t {
     kAlt,
     kHidden,
@@ -154,6 +155,12 @@ enum class Attribute : std::uint8_t {
     kColor,
     kFace,
     kSize,
+    kClass,
+    kId,
+    kRole,
+    kStyle,
+    kItemprop,
+    kHref,
     kCount,
 };
 
@@ -195,7 +202,9 @@ class TokenHandler {
 
 class HtmlTokenizer {
   public:
-    explicit HtmlTokenizer(TokenHandler& handler);
+    // `namingAttributes`: also keep class, id, role, style and itemprop;
+    // `href`: and href.
+    explicit HtmlTokenizer(TokenHandler& handler, bool namingAttributes = false, bool href = false);
 
     void Feed(std::string_view piece);
     // Ends the file as the standard does in the state reached, then tells
@@ -204,6 +213,9 @@ class HtmlTokenizer {
     // The state reached: a reader that stops before the end tells from it
     // what the tokenizer holds back.
     TokenizerState State() const { return state_; }
+    // The place in the page (bytes fed before it) of the "<" of the last tag
+    // begun in the data state: during a tag's call, where that tag starts.
+    std::uint64_t TagStart() const { return tagStart_; }
 
   private:
     // Data and tags (tokenizer_data.cpp).
@@ -314,6 +326,11 @@ class HtmlTokenizer {
     TokenizerState returnState_ = TokenizerState::kData;
     const char* pos_ = nullptr;
     const char* end_ = nullptr;
+    // The page's bytes fed before the current piece, less the piece's
+    // address: pos_ plus this is a place in the page.
+    std::uint64_t pieceBase_ = 0;
+    std::uint64_t fed_ = 0;
+    std::uint64_t tagStart_ = 0;
 
     Tag tag_;
     // The name of the last start tag that switched to RCDATA, RAWTEXT or
@@ -331,6 +348,7 @@ class HtmlTokenizer {
     // known, where its value goes.
     std::uint64_t attributeName_ = 0;
     std::uint8_t attributeNameLength_ = 0;
+    std::uint8_t knownAttributes_;  // how many of the known names are looked for
     bool attributeNameTooLong_ = false;
     std::string* attributeValue_ = nullptr;  // null: value is dropped
 

@@ -26,6 +26,7 @@ void HtmlTokenizer::DataState() {
         if (AtEnd()) return;
         const char c = Next();
         if (c == '<') {
+            tagStart_ = pieceBase_ + reinterpret_cast<std::uintptr_t>(pos_ - 1);
             state_ = S::kTagOpen;
             if (AtEnd()) return;
             TagOpenState();

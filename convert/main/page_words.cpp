@@ -1,0 +1,386 @@
+#include "convert/main/page_words.h"
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace qoril::convert::main_text {
+
+namespace {
+
+constexpr char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
+
+// `text` in ASCII lower case, its first bytes.
+struct Lowered {
+    explicit Lowered(std::string_view text) {
+        size = text.size() < bytes.size() ? text.size() : bytes.size();
+        for (std::size_t i = 0; i < size; ++i)
+            bytes[i] = Lower(text[i]);
+    }
+    std::string_view View() const { return {bytes.data(), size}; }
+    std::array<char, 256> bytes;
+    std::size_t size;
+};
+
+bool ContainsAny(std::string_view text, std::initializer_list<std::string_view> parts) {
+    for (std::string_view part : parts)
+        if (text.find(part) != std::string_view::npos) return true;
+    return false;
+}
+
+// Whether one of the words of `names` (split at anything but a letter or a
+// digit) is one of `words`.
+bool HasWord(std::string_view names, std::initializer_list<std::string_view> words) {
+    std::size_t i = 0;
+    while (i < names.size()) {
+        while (i < names.size() &&
+               !((names[i] >= 'a' && names[i] <= 'z') || (names[i] >= '0' && names[i] <= '9')))
+            ++i;
+        std::size_t end = i;
+        while (end < names.size() && ((names[end] >= 'a' && names[end] <= 'z') ||
+                                      (names[end] >= '0' && names[end] <= '9')))
+            ++end;
+        const std::string_view word = names.substr(i, end - i);
+        for (std::string_view w : words)
+            if (word == w) return true;
+        i = end;
+    }
+    return false;
+}
+
+std::string_view TrimSpace(std::string_view text) {
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && space(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && space(text.back()))
+        text.remove_suffix(1);
+    // U+3000 and U+00A0, which sites indent with.
+    for (bool again = true; again;) {
+        again = false;
+        for (std::string_view s :
+             {std::string_view("\xE3\x80\x80"), std::string_view("\xC2\xA0")}) {
+            if (text.substr(0, s.size()) == s) {
+                text.remove_prefix(s.size());
+                again = true;
+            }
+        }
+        while (!text.empty() && space(text.front())) {
+            text.remove_prefix(1);
+            again = true;
+        }
+    }
+    return text;
+}
+
+bool StartsWithAny(std::string_view text, std::initializer_list<std::string_view> starts) {
+    for (std::string_view s : starts)
+        if (text.substr(0, s.size()) == s) return true;
+    return false;
+}
+
+}  // namespace
+
+namespace {
+
+// The groups of names an element's class and id words are looked up in.
+enum NameGroup : unsigned {
+    kGutterNames = 1u << 0,
+    kChromeNames = 1u << 1,
+    kMostlyChromeNames = 1u << 2,
+    kMainNames = 1u << 3,
+    kBodyNames = 1u << 4,
+    kCaptionNames = 1u << 5,
+    kMaybeChromeNames = 1u << 6,
+};
+
+struct NamePattern {
+    std::string_view text;
+    unsigned group;
+    bool word;  // matches a whole word (between characters not letters or digits) only
+};
+
+// Whether `names` holds `pattern` at `at` (room checked): short patterns
+// compared byte by byte cost less than a call.
+inline bool SameBytes(std::string_view names, std::size_t at, std::string_view pattern) {
+    for (std::size_t k = 1; k < pattern.size(); ++k)
+        if (names[at + k] != pattern[k]) return false;
+    return true;
+}
+
+constexpr bool IsWordByte(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+// Every name pattern, found in one pass over the names: at each place only
+// the patterns that begin with its letter are compared.
+class NamePatterns {
+  public:
+    void Add(const NamePattern& p) { byFirst_[static_cast<unsigned char>(p.text[0])].push_back(p); }
+    unsigned Match(std::string_view names) const {
+        unsigned found = 0;
+        const std::size_t n = names.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            for (const NamePattern& p : byFirst_[static_cast<unsigned char>(names[i])]) {
+                if ((found & p.group) || p.text.size() > n - i || !SameBytes(names, i, p.text))
+                    continue;
+                if (p.word && ((i > 0 && IsWordByte(names[i - 1])) ||
+                               (i + p.text.size() < n && IsWordByte(names[i + p.text.size()]))))
+                    continue;
+                found |= p.group;
+            }
+        }
+        return found;
+    }
+
+  private:
+    std::vector<NamePattern> byFirst_[256];
+};
+
+const NamePatterns& Patterns() {
+    static const NamePatterns patterns = [] {
+        std::vector<NamePattern> list;
+        auto add = [&list](unsigned group, bool word,
+                           std::initializer_list<std::string_view> names) {
+            for (std::string_view name : names)
+                list.push_back({name, group, word});
+        };
+        add(kGutterNames, false,
+            {"gutter", "line-number", "linenumber", "lineno", "line-numbers", "copy-button",
+             "copybutton", "copy-code", "btn-copy", "code-toolbar"});
+        add(kChromeNames, false,
+            {"comment",      "disqus",     "footer",       "breadcrumb", "related",
+             "recommend",    "newsletter", "subscri",      "advert",     "sponsor",
+             "outbrain",     "taboola",    "pagination",   "popup",      "modal",
+             "cookie",       "signup",     "sign-up",      "login",      "author-bio",
+             "authorbio",    "author-box", "about-author", "skyscraper", "shoutbox",
+             "gdpr",         "consent",    "more-stories", "read-more",  "readmore",
+             "also-read",    "recirc",     "taglist",      "tag-list",   "post-tags",
+             "article-tags", "copyright",  "jump-link",    "skip-link",  "print-only"});
+        add(kChromeNames, true,
+            {"nav", "ad", "ads", "adv", "advert", "adsbygoogle", "pager", "tj", "gg", "bottem",
+             "footnav", "rss", "reply", "replies", "respond", "signature", "sig", "userinfo"});
+        // Names that are the site's parts on most pages but wrap the
+        // article on some ("theiaStickySidebar", "elementor-widget").
+        add(kMostlyChromeNames, false,
+            {"sidebar",  "side-bar",   "social",   "share",     "sharing", "menu",
+             "toolbar",  "widget",     "promo",    "trending",  "popular", "masthead",
+             "navbar",   "navigation", "carousel", "slideshow", "gallery", "slider",
+             "lightbox", "bottom-bar", "topbar",   "top-bar"});
+        add(kMostlyChromeNames, true,
+            {"cta", "latest", "banner", "hidden", "hide", "print", "skip", "foot", "bottom",
+             "aside", "follow", "dise"});
+        add(kMainNames, false,
+            {"article", "content", "entry", "post-body", "postbody", "post-content", "story",
+             "chapter", "main", "blog-post", "hentry", "prose", "rich-text", "markdown", "booktext",
+             "book-text", "text", "body", "readcontent"});
+        add(kMainNames, true, {"post", "nr", "nr1", "txt", "txtnav"});
+        // Names that say "the article's body" outweigh any other.
+        add(kBodyNames, false,
+            {"article-body", "articlebody", "article__body", "article_body", "post-body",
+             "entry-content", "story-body", "article-content", "articlecontent", "post-content",
+             "chapter-content", "chaptercontent", "article-text", "articletext", "story-content"});
+        add(kCaptionNames, false, {"caption", "credit"});
+        add(kMaybeChromeNames, true,
+            {"header", "head",   "meta",  "byline", "author",   "date",      "time",
+             "info",   "source", "tools", "tool",   "bar",      "top",       "extra",
+             "more",   "links",  "link",  "title",  "dateline", "timestamp", "bookname"});
+        add(kMaybeChromeNames, false,
+            {"header", "byline", "metadata", "post-meta", "entry-meta", "article-meta", "timestamp",
+             "dateline", "con_top"});
+        NamePatterns built;
+        for (const NamePattern& p : list)
+            built.Add(p);
+        return built;
+    }();
+    return patterns;
+}
+
+}  // namespace
+
+NameSignal SignalOfNames(std::string_view classes, std::string_view id, std::string_view role,
+                         std::string_view itemprop) {
+    if (!itemprop.empty()) {
+        const Lowered prop(itemprop);
+        if (ContainsAny(prop.View(), {"articlebody", "articletext", "reviewbody"}))
+            return NameSignal::kArticleBody;
+    }
+    if (!role.empty()) {
+        const Lowered r(role);
+        if (HasWord(r.View(), {"navigation", "banner", "contentinfo", "complementary", "search",
+                               "menu", "menubar", "dialog", "alert"}))
+            return NameSignal::kSiteChrome;
+        if (classes.empty() && id.empty())
+            return r.View() == "main" || r.View() == "article" ? NameSignal::kMain
+                                                               : NameSignal::kNone;
+    }
+    // The class words, lower case, but for those that say how a page is
+    // laid out ("has-sidebar", "no-comments", "l-col"): they say nothing of
+    // the element that carries them. Then the id.
+    char buffer[512];
+    std::size_t used = 0;
+    auto put = [&](std::string_view word) {
+        for (char c : word) {
+            if (used == sizeof buffer) return;
+            buffer[used++] = Lower(c);
+        }
+        if (used < sizeof buffer) buffer[used++] = ' ';
+    };
+    for (std::size_t i = 0; i < classes.size();) {
+        auto space = [](char c) {
+            return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+        };
+        while (i < classes.size() && space(classes[i]))
+            ++i;
+        std::size_t end = i;
+        while (end < classes.size() && !space(classes[end]))
+            ++end;
+        const Lowered word(classes.substr(i, end - i));
+        if (!StartsWithAny(word.View(), {"has-", "has_", "with-", "no-", "is-", "show-", "layout",
+                                         "l-", "u-", "js-"}))
+            put(word.View());
+        i = end;
+    }
+    put(id);
+    const unsigned found = Patterns().Match({buffer, used});
+    if (found & kGutterNames) return NameSignal::kGutter;
+    if (found & kBodyNames) return NameSignal::kMain;
+    if (found & kChromeNames) return NameSignal::kSiteChrome;
+    if (found & kMostlyChromeNames) return NameSignal::kMostlySiteChrome;
+    if (found & kCaptionNames) return NameSignal::kCaption;
+    if (found & kMainNames) return NameSignal::kMain;
+    if (found & kMaybeChromeNames) return NameSignal::kMaybeSiteChrome;
+    return NameSignal::kNone;
+}
+
+bool HidesByStyle(std::string_view style) {
+    const Lowered s(style);
+    std::string compact;
+    for (char c : s.View())
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r') compact += c;
+    return ContainsAny(compact, {"display:none", "visibility:hidden"});
+}
+
+void Weigh(std::string_view utf8, TextWeight& weight) {
+    std::uint32_t chars = 0;
+    std::uint32_t stops = 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* end = p + utf8.size();
+    for (; p < end; ++p) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            chars += c > ' ';
+            stops += c == ',' || c == '.' || c == ';' || c == '!' || c == '?';
+        } else if (c >= 0xC0) {
+            chars += 2;
+            // "，" "。" "；" "！" "？" "、": EF BC 8C, E3 80 82, EF BC 9B, EF BC 81, EF BC 9F,
+            // E3 80 81.
+            if (end - p >= 3) {
+                if (c == 0xE3 && p[1] == 0x80 && (p[2] == 0x82 || p[2] == 0x81)) ++stops;
+                if (c == 0xEF && p[1] == 0xBC &&
+                    (p[2] == 0x8C || p[2] == 0x9B || p[2] == 0x81 || p[2] == 0x9F))
+                    ++stops;
+            }
+            // U+00A0 and U+3000 are white space here.
+            if ((c == 0xC2 && end - p >= 2 && p[1] == 0xA0) ||
+                (c == 0xE3 && end - p >= 3 && p[1] == 0x80 && p[2] == 0x80))
+                chars -= 2;
+        }
+    }
+    weight.chars += chars;
+    weight.stops += stops;
+}
+
+bool IsNotice(std::string_view text) {
+    const Lowered t(TrimSpace(text));
+    return ContainsAny(t.View(), {"本章未完",         "点击下一页",
+                                  "请记住本",         "本站域名",
+                                  "最新网址",         "记住网址",
+                                  "加入书签",         "章节错误",
+                                  "点此举报",         "一秒记住",
+                                  "手机阅读",         "手机用户请",
+                                  "投推荐票",         "请收藏",
+                                  "推荐本书",         "求收藏",
+                                  "求推荐",           "收藏本站",
+                                  "本站地址",         "免费阅读",
+                                  "无弹窗",           "广告",
+                                  "advertisement",    "story continues below",
+                                  "continue reading", "skip advertisement",
+                                  "click here to",    "sign up for",
+                                  "share this",       "read more:"});
+}
+
+bool IsMetaLine(std::string_view text) {
+    const Lowered lowered(TrimSpace(text));
+    const std::string_view t = lowered.View();
+    if (t.empty()) return false;
+    if (StartsWithAny(t, {"时间：",     "时间:",    "来源：",       "来源:",        "作者：",
+                          "作者:",      "责任编辑", "编辑：",       "编辑:",        "发布时间",
+                          "发表时间",   "更新时间", "发布日期",     "日期：",       "日期:",
+                          "浏览",       "阅读：",   "阅读:",        "阅读次数",     "点击：",
+                          "点击:",      "字数：",   "字数:",        "by ",          "posted ",
+                          "published ", "updated ", "last updated", "last modified"}))
+        return true;
+    if (ContainsAny(t, {"来源：", "来源:", "责任编辑", "编辑："})) return true;
+    // A date or time alone.
+    for (char c : t) {
+        if (!((c >= '0' && c <= '9') || c == '-' || c == '/' || c == ':' || c == '.' || c == ' ' ||
+              static_cast<unsigned char>(c) >= 0x80))
+            return false;
+    }
+    return ContainsAny(t, {"-", "/", "年", ":"}) && t.size() < 40;
+}
+
+bool IsChapterName(std::string_view text) {
+    const Lowered lowered(TrimSpace(text));
+    std::string_view t = lowered.View();
+    if (StartsWithAny(t, {"序章", "楔子", "引子", "尾声", "番外", "后记", "序言", "前言",
+                          "prologue", "epilogue"}))
+        return true;
+    if (StartsWithAny(t, {"第"})) {
+        t.remove_prefix(std::string_view("第").size());
+        std::size_t digits = 0;
+        for (;;) {
+            if (!t.empty() && t[0] >= '0' && t[0] <= '9') {
+                t.remove_prefix(1);
+                ++digits;
+                continue;
+            }
+            bool numeral = false;
+            for (std::string_view n : {"零", "一", "二", "三", "四", "五", "六", "七", "八", "九",
+                                       "十", "百", "千", "万", "两", "〇"}) {
+                if (t.substr(0, n.size()) == n) {
+                    t.remove_prefix(n.size());
+                    numeral = true;
+                    ++digits;
+                    break;
+                }
+            }
+            if (!numeral) break;
+        }
+        return digits > 0 &&
+               StartsWithAny(t, {"章", "节", "回", "卷", "集", "部", "篇", "话", "幕"});
+    }
+    for (std::string_view word : {"chapter", "ch.", "part", "episode", "vol."}) {
+        if (t.substr(0, word.size()) == word) {
+            t.remove_prefix(word.size());
+            while (!t.empty() && t[0] == ' ')
+                t.remove_prefix(1);
+            return !t.empty() && ((t[0] >= '0' && t[0] <= '9') ||
+                                  StartsWithAny(t, {"i", "v", "x", "one", "two", "three"}));
+        }
+    }
+    std::size_t digits = 0;
+    while (digits < t.size() && t[digits] >= '0' && t[digits] <= '9')
+        ++digits;
+    return digits > 0 && digits < 5 && t.size() > digits + 1 &&
+           (t[digits] == '.' || t[digits] == ' ' || StartsWithAny(t.substr(digits), {"、", "："}));
+}
+
+bool IsLatestChaptersHeading(std::string_view text) {
+    return ContainsAny(text, {"最新章节", "最近更新", "最新更新"});
+}
+
+}  // namespace qoril::convert::main_text
