@@ -89,7 +89,13 @@ std::string MainWindow::BoxText(const QPlainTextEdit* box) {
 }
 
 void MainWindow::OnImportWebLinks() {
-    sources::ImportWebLinks(*host_, encoding_);
+    sources::ImportWebLinks(*host_, encoding_, mainBlockLinks_);
+}
+
+void MainWindow::TickMainBlockLinks() {
+    选择列表框1_->setUpdatesEnabled(false);
+    sources::TickMainBlockLinks(*host_, mainBlockLinks_);
+    选择列表框1_->setUpdatesEnabled(true);
 }
 
 sources::RunReport MainWindow::OnConvert(const sources::WorkerOptions& workers) {

@@ -21,6 +21,7 @@
 #include <optional>
 
 #include "commands/commands.h"
+#include "commands/link_import.h"
 #include "program_state.h"
 #include "settings.h"
 #include "window_host.h"
@@ -118,6 +119,10 @@ class MainWindow : public QMainWindow, public HostedWindow {
     // path contains it, ignoring case; unticks nothing. When no entry holds
     // it, a message says so.
     void TickByAddress();
+    // "只勾选正文中的链接": ticks the links inside each imported page's main
+    // block and unticks the rest (sources::TickMainBlockLinks), from what
+    // the last link import found.
+    void TickMainBlockLinks();
     // Space on the list: every selected entry gets the opposite of the
     // current entry's tick.
     void ToggleSelectedTicks();
@@ -233,6 +238,8 @@ class MainWindow : public QMainWindow, public HostedWindow {
                     bool offerRetry);
 
     std::unique_ptr<WindowHost> host_;
+    // What the last link import found in its pages' main blocks.
+    sources::MainBlockLinks mainBlockLinks_;
     // True while OnConvert runs: the busy window is converting, not
     // importing.
     bool converting_ = false;

@@ -46,6 +46,8 @@ void MainWindow::BuildMenus() {
     QAction* byAddress = select->addAction(QStringLiteral("按地址勾选..."));
     byAddress->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     connect(byAddress, &QAction::triggered, this, [this] { TickByAddress(); });
+    connect(select->addAction(QStringLiteral("只勾选正文中的链接")), &QAction::triggered, this,
+            [this] { TickMainBlockLinks(); });
 
     QMenu* help = bar->addMenu(QStringLiteral("?"));
     connect(help->addAction(QStringLiteral("关于...")), &QAction::triggered, this,

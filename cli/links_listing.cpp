@@ -1,5 +1,6 @@
 #include "links_listing.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -70,12 +71,26 @@ int ListWebLinks(const LinksRequest& request) {
         pieces.push_back(gbkArguments ? decode::AnsiToUtf8(address) : address);
     // No window: no progress to show, a blocking wait for the fetches.
     sources::HeadlessProgress progress;
-    const sources::LinkImportOptions options{
-        .workers = {.timeoutSeconds = request.timeoutSeconds, .retries = request.retries}};
+    const sources::LinkImportOptions options{.workers = {.maxPerHost = request.perHost,
+                                                         .timeoutSeconds = request.timeoutSeconds,
+                                                         .retries = request.retries,
+                                                         .hostSpacing = request.delay},
+                                             .markMainLinks = request.mainOnly};
     const sources::WebLinks links = sources::CollectWebLinks(pieces, progress, options);
     const std::vector<sources::PageFailure>& failures = links.failures;
+    // With mainOnly, the pages (each opens its entries, the one ticked)
+    // whose main block gave no link, as the page was given.
+    std::vector<std::string> withoutMainLinks;
     std::string out;
-    for (const sources::ImportedEntry& entry : links.entries) {
+    for (std::size_t i = 0; i < links.entries.size(); ++i) {
+        const sources::ImportedEntry& entry = links.entries[i];
+        if (request.mainOnly && entry.ticked) {
+            withoutMainLinks.push_back(entry.location);
+        } else if (request.mainOnly && !links.inMainBlock[i]) {
+            continue;
+        } else if (request.mainOnly && !withoutMainLinks.empty()) {
+            withoutMainLinks.back().clear();  // it has one
+        }
         const std::string line =
             ListingLine({entry.kind, entry.location}, entry.ticked, entry.itemText, form) + "\n";
         sources::TextEncoder encoder(request.outputEncoding, form,
@@ -91,6 +106,16 @@ int ListWebLinks(const LinksRequest& request) {
                      ErrorText(errno).c_str());
     }
     const bool chinese = InChinese();
+    for (const std::string& page : withoutMainLinks) {
+        const bool failed = std::any_of(failures.begin(), failures.end(), [&](const auto& failure) {
+            return failure.address == page;
+        });
+        if (page.empty() || failed) continue;
+        const std::string address = gbkArguments ? decode::Utf8ToAnsi(page) : page;
+        std::fprintf(stderr, Tr("%s: %s: %s\n"), "qoril-html2txt-cli", address.c_str(),
+                     Tr("its main block holds no links to follow"));
+        status = 1;
+    }
     for (const sources::PageFailure& failure : failures) {
         // In English the failure's short text; in Chinese the window's reason.
         const std::string reason = chinese ? SourceReason(failure.fault)

@@ -5,6 +5,7 @@
 // backslash, TAB, CR and LF are written as \\, \t, \r and \n.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@ struct LinksRequest {
     sources::TextEncoding outputEncoding = sources::TextEncoding::kUtf8;
     int timeoutSeconds = 90;
     int retries = sources::kDefaultRetries;  // further attempts at a page that may come
+    // Only each page's own entry and the links inside its main block.
+    bool mainOnly = false;
+    int perHost = 2;                     // requests to one host at once
+    std::chrono::milliseconds delay{0};  // between the starts of requests to one host
 };
 
 // One line of the listing (without its LF), in the text form of its fields.

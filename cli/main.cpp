@@ -26,10 +26,12 @@
 #include "cli_host.h"
 #include "convert/rules/convert.h"
 #include "decode/decode.h"
+#include "follow.h"
 #include "language.h"
 #include "options.h"
 #include "reasons.h"
 #include "run/conversion_run.h"
+#include "run/host_gate.h"
 #include "run/progress.h"
 #include "run/spool.h"
 #include "run/write_file.h"
@@ -171,13 +173,14 @@ class KeptOutput : public sources::SpoolOutput {
 // once its source has been read to the end: nothing of a source that
 // failed is written, as what came of it (an error page, a cut body) would
 // pass for its text.
-int WriteToStandardOutput(const Options& options) {
+int WriteToStandardOutput(const Options& options, const std::vector<Input>& inputs,
+                          std::shared_ptr<sources::HostGate> gate) {
     int status = 0;
     const sources::TextEncoding encoding = options.encoding.value_or(LocaleEncoding());
     // Every fetcher is named here, never left to the default: the program
     // fetches through the web module and links no network code.
     sources::FetchSettings settings{.timeoutSeconds = options.timeoutSeconds,
-                                    .fetcher = FetchThroughWebModule,
+                                    .fetcher = GatedFetcher(FetchThroughWebModule, std::move(gate)),
                                     .retries = options.retries};
     std::string current;  // the argument being converted, for the retries' lines
     if (!options.quiet) {
@@ -188,16 +191,17 @@ int WriteToStandardOutput(const Options& options) {
     const sources::ChainOptions chain{
         .encoding = encoding, .convert = !options.decodedOnly, .style = options.style};
     sources::Spool spool(sources::TemporaryFolder(), kStandardOutputMemoryBytes);
-    for (const std::string& argument : options.sources) {
-        const sources::Source source = SourceFromArgument(argument, options);
+    for (const Input& input : inputs) {
+        const sources::Source& source = input.source;
+        const std::string& argument = input.shown;
         current = argument;
         if (GoesStraightThrough(source)) {
             StraightOutput out;
             const sources::SourceFault fault =
                 sources::StreamSourceText(source, settings, out, chain);
             out.Flush();
-            if (out.failed || (!fault && options.sources.size() > 1 &&
-                               !sources::WriteAll(STDOUT_FILENO, "\r\n"))) {
+            if (out.failed ||
+                (!fault && inputs.size() > 1 && !sources::WriteAll(STDOUT_FILENO, "\r\n"))) {
                 ReportError(Tr("standard output"), ErrorText(out.failed ? out.error : errno));
                 return 1;
             }
@@ -224,7 +228,7 @@ int WriteToStandardOutput(const Options& options) {
             continue;
         }
         if (spool.CopyTo(STDOUT_FILENO) ||
-            (options.sources.size() > 1 && !sources::WriteAll(STDOUT_FILENO, "\r\n"))) {
+            (inputs.size() > 1 && !sources::WriteAll(STDOUT_FILENO, "\r\n"))) {
             ReportError(Tr("standard output"), ErrorText(errno));
             return 1;
         }
@@ -241,7 +245,8 @@ int UsageError(const std::string& error) {
 }
 
 // The window's conversion run into the output folder, then its report.
-int ConvertIntoFolder(const Options& options) {
+int ConvertIntoFolder(const Options& options, const std::vector<Input>& inputs,
+                      std::shared_ptr<sources::HostGate> gate) {
     // A merged name that cannot be a file is refused before anything is
     // read, rather than cut: a script finds its file under the name it gave.
     if (options.mergeName) {
@@ -271,10 +276,10 @@ int ConvertIntoFolder(const Options& options) {
     // The progress line shows a web address as it was typed, in the
     // terminal's character set; the entries' texts keep it in UTF-8.
     std::vector<std::string> shown;
-    for (const std::string& argument : options.sources) {
-        list.push_back(SourceFromArgument(argument, options));
-        texts.push_back(CliHost::ItemTextOf(list.back()));
-        shown.push_back(list.back().IsWeb() ? argument : texts.back());
+    for (const Input& input : inputs) {
+        list.push_back(input.source);
+        texts.push_back(input.itemText);
+        shown.push_back(input.source.IsWeb() ? input.shown : input.itemText);
     }
     // No more workers than sources: a thread costs more to start than a
     // small page costs to convert.
@@ -290,7 +295,7 @@ int ConvertIntoFolder(const Options& options) {
                                  // worker.
                                  .threads = jobs == 1 ? 0 : jobs,
                                  .maxWebAhead = jobs,
-                                 .maxPerHost = 0,
+                                 .maxPerHost = options.perHost,
                                  // Local entries hold little once done (each text has
                                  // streamed into its unnamed file, or into a part of at most
                                  // 256 KiB in memory): the workers run well ahead of the
@@ -302,7 +307,8 @@ int ConvertIntoFolder(const Options& options) {
                                  // Every fetcher is named here, never left to the default:
                                  // the program fetches through the web module and links no
                                  // network code.
-                                 .fetcher = FetchThroughWebModule}}};
+                                 .fetcher = FetchThroughWebModule,
+                                 .hostGate = std::move(gate)}}};
     plan.entries = sources::PlanEntries(list, texts, std::vector<bool>(list.size(), true));
     if (options.mergeName) {
         plan.mergedName = sources::MergedFileName(
@@ -312,8 +318,8 @@ int ConvertIntoFolder(const Options& options) {
     const bool showProgress = !options.quiet && ::isatty(STDERR_FILENO) == 1;
     CliHost host(std::move(shown), showProgress ? stderr : nullptr);
     if (!options.quiet) {
-        host.retries = [&options](int index, const sources::RetryNotice& notice) {
-            ReportRetry(options.sources[static_cast<std::size_t>(index)], notice);
+        host.retries = [&inputs](int index, const sources::RetryNotice& notice) {
+            ReportRetry(inputs[static_cast<std::size_t>(index)].shown, notice);
         };
     }
     sources::ConversionRun run(std::move(plan), host);
@@ -326,7 +332,7 @@ int ConvertIntoFolder(const Options& options) {
     }
     for (const sources::RunProblem& problem : report.problems) {
         if (problem.kind == sources::RunProblem::kNotRead) {
-            ReportError(options.sources[static_cast<std::size_t>(problem.index)],
+            ReportError(inputs[static_cast<std::size_t>(problem.index)].shown,
                         SourceReason(problem.source));
         } else {
             ReportError(JoinPath(report.folder, problem.name), WriteReason(problem.write));
@@ -341,11 +347,11 @@ int ConvertIntoFolder(const Options& options) {
             // TRANSLATORS: the program, the source, the file it was written as.
             std::fprintf(stderr,
                          Tr("%s: warning: %s: written as %s, as an earlier source took its name\n"),
-                         kProgram, options.sources[static_cast<std::size_t>(renamed.index)].c_str(),
+                         kProgram, inputs[static_cast<std::size_t>(renamed.index)].shown.c_str(),
                          JoinPath(report.folder, renamed.fileName).c_str());
         }
         for (const sources::RunReport::EndedAtZero& ended : report.endedAtZero) {
-            ReportEndedAtZero(options.sources[static_cast<std::size_t>(ended.index)], ended.byte);
+            ReportEndedAtZero(inputs[static_cast<std::size_t>(ended.index)].shown, ended.byte);
         }
     }
     return report.sourcesFailed > 0 || report.filesFailed > 0 || report.mergedSkipped ? 1 : 0;
@@ -364,6 +370,9 @@ int ListLinks(const Options& options) {
     request.outputEncoding = options.encoding.value_or(LocaleEncoding());
     request.timeoutSeconds = options.timeoutSeconds;
     request.retries = options.retries;
+    request.mainOnly = options.mainLinksOnly;
+    request.perHost = options.perHost;
+    request.delay = options.delay;
     return module->listWebLinks(request);
 }
 
@@ -412,14 +421,21 @@ int main(int argc, char** argv) {
         std::printf("%s %s\n", kProgram, QORIL_VERSION);
         return 0;
     }
-    switch (parsed.options.mode) {
-        case Mode::kStdout:
-            return WriteToStandardOutput(parsed.options);
-        case Mode::kLinks:
-            return ListLinks(parsed.options);
-        case Mode::kFiles:
-            break;
+    const Options& options = parsed.options;
+    if (options.mode == Mode::kLinks) return ListLinks(options);
+    // One gate for the whole call: with --follow, the table of contents
+    // and its chapters are spaced as one series of requests.
+    auto gate = std::make_shared<qoril::sources::HostGate>(options.perHost, options.delay);
+    bool followFailed = false;
+    const std::vector<Input> inputs =
+        options.follow ? FollowedInputs(options, gate, followFailed) : ArgumentInputs(options);
+    if (inputs.empty()) return 1;  // every page was named with its fault
+    int status = 0;
+    if (options.mode == Mode::kStdout) {
+        status = WriteToStandardOutput(options, inputs, gate);
+    } else {
+        RemoveUnfinishedFilesOnSignals();
+        status = ConvertIntoFolder(options, inputs, gate);
     }
-    RemoveUnfinishedFilesOnSignals();
-    return ConvertIntoFolder(parsed.options);
+    return followFailed ? std::max(status, 1) : status;
 }

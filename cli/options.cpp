@@ -33,6 +33,9 @@ enum OptionId {
     kStyle,
     kReadable,
     kMain,
+    kFollow,
+    kPerHost,
+    kDelay,
 };
 
 const option kLongOptions[] = {
@@ -47,11 +50,14 @@ const option kLongOptions[] = {
     {"quiet", no_argument, nullptr, kQuiet},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
-    {"links", no_argument, nullptr, kLinks},
+    {"links", optional_argument, nullptr, kLinks},
     {"retries", required_argument, nullptr, kRetries},
     {"style", required_argument, nullptr, kStyle},
     {"readable", no_argument, nullptr, kReadable},
     {"main", no_argument, nullptr, kMain},
+    {"follow", no_argument, nullptr, kFollow},
+    {"per-host", required_argument, nullptr, kPerHost},
+    {"delay", required_argument, nullptr, kDelay},
     {nullptr, 0, nullptr, 0},
 };
 // The leading ":" makes getopt_long tell a missing value from an unknown
@@ -67,6 +73,19 @@ std::optional<int> WholeNumber(const std::string& text, int low, int high) {
         return std::nullopt;
     }
     return value;
+}
+
+// A number of seconds from 0 to `most`, whole or with a decimal fraction
+// ("1.5"), as milliseconds; nothing for anything else.
+std::optional<std::chrono::milliseconds> Seconds(const std::string& text, int most) {
+    double value = 0;
+    const auto [end, error] =
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+        !(value >= 0 && value <= most)) {
+        return std::nullopt;
+    }
+    return std::chrono::milliseconds(static_cast<long long>(value * 1000 + 0.5));
 }
 
 // The option a getopt error is about, as the user typed it: a long option
@@ -197,7 +216,39 @@ ParseResult ParseOptions(const std::vector<std::string>& args, bool standardInpu
                 break;
             case kLinks:
                 listLinks = true;
+                // "--links=main": only the main block's links; "--links" alone: all.
+                if (optarg != nullptr) {
+                    if (!text::EqualsIgnoreAsciiCase(value, "main")) {
+                        return fail(Format(Tr("unknown value '%s' of --links (use --links or "
+                                              "--links=main)"),
+                                           value.c_str()));
+                    }
+                    options.mainLinksOnly = true;
+                }
                 break;
+            case kFollow:
+                options.follow = true;
+                break;
+            case kPerHost: {
+                const std::optional<int> perHost = WholeNumber(value, 1, 16);
+                if (!perHost) {
+                    return fail(Format(Tr("--per-host needs a whole number from 1 to 16, not '%s'"),
+                                       value.c_str()));
+                }
+                options.perHost = *perHost;
+                break;
+            }
+            case kDelay: {
+                const std::optional<std::chrono::milliseconds> delay = Seconds(value, 3600);
+                if (!delay) {
+                    return fail(Format(
+                        Tr("--delay needs a number of seconds from 0 to 3600 (such as 1.5), not "
+                           "'%s'"),
+                        value.c_str()));
+                }
+                options.delay = *delay;
+                break;
+            }
             case ':':
                 return fail(Format(Tr("option %s needs a value"),
                                    OffendingOption(argv.data(), optind, optopt).c_str()));
@@ -217,6 +268,20 @@ ParseResult ParseOptions(const std::vector<std::string>& args, bool standardInpu
     if (options.showHelp || options.showVersion) return result;
 
     const bool intoFiles = outputDirGiven || options.mergeName.has_value();
+    if (listLinks && options.follow) {
+        return fail(Tr("--links lists the links and --follow converts them: give one of them"));
+    }
+    if (options.follow) {
+        if (options.sources.empty()) {
+            return fail(Tr("--follow needs the address or file of a table of contents"));
+        }
+        if (std::find(options.sources.begin(), options.sources.end(), "-") !=
+            options.sources.end()) {
+            return fail(
+                Tr("--follow cannot take standard input (-): its links would lead "
+                   "nowhere"));
+        }
+    }
     if (listLinks) {
         if (options.sources.empty()) return fail(Tr("--links needs the address of a page"));
         if (intoFiles || toStdout || options.decodedOnly) {
@@ -365,6 +430,22 @@ std::string UsageText() {
            "  -h, --help            show this help and exit\n"
            "      --version         show the version and exit\n"),
         mergedShown.c_str());
+    usage += "\n";
+    usage +=
+        Tr("Following a table of contents:\n"
+           "      --follow          convert, instead of each SOURCE (a web address or an\n"
+           "                        HTML file), the links inside its main block, in page\n"
+           "                        order, each once: the chapters of a table of\n"
+           "                        contents. Every other option works as for the\n"
+           "                        sources themselves. A file's links are resolved\n"
+           "                        against the file. A page whose main block holds no\n"
+           "                        link is named on standard error and fails the call\n"
+           "      --links=main      as --links, with only the links inside each page's\n"
+           "                        main block: what --follow would convert\n"
+           "      --per-host=N      at most N requests to one host at once, 1 to 16\n"
+           "                        (default 2), however large -j is\n"
+           "      --delay=SECS      wait at least SECS seconds (0 to 3600, such as 1.5)\n"
+           "                        between the starts of two requests to one host\n");
     usage += "\n";
     usage +=
         Tr("While it works, a progress line (count, total, current name) is shown on\n"

@@ -5,6 +5,7 @@
 // options.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +36,12 @@ struct Options {
     int timeoutSeconds = 90;                 // --timeout: quiet spell of a web request
     int retries = sources::kDefaultRetries;  // --retries: further attempts at a web page
     bool quiet = false;                      // -q/--quiet: no warnings, no progress
+    // --links=main: only the links inside each page's main block.
+    bool mainLinksOnly = false;
+    // --follow: the links inside each source's main block are the sources.
+    bool follow = false;
+    int perHost = 2;                     // --per-host: requests to one host at once
+    std::chrono::milliseconds delay{0};  // --delay: between starts of requests to one host
     bool showHelp = false;
     bool showVersion = false;
     std::vector<std::string> sources;  // files, "-" for standard input, addresses

@@ -25,7 +25,7 @@ qoril::text::ByteBlock Fetch(std::string_view url, qoril::web::Failure* failure,
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) const qoril::cli::WebModule*
-qoril_web_module_3() {
+qoril_web_module_4() {
     static const qoril::cli::WebModule module{QORIL_VERSION, &Fetch, &qoril::cli::ListWebLinks};
     return &module;
 }

@@ -29,7 +29,7 @@ struct WebModule {
 // The module's one exported symbol, a function that returns its WebModule.
 // Its name changes with WebModule's layout, so that a module left from a
 // build with another layout is not found rather than called wrongly.
-inline constexpr char kWebModuleEntry[] = "qoril_web_module_3";
+inline constexpr char kWebModuleEntry[] = "qoril_web_module_4";
 using WebModuleEntry = const WebModule* (*)();
 
 // The module, loaded on the first call; null (after a message on standard

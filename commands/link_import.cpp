@@ -1,5 +1,8 @@
 // The window's link import: the addresses asked for, the pages fetched and
-// searched (run/web_links.h), the list replaced, and what failed said.
+// searched (run/web_links.h), the list replaced, and what failed said; and
+// the ticks of the links in the pages' main blocks.
+#include "link_import.h"
+
 #include <optional>
 
 #include "commands.h"
@@ -8,7 +11,28 @@
 
 namespace qoril::sources {
 
+namespace {
+
+// What `links` listed, and which of its links lie in a main block.
+MainBlockLinks MainBlockLinksOf(const WebLinks& links) {
+    MainBlockLinks found;
+    for (std::size_t i = 0; i < links.entries.size(); ++i) {
+        found.listed.insert(links.entries[i].location);
+        if (i < links.inMainBlock.size() && links.inMainBlock[i]) {
+            found.inMain.insert(links.entries[i].location);
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
 void ImportWebLinks(Host& host, TextEncoding encoding) {
+    MainBlockLinks found;
+    ImportWebLinks(host, encoding, found);
+}
+
+void ImportWebLinks(Host& host, TextEncoding encoding, MainBlockLinks& found) {
     if (host.Busy()) return;
     const std::string prompt = std::string("请输入完整的网页路径(URL)。\r\n例如：") + kHomePage +
                                "\r\n多个网址以分号分隔，如果页面链接太多建议分批转换。";
@@ -30,7 +54,7 @@ void ImportWebLinks(Host& host, TextEncoding encoding) {
     // front shows the old entries, locked.
     ClearPreview(host);
     const WebLinks links = CollectWebLinks(SplitAddresses(addresses, decode::TextForm::kUtf8), host,
-                                           LinkImportOptions{});
+                                           LinkImportOptions{.markMainLinks = true});
     // A stopped import lists what it gathered so far.
     if ((!links.complete && !links.stopped) || host.Closing()) return;
     SourceList sources;
@@ -49,6 +73,7 @@ void ImportWebLinks(Host& host, TextEncoding encoding) {
     // was.
     if (!links.entries.empty() || !links.stopped) {
         host.ReplaceSources(std::move(sources), texts, ticks);
+        found = MainBlockLinksOf(links);
     }
     if (links.failures.empty() && !links.stopped) return;
     std::string message;
@@ -63,6 +88,40 @@ void ImportWebLinks(Host& host, TextEncoding encoding) {
         message += "\r\n" + failure.address + "：" + DescribeSourceFault(failure.fault);
     }
     host.ShowMessage(message, "提示", MessageIcon::kNone);
+}
+
+void TickMainBlockLinks(Host& host, MainBlockLinks& found) {
+    if (host.Busy()) return;
+    const SourceList& sources = host.Sources();
+    const int count = std::min(host.ItemCount(), static_cast<int>(sources.size()));
+    bool known = true;
+    for (int i = 0; i < count && known; ++i)
+        known = found.listed.count(sources[static_cast<std::size_t>(i)].location) != 0;
+    if (!known) {
+        std::vector<std::string> pages;
+        for (int i = 0; i < count; ++i) {
+            const Source& source = sources[static_cast<std::size_t>(i)];
+            if (source.kind == SourceKind::kWebPage) pages.push_back(source.location);
+        }
+        if (pages.empty()) {
+            host.ShowMessage("列表中没有网页，无法找出正文中的链接。", "提示", MessageIcon::kNone);
+            return;
+        }
+        BusyScope busy(host);
+        const WebLinks links =
+            CollectWebLinks(pages, host, LinkImportOptions{.markMainLinks = true});
+        if (!links.complete || host.Closing()) return;
+        found = MainBlockLinksOf(links);
+        // The list's own entries stand, whether the pages still list them.
+        for (int i = 0; i < count; ++i)
+            found.listed.insert(sources[static_cast<std::size_t>(i)].location);
+    }
+    for (int i = 0; i < std::min(host.ItemCount(), static_cast<int>(host.Sources().size())); ++i) {
+        const Source& source = host.Sources()[static_cast<std::size_t>(i)];
+        const bool tick =
+            source.kind == SourceKind::kWebLink && found.inMain.count(source.location) != 0;
+        if (host.ItemTicked(i) != tick) host.SetItemTicked(i, tick);
+    }
 }
 
 }  // namespace qoril::sources

@@ -19,8 +19,24 @@ struct Pipeline::Job {
     bool finished = false;  // the worker no longer touches the job
 };
 
+namespace {
+
+// The fetcher of a pipeline: every attempt through the front's gate, or
+// through one of the pipeline's own, so that the limit on requests to one
+// host holds even for an entry that Start begins beyond the look-ahead's
+// limits.
+WebFetcher PipelineFetcher(const WorkerOptions& workers) {
+    std::shared_ptr<HostGate> gate = workers.hostGate;
+    if (!gate) gate = std::make_shared<HostGate>(workers.maxPerHost, workers.hostSpacing);
+    return GatedFetcher(workers.fetcher, std::move(gate));
+}
+
+}  // namespace
+
 Pipeline::Pipeline(SourceList sources, PipelineOptions options)
-    : sources_(std::move(sources)), options_(std::move(options)) {
+    : sources_(std::move(sources)),
+      options_(std::move(options)),
+      fetcher_(PipelineFetcher(options_.workers)) {
     const int threads = std::max(0, options_.workers.threads);
     workers_.reserve(static_cast<std::size_t>(threads));
     for (int i = 0; i < threads; ++i)
@@ -53,7 +69,7 @@ void Pipeline::WorkerLoop() {
 }
 
 void Pipeline::Work(Job& job) {
-    FetchSettings settings{options_.workers.timeoutSeconds, &wait_, options_.workers.fetcher};
+    FetchSettings settings{options_.workers.timeoutSeconds, &wait_, fetcher_};
     settings.retries = options_.workers.retries;
     settings.retryBase = options_.workers.retryBase;
     settings.pause = [this](std::chrono::milliseconds delay) { return wait_.Pause(delay); };

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "entry_outputs.h"
+#include "host_gate.h"
 #include "sources/chain.h"
 #include "sources/source.h"
 #include "wait/cancellable_wait.h"
@@ -33,17 +34,25 @@ using EntryOutputMaker = std::function<EntryOutput*(int index)>;
 // chooses these (RunSettings, LinkImportOptions); the rest of
 // PipelineOptions is the run's own.
 struct WorkerOptions {
-    int threads = 4;         // worker threads; 0: none, Start works on the caller's thread
-    int maxWebAhead = 4;     // web entries fetched or waiting to be taken at once
-    int maxPerHost = 2;      // of those, for one host; 0 means no limit
-    int maxLocalAhead = 4;   // local entries read or waiting to be taken at once
-    int timeoutSeconds = 0;  // a web request's quiet spell; 0: the default
+    int threads = 4;      // worker threads; 0: none, Start works on the caller's thread
+    int maxWebAhead = 4;  // web entries fetched or waiting to be taken at once
+    int maxPerHost = kDefaultPerHost;  // of those, for one host; 0 means no limit
+    int maxLocalAhead = 4;             // local entries read or waiting to be taken at once
+    int timeoutSeconds = 0;            // a web request's quiet spell; 0: the default
     // A web entry that failed in a way that may pass is fetched again, up
     // to this many times (see SourceBytes); it keeps its place meanwhile,
     // and the waits end when the pipeline does.
     int retries = kDefaultRetries;
     std::chrono::milliseconds retryBase = kDefaultRetryBase;
     WebFetcher fetcher = FetchWithWebLibrary;  // how web entries are fetched
+    // The least time between the starts of two requests to one host; 0:
+    // none.
+    std::chrono::milliseconds hostSpacing{0};
+    // The gate every request passes (host_gate.h), shared by the runs of
+    // a front that passes the same one, so that its spacing holds from
+    // one run to the next. Null: the pipeline makes its own, from
+    // maxPerHost and hostSpacing.
+    std::shared_ptr<HostGate> hostGate = {};
 };
 
 struct PipelineOptions {
@@ -102,6 +111,8 @@ class Pipeline {
 
     const SourceList sources_;
     const PipelineOptions options_;
+    // The workers' fetcher, through the host gate.
+    const WebFetcher fetcher_;
     wait::CancellableWait wait_;
     std::mutex mutex_;
     std::condition_variable workQueued_;        // a worker may take a job, or stop

@@ -6,16 +6,39 @@
 #include <memory>
 
 #include "entry_outputs.h"
+#include "main_links.h"
 
 namespace qoril::sources {
 
 WebLinks CollectWebLinks(const std::vector<std::string>& pieces, Progress& progress,
                          const LinkImportOptions& options) {
-    WebLinks links;
     SourceList pages;
     for (const std::string& piece : pieces) {
         if (!IsBlankPiece(piece, options.form)) pages.push_back({SourceKind::kWebPage, piece});
     }
+    return CollectPageLinks(pages, progress, options);
+}
+
+namespace {
+
+// A local page's entries as the link search gave them under its stand-in
+// address: the page as the local file, the links beside it as local files.
+void BackToLocal(std::vector<ImportedEntry>& entries, const std::string& path) {
+    for (ImportedEntry& entry : entries) {
+        if (entry.kind == SourceKind::kWebPage) {
+            entry = {SourceKind::kLocalFile, path, path, entry.ticked};
+        } else if (std::optional<std::string> local = LocalPathOf(entry.location)) {
+            entry.kind = SourceKind::kLocalFile;
+            entry.location = std::move(*local);
+        }
+    }
+}
+
+}  // namespace
+
+WebLinks CollectPageLinks(const SourceList& pages, Progress& progress,
+                          const LinkImportOptions& options) {
+    WebLinks links;
     // Each page is searched whole, once it is in: it is collected, decoded,
     // in the import's text form.
     std::vector<std::unique_ptr<CollectedOutput>> collected(pages.size());
@@ -34,7 +57,8 @@ WebLinks CollectWebLinks(const std::vector<std::string>& pieces, Progress& progr
     // No amount of work is known until the first page is in: a moving bar.
     progress.SetProgress(0, 0);
     for (int i = 0; i < count; ++i) {
-        const std::string& address = pages[static_cast<std::size_t>(i)].location;
+        const Source& source = pages[static_cast<std::size_t>(i)];
+        const std::string& address = source.location;
         if (progress.StopRequested()) {
             links.complete = false;
             links.stopped = true;
@@ -53,9 +77,17 @@ WebLinks CollectWebLinks(const std::vector<std::string>& pieces, Progress& progr
         if (page.fault) links.failures.push_back({address, page.fault});
         std::unique_ptr<CollectedOutput> text = std::move(collected[static_cast<std::size_t>(i)]);
         // A page that failed is listed with the links its text held.
-        std::vector<ImportedEntry> entries = PageEntries(
-            address, text ? std::string_view(text->text) : std::string_view(), options.form,
-            page.finalAddress, text ? text->encoding : decode::Encoding::kUtf8);
+        const std::string_view html = text ? std::string_view(text->text) : std::string_view();
+        const decode::Encoding encoding = text ? text->encoding : decode::Encoding::kUtf8;
+        const std::string base = source.IsWeb() ? address : StandInAddress(address);
+        std::vector<ImportedEntry> entries =
+            PageEntries(base, html, options.form, page.finalAddress, encoding);
+        if (options.markMainLinks) {
+            const std::vector<bool> marks =
+                MainBlockMarks(entries, base, html, options.form, page.finalAddress, encoding);
+            links.inMainBlock.insert(links.inMainBlock.end(), marks.begin(), marks.end());
+        }
+        if (!source.IsWeb()) BackToLocal(entries, address);
         progress.SetProgress(count, i + 1);
         std::move(entries.begin(), entries.end(), std::back_inserter(links.entries));
     }

@@ -17,6 +17,8 @@ struct LinkImportOptions {
     // Of the addresses, the pages searched and the labels: UTF-8, as the
     // program keeps them; the tests also search pages in code page 936.
     decode::TextForm form = decode::TextForm::kUtf8;
+    // Mark the links inside each page's main block (WebLinks::inMainBlock).
+    bool markMainLinks = false;
 };
 
 // What a link import found: for each non-blank address piece in order, the
@@ -24,6 +26,9 @@ struct LinkImportOptions {
 // listed all the same, ticked, with the links their text held).
 struct WebLinks {
     std::vector<ImportedEntry> entries;
+    // With LinkImportOptions::markMainLinks, for each entry: a link inside
+    // its page's main block (main_links.h); else empty.
+    std::vector<bool> inMainBlock;
     std::vector<PageFailure> failures;
     bool complete = true;  // false: the front went away, or a stop came, before the end
     bool stopped = false;  // a stop came: the pages before it are listed
@@ -34,5 +39,12 @@ struct WebLinks {
 // (Progress::ShowStep). A stop ends it with the pages gathered so far.
 WebLinks CollectWebLinks(const std::vector<std::string>& pieces, Progress& progress,
                          const LinkImportOptions& options = {});
+
+// The same for pages that may be local files too: a local page is listed
+// as a local entry, its links resolved against the file itself, so that a
+// relative link names a file beside it (a local entry) and an absolute
+// one a web page.
+WebLinks CollectPageLinks(const SourceList& pages, Progress& progress,
+                          const LinkImportOptions& options = {});
 
 }  // namespace qoril::sources

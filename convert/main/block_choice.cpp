@@ -207,6 +207,11 @@ void BlockChoice::EndOfFile() {
     FlushBlock();
     tree_.EndOfFile([this](const BlockTree::Open& open) { Closed(open); });
     FlushBlock();
+    // The page itself, for text set straight in the body.
+    if (std::getenv("MAINDBG")) std::fprintf(stderr, "root score=%.0f\n", root_.score);
+    if (root_.score > 0)
+        Consider({0, tree_.Numbered(), root_.score, 0, 0, UINT64_MAX, 0,
+                  root_.chapterChars * 2 > root_.chars});
     finished_ = true;
 }
 
@@ -242,12 +247,16 @@ void BlockChoice::Closed(const BlockTree::Open& open) {
         latestHeading = IsLatestChaptersHeading({f.sample, f.sampleLength});
         parent.latestBox = latestHeading;
     }
+    metaLine_ = false;
     const bool leftOut = latestHeading ||
                          (parent.latestBox && !IsHeading(open.element) && open.element != kDt &&
                           f.chapterChars > 0) ||
                          LeaveOut(open, f, parent);
     if (leftOut && leftOut_.size() < kMaxLeftOut) leftOut_.push_back(open.number);
-    if (leftOut && std::getenv("MAINDBG") && f.chars > 200)
+    // A meta line goes from an article, not from a table of contents
+    // (where it is the book's author): kept apart until the choice.
+    if (!leftOut && metaLine_ && metaLines_.size() < kMaxLeftOut) metaLines_.push_back(open.number);
+    if (leftOut && std::getenv("MAINDBG") && f.chars > (std::getenv("MAINALL") ? 0u : 200u))
         std::fprintf(stderr,
                      "drop hides=%d #%u el=%d score=%.0f chars=%u links=%u sig=%d [%.60s]\n",
                      (int)f.hides, open.number, open.element, f.score, f.chars, f.linkChars,
@@ -272,7 +281,8 @@ void BlockChoice::Closed(const BlockTree::Open& open) {
         }
         if (score > 0)
             Consider({open.number, tree_.Numbered(), score, f.goodBefore, f.from,
-                      tokenizer_ != nullptr ? tokenStart_ : UINT64_MAX});
+                      tokenizer_ != nullptr ? tokenStart_ : UINT64_MAX,
+                      tree_.Depth() > 0 ? tree_.Top().number : 0, f.chapterChars * 2 > f.chars});
         if (std::getenv("MAINDBG") && score > 100)
             std::fprintf(stderr, "cand #%u el=%d score=%.0f chars=%u links=%u sig=%d [%.60s]\n",
                          open.number, open.element, score, f.chars, f.linkChars, (int)f.signal,
@@ -306,14 +316,17 @@ bool BlockChoice::LeaveOut(const BlockTree::Open& open, const Figures& f,
         // Inline elements only for notices and meta lines set in a span.
         if (chars > 0 && chars < 120 && f.linkChars == 0) {
             const std::string_view sample(f.sample, f.sampleLength);
-            return IsNotice(sample) || IsMetaLine(sample);
+            if (IsNotice(sample)) return true;
+            if (IsMetaLine(sample)) metaLine_ = true;
+            return false;
         }
         return false;
     }
     if (chars > 0 && links > 0.5 * chars && text < 200) return true;
     if (chars > 0 && chars < 120) {
         const std::string_view sample(f.sample, f.sampleLength);
-        if (IsNotice(sample) || (IsMetaLine(sample) && f.chapterChars == 0)) return true;
+        if (IsNotice(sample)) return true;
+        if (IsMetaLine(sample) && f.chapterChars == 0) metaLine_ = true;
     }
     return false;
 }
@@ -349,14 +362,16 @@ const BlockChoice::Heading* BlockChoice::TitleHeading() const {
 }
 
 void BlockChoice::Propagate(const Figures& f, Figures& parent, bool leftOut) {
+    // What is left out does not count for the score of the block around
+    // it, but for a part of its penalty: a block holding the site's parts
+    // is less likely the main one. Its text and links still count for the
+    // share of links around it: a heading over a dropped list of links is
+    // a part of the same box.
     if (leftOut) {
-        // What is left out does not count for the block around it, but for
-        // a part of its penalty: a block holding the site's parts is less
-        // likely the main one.
         if (f.score < 0) parent.score += f.score / 4;
-        return;
+    } else {
+        parent.score += f.score;
     }
-    parent.score += f.score;
     parent.chars += f.chars;
     parent.linkChars += f.linkChars;
     parent.chapterChars += f.chapterChars;
@@ -377,7 +392,10 @@ MainChoice BlockChoice::Choose() {
     });
     for (const Best& b : best_) {
         double score = b.score;
-        if (titled != nullptr) {
+        // The page as a whole is the main block only when no element of it
+        // comes near: when its text stands straight in the body.
+        if (b.number == 0) score /= 2;
+        if (titled != nullptr && b.number != 0) {
             if (titled->number > b.number && titled->number <= b.end) {
                 score *= 1.5;
             } else if (b.number > titled->end && b.goodBefore < titled->goodBefore + 100) {
@@ -389,6 +407,15 @@ MainChoice BlockChoice::Choose() {
             mainScore = score;
         }
     }
+    // A table of contents takes in what stands around it as long as that
+    // weighs for it: the book's name, author and introduction.
+    while (main.chapters && main.number != 0) {
+        const auto parent = std::find_if(best_.begin(), best_.end(),
+                                         [&](const Best& b) { return b.number == main.parent; });
+        if (parent == best_.end() || parent->score < 0.8 * main.score) break;
+        main = *parent;
+        main.chapters = true;
+    }
     if (main.score < 40) {
         choice.whole = true;
         main = {};
@@ -399,8 +426,17 @@ MainChoice BlockChoice::Choose() {
         choice.main = main.number;
         choice.from = main.from;
         choice.to = main.to;
+        if (!main.chapters) leftOut_.insert(leftOut_.end(), metaLines_.begin(), metaLines_.end());
+        std::sort(leftOut_.begin(), leftOut_.end());
         choice.leftOut = std::move(leftOut_);
     }
+    if (std::getenv("MAINDBG"))
+        std::fprintf(stderr, "chose #%u from=%llu to=%llu chapters=%d whole=%d left=%zu\n",
+                     choice.main, (unsigned long long)choice.from, (unsigned long long)choice.to,
+                     (int)main.chapters, (int)choice.whole, choice.leftOut.size());
+    if (std::getenv("MAINDBG"))
+        for (auto n : choice.leftOut)
+            if (n >= choice.main && n < choice.main + 40) std::fprintf(stderr, " left %u\n", n);
     // The title opens the text: its heading is not written again.
     if (heading != 0) {
         choice.leftOut.insert(

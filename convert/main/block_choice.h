@@ -94,6 +94,8 @@ class BlockChoice final : public TokenHandler {
         std::uint64_t goodBefore = 0;
         std::uint64_t from = 0;
         std::uint64_t to = UINT64_MAX;
+        std::uint32_t parent = 0;  // the number of the element around it; 0 for the page
+        bool chapters = false;     // mostly links that name chapters: a table of contents
     };
     static constexpr std::size_t kCandidates = 64;
 
@@ -134,6 +136,8 @@ class BlockChoice final : public TokenHandler {
     std::string headingText_;
     std::vector<Heading> headings_;
     std::vector<std::uint32_t> leftOut_;
+    std::vector<std::uint32_t> metaLines_;
+    mutable bool metaLine_ = false;  // LeaveOut found a news meta line
     // The highest-scoring elements, best first; the choice weighs them
     // again by where the page's title heading stands.
     std::vector<Best> best_;

@@ -184,9 +184,9 @@ const NamePatterns& Patterns() {
              "chapter-content", "chaptercontent", "article-text", "articletext", "story-content"});
         add(kCaptionNames, false, {"caption", "credit"});
         add(kMaybeChromeNames, true,
-            {"header", "head",   "meta",  "byline", "author",   "date",      "time",
-             "info",   "source", "tools", "tool",   "bar",      "top",       "extra",
-             "more",   "links",  "link",  "title",  "dateline", "timestamp", "bookname"});
+            {"header", "head",  "meta",  "byline",   "author",    "date",    "time",
+             "source", "tools", "tool",  "bar",      "top",       "extra",   "more",
+             "links",  "link",  "title", "dateline", "timestamp", "bookname"});
         add(kMaybeChromeNames, false,
             {"header", "byline", "metadata", "post-meta", "entry-meta", "article-meta", "timestamp",
              "dateline", "con_top"});
