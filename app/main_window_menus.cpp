@@ -85,7 +85,8 @@ void MainWindow::BuildStyleMenu(QMenu* menu) {
         QString text;
         sources::TextStyle style;
     } choices[] = {{QStringLiteral("按规则（默认）"), sources::TextStyle::kRules},
-                   {QStringLiteral("易读排版"), sources::TextStyle::kReadable}};
+                   {QStringLiteral("易读排版"), sources::TextStyle::kReadable},
+                   {QStringLiteral("正文（去掉导航和广告）"), sources::TextStyle::kMain}};
     for (const auto& choice : choices) {
         QAction* action = menu->addAction(choice.text);
         action->setCheckable(true);

@@ -38,15 +38,17 @@ void Settings::SetOutputEncoding(sources::TextEncoding encoding) {
 }
 
 sources::TextStyle Settings::TextStyle() const {
-    return store_.value(Key(kTextStyleKey)).toString() == QStringLiteral("readable")
-               ? sources::TextStyle::kReadable
-               : sources::TextStyle::kRules;
+    const QString name = store_.value(Key(kTextStyleKey)).toString();
+    if (name == QStringLiteral("readable")) return sources::TextStyle::kReadable;
+    if (name == QStringLiteral("main")) return sources::TextStyle::kMain;
+    return sources::TextStyle::kRules;
 }
 
 void Settings::SetTextStyle(sources::TextStyle style) {
-    store_.setValue(Key(kTextStyleKey), style == sources::TextStyle::kReadable
-                                            ? QStringLiteral("readable")
-                                            : QStringLiteral("rules"));
+    QString name = QStringLiteral("rules");
+    if (style == sources::TextStyle::kReadable) name = QStringLiteral("readable");
+    if (style == sources::TextStyle::kMain) name = QStringLiteral("main");
+    store_.setValue(Key(kTextStyleKey), name);
 }
 
 QRect Settings::WindowGeometry() const {

@@ -23,7 +23,7 @@ inline constexpr char kSettingsOrganisation[] = "qoril";
 inline constexpr char kSettingsApplication[] = "qoril-html2txt";
 
 // The keys. The output encoding as "gbk", "utf-8" or "gb18030"; the text
-// style as "rules" or "readable".
+// style as "rules", "readable" or "main".
 inline constexpr char kOutputEncodingKey[] = "outputEncoding";
 inline constexpr char kTextStyleKey[] = "textStyle";
 // The window's place (its normal geometry, a QRect) and whether it was

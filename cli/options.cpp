@@ -32,6 +32,7 @@ enum OptionId {
     kRetries,
     kStyle,
     kReadable,
+    kMain,
     kFollow,
     kPerHost,
     kDelay,
@@ -53,6 +54,7 @@ const option kLongOptions[] = {
     {"retries", required_argument, nullptr, kRetries},
     {"style", required_argument, nullptr, kStyle},
     {"readable", no_argument, nullptr, kReadable},
+    {"main", no_argument, nullptr, kMain},
     {"follow", no_argument, nullptr, kFollow},
     {"per-host", required_argument, nullptr, kPerHost},
     {"delay", required_argument, nullptr, kDelay},
@@ -165,13 +167,18 @@ ParseResult ParseOptions(const std::vector<std::string>& args, bool standardInpu
                     options.style = sources::TextStyle::kRules;
                 } else if (text::EqualsIgnoreAsciiCase(value, "readable")) {
                     options.style = sources::TextStyle::kReadable;
+                } else if (text::EqualsIgnoreAsciiCase(value, "main")) {
+                    options.style = sources::TextStyle::kMain;
                 } else {
-                    return fail(
-                        Format(Tr("unknown style '%s' (use rules or readable)"), value.c_str()));
+                    return fail(Format(Tr("unknown style '%s' (use rules, readable or main)"),
+                                       value.c_str()));
                 }
                 break;
             case kReadable:
                 options.style = sources::TextStyle::kReadable;
+                break;
+            case kMain:
+                options.style = sources::TextStyle::kMain;
                 break;
             case kDecoded:
                 options.decodedOnly = true;
@@ -375,7 +382,10 @@ std::string UsageText() {
            "  -o, --output-dir=DIR  write the texts into DIR, created when missing\n"
            "      --merge=NAME      write all texts into one file NAME.txt, in DIR or,\n"
            "                        without -o, in the current folder; each text is\n"
-           "                        followed by CR LF. NAME is cleaned as every name is;\n"
+           "                        followed by CR LF (in the readable and main styles\n"
+           "                        each opens with its title on a line of its own, and\n"
+           "                        two empty lines set texts apart). NAME is cleaned as\n"
+           "                        every name is;\n"
            "                        an empty NAME takes the first source's name followed\n"
            "                        by %s (for a web page, its address's last segment\n"
            "                        or host). When no source gives a text, no file is\n"
@@ -390,12 +400,16 @@ std::string UsageText() {
            "                        locale's character set (UTF-8 under a UTF-8 locale,\n"
            "                        GBK otherwise, the C locale too)\n"
            "      --style=STYLE     how a page becomes text: rules (the default: the\n"
-           "                        thirteen rules of the window, byte for byte) or\n"
+           "                        thirteen rules of the window, byte for byte),\n"
            "                        readable (the page read as a browser reads it: blocks,\n"
            "                        list items and table rows on lines of their own,\n"
            "                        paragraphs set apart by one empty line, every\n"
            "                        character reference decoded, hidden parts left out)\n"
+           "                        or main (only the page's main text, laid out as\n"
+           "                        readable and opened by its title: no menus, bars,\n"
+           "                        sidebars, footers, comments or ads)\n"
            "      --readable        the same as --style=readable\n"
+           "      --main            the same as --style=main\n"
            "      --stdout          write the texts to standard output (the default\n"
            "                        without -o and --merge)\n"
            "      --decoded         write the decoded page instead of its text, to\n"

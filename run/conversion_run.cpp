@@ -183,7 +183,8 @@ bool ConversionRun::Pass(const std::vector<int>& positions) {
     options.output = [&](int position) -> EntryOutput* {
         const auto at = static_cast<std::size_t>(position);
         if (merged) {
-            parts[at] = std::make_unique<PartOutput>(folder_);
+            parts[at] =
+                std::make_unique<PartOutput>(folder_, plan_.settings.style != TextStyle::kRules);
             return parts[at].get();
         }
         files[at] =
@@ -260,7 +261,15 @@ void ConversionRun::KeepPart(int position, const EntryResult& result, const Part
     if (keptFault_) return;
     const std::uint64_t offset = kept_->Size();
     keptFault_ = kept_->Append(part.Text());
-    keptRanges_[static_cast<std::size_t>(position)] = Range{offset, part.Text().Size()};
+    const PlannedEntry& entry = plan_.entries[static_cast<std::size_t>(position)];
+    const TextStyle style = plan_.settings.style;
+    // The main-text style's text opens with its heading when it has one.
+    const bool opensWithHeading = style == TextStyle::kMain && !part.Heading().empty();
+    keptRanges_[static_cast<std::size_t>(position)] =
+        Range{offset, part.Text().Size(),
+              LayOutMergedEntry(style, plan_.settings.encoding,
+                                MergedHeading(entry, part.Heading(), part.Title()),
+                                opensWithHeading, part.Head(), part.Tail(), part.Text().Size())};
     if (!keptFault_) NoteEndedAtZero(position, result);
 }
 
@@ -305,16 +314,25 @@ void ConversionRun::WriteMergedFile() {
         return;
     }
     // In list order, whichever pass each text came from; each text is
-    // followed by CR LF.
+    // followed by CR LF, and set apart and opened as merged_entry.h says.
     WriteFault fault = keptFault_;
     AtomicFile file;
     if (!fault && ownFiles_.Holds(folder_, name)) fault = {WriteFault::kOwnSource};
     if (!fault) fault = file.Open(folder_, name);
+    const TextStyle style = plan_.settings.style;
+    const Range* previous = nullptr;
     for (const std::optional<Range>& range : keptRanges_) {
         if (fault) break;
         if (!range) continue;
-        fault = kept_->CopyRangeTo(file, range->offset, range->size);
+        // An entry with neither heading nor text has nothing to set apart.
+        if (style != TextStyle::kRules && range->size == 0 && range->entry.opening.empty()) {
+            continue;
+        }
+        if (previous != nullptr) fault = file.Write(MergedSeparator(style, previous->entry));
+        if (!fault) fault = file.Write(range->entry.opening);
+        if (!fault) fault = kept_->CopyRangeTo(file, range->offset, range->size);
         if (!fault) fault = file.Write("\r\n");
+        previous = &*range;
     }
     if (!fault) fault = file.Commit();
     if (fault) {

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "merged_entry.h"
 #include "progress.h"
 #include "run_plan.h"
 #include "spool.h"
@@ -137,6 +138,7 @@ class ConversionRun {
     struct Range {
         std::uint64_t offset = 0;
         std::uint64_t size = 0;
+        MergedEntry entry;  // what the merged file sets around it
     };
     std::vector<std::optional<Range>> keptRanges_;
     WriteFault keptFault_;

@@ -117,8 +117,31 @@ constexpr std::size_t kPartMemoryBytes = std::size_t{256} << 10;
 
 }  // namespace
 
-PartOutput::PartOutput(const OutputFolder& folder)
-    : spool_(folder.Descriptor(), kPartMemoryBytes), out_(spool_) {}
+PartOutput::PartOutput(const OutputFolder& folder, bool headed)
+    : spool_(folder.Descriptor(), kPartMemoryBytes), out_(spool_), headed_(headed) {}
+
+bool PartOutput::Write(std::string_view bytes) {
+    if (headed_) {
+        if (head_.size() < kMergedHeadBytes) {
+            head_.append(bytes.substr(0, kMergedHeadBytes - head_.size()));
+        }
+        if (bytes.size() >= kMergedTailBytes) {
+            tail_.assign(bytes.substr(bytes.size() - kMergedTailBytes));
+        } else {
+            tail_.append(bytes);
+            if (tail_.size() > kMergedTailBytes) tail_.erase(0, tail_.size() - kMergedTailBytes);
+        }
+    }
+    return out_.Write(bytes);
+}
+
+void PartOutput::Restart() {
+    out_.Restart();
+    title_.clear();
+    heading_.clear();
+    head_.clear();
+    tail_.clear();
+}
 
 WriteFault PartOutput::Finished(bool whole) {
     if (!whole) spool_.Clear();

@@ -89,19 +89,43 @@ class FileOutput : public EntryOutput {
     WriteFault fault_;
 };
 
+// What a merged entry needs of its text (merged_entry.h): its first
+// bytes, to see whether it already opens with its heading line, and its
+// last, to count the line breaks it ends with.
+inline constexpr std::size_t kMergedHeadBytes = 8 << 10;
+inline constexpr std::size_t kMergedTailBytes = 8;
+
 // An entry's text kept aside (in memory, the rest in an unnamed file in
-// the run's folder) until the run appends it to the merged file.
+// the run's folder) until the run appends it to the merged file. A
+// `headed` part (the readable and the main-text style, whose entries open
+// with their headings, merged_entry.h) also keeps the page's heading and
+// title, and the first and last bytes of the text.
 class PartOutput : public EntryOutput {
   public:
-    explicit PartOutput(const OutputFolder& folder);
-    bool Write(std::string_view bytes) override { return out_.Write(bytes); }
-    void Restart() override { out_.Restart(); }
+    PartOutput(const OutputFolder& folder, bool headed);
+    bool Write(std::string_view bytes) override;
+    void Restart() override;
+    bool WantsTitle() const override { return headed_; }
+    void Titled(std::string title) override { title_ = std::move(title); }
+    bool WantsHeading() const override { return headed_; }
+    void Headed(std::string heading) override { heading_ = std::move(heading); }
     WriteFault Finished(bool whole) override;
     const Spool& Text() const { return spool_; }
+    // UTF-8, empty when the page had none.
+    const std::string& Title() const { return title_; }
+    const std::string& Heading() const { return heading_; }
+    // The text's first kMergedHeadBytes and last kMergedTailBytes.
+    std::string_view Head() const { return head_; }
+    std::string_view Tail() const { return tail_; }
 
   private:
     Spool spool_;
     SpoolOutput out_;
+    bool headed_;
+    std::string title_;
+    std::string heading_;
+    std::string head_;
+    std::string tail_;
 };
 
 // A text collected whole in memory, for what needs all of it at once (the

@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 
+#include "convert/main/main_text.h"
 #include "convert/readable/readable.h"
 #include "convert/rules/convert.h"
 #include "decode/page_decoder.h"
@@ -38,6 +39,9 @@ class TextChain {
           page_(options.page),
           maxTextBytes_(maxTextBytes),
           rulesText_(options.convert && options.style == TextStyle::kRules),
+          style_(options.style),
+          wantsTitle_(options.convert && out.WantsTitle()),
+          wantsHeading_(options.convert && !rulesText_ && out.WantsHeading()),
           form_(FormOf(options)),
           encoder_(options.encoding, form_, [this](std::string_view bytes) { Put(bytes); }),
           decoder_(decode::DecodeOptions{form_, contentType},
@@ -48,15 +52,20 @@ class TextChain {
                            encoder_.Feed(piece);
                        } else if (rules_) {
                            rules_->Feed(piece);
-                       } else {
+                       } else if (readable_) {
                            readable_->Feed(piece);
+                       } else {
+                           main_->Feed(piece);
                        }
                    }) {
-        if (options.convert && out.WantsTitle()) {
+        // The readable style's heading is its first <h1>, else its title;
+        // the main-text converter finds its own.
+        const bool findHeading = wantsHeading_ && style_ == TextStyle::kReadable;
+        if (wantsTitle_ || findHeading) {
             // The title names a file, and file names hold every character:
             // where the text is made in code page 936, the title is read
             // from a UTF-8 decoding of the page's first bytes of its own.
-            title_ = std::make_unique<TitleFinder>(decode::TextForm::kUtf8);
+            title_ = std::make_unique<TitleFinder>(decode::TextForm::kUtf8, findHeading);
             if (form_ != decode::TextForm::kUtf8) {
                 titleDecoder_ = std::make_unique<decode::PageDecoder>(
                     decode::DecodeOptions{decode::TextForm::kUtf8, contentType},
@@ -66,6 +75,8 @@ class TextChain {
         const auto toEncoder = [this](std::string_view text) { encoder_.Feed(text); };
         if (options.style == TextStyle::kReadable) {
             readable_ = std::make_unique<convert::ReadableConverter>(toEncoder);
+        } else if (options.style == TextStyle::kMain) {
+            main_ = std::make_unique<convert::MainTextConverter>(toEncoder);
         } else {
             rules_ = std::make_unique<convert::StreamConverter>(toEncoder);
         }
@@ -90,10 +101,12 @@ class TextChain {
         decoder_.Finish();
         if (rules_) rules_->Finish();
         if (readable_) readable_->Finish();
+        if (main_) main_->Finish();
         encoder_.Finish();
         if (pageEncoder_) pageEncoder_->Finish();
         if (titleDecoder_ && !title_->Done()) titleDecoder_->Finish();
-        if (title_) out_.Titled(title_->Title());
+        if (wantsTitle_) out_.Titled(title_->Title());
+        if (wantsHeading_) out_.Headed(Heading());
         if (const std::optional<decode::Encoding> encoding = decoder_.FoundEncoding()) {
             out_.Decoded(*encoding);
         }
@@ -108,12 +121,18 @@ class TextChain {
     bool Stopped() const { return stopped_; }
 
   private:
-    // The readable style reads UTF-8 whatever it writes.
+    // The readable and the main-text style read UTF-8 whatever they write.
     static decode::TextForm FormOf(const ChainOptions& options) {
-        if (options.convert && options.style == TextStyle::kReadable) {
-            return decode::TextForm::kUtf8;
-        }
+        if (options.convert && options.style != TextStyle::kRules) return decode::TextForm::kUtf8;
         return sources::FormOf(options.encoding);
+    }
+
+    // The page's heading (TextOutput::Headed), once the page is over.
+    std::string Heading() {
+        if (main_) return main_->Title();
+        std::string heading = title_->Heading();
+        if (heading.empty()) heading = convert::CutSiteName(title_->Title());
+        return heading;
     }
 
     void ShowPage(std::string_view piece) {
@@ -162,6 +181,9 @@ class TextChain {
     bool tooLarge_ = false;
     std::uint64_t written_ = 0;
     bool rulesText_;  // the rules make the text
+    TextStyle style_;
+    bool wantsTitle_;    // the output names its text after the title
+    bool wantsHeading_;  // the output opens its text with the heading
     decode::TextForm form_;
     TextEncoder encoder_;
     std::unique_ptr<TextEncoder> pageEncoder_;
@@ -170,6 +192,7 @@ class TextChain {
     std::unique_ptr<decode::PageDecoder> titleDecoder_;
     std::unique_ptr<convert::StreamConverter> rules_;
     std::unique_ptr<convert::ReadableConverter> readable_;
+    std::unique_ptr<convert::MainTextConverter> main_;
     decode::PageDecoder decoder_;
 };
 

@@ -17,12 +17,13 @@
 
 namespace qoril::sources {
 
-// How a page becomes text: by the thirteen rules (the default), or laid
-// out for reading (convert/readable/readable.h), decoded to UTF-8 on the way
-// whatever the output encoding. The rules end a text at its first zero
-// byte, as an ANSI text ends (and say so, TextOutput::EndedAtZero); the
-// readable style reads the whole page, as a browser does.
-enum class TextStyle { kRules, kReadable };
+// How a page becomes text: by the thirteen rules (the default), laid out
+// for reading (convert/readable/readable.h), or its main block alone laid
+// out so (convert/main/main_text.h). The last two read the page decoded to
+// UTF-8 whatever the output encoding. The rules end a text at its first
+// zero byte, as an ANSI text ends (and say so, TextOutput::EndedAtZero);
+// the other styles read the whole page, as a browser does.
+enum class TextStyle { kRules, kReadable, kMain };
 
 struct ChainOptions {
     TextEncoding encoding = TextEncoding::kGbk;

@@ -30,6 +30,17 @@ bool IsRawTextElement(std::string_view name) {
     return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
 }
 
+// h1 to h6: a start or end tag of any of them ends an open heading, as the
+// tree builder closes one heading at the next.
+bool IsHeadingElement(std::string_view name) {
+    return name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6';
+}
+
+// Appends `text` to `kept` up to kMaxTitleBytes in all.
+void KeepBounded(std::string& kept, std::string_view text) {
+    if (kept.size() < kMaxTitleBytes) kept.append(text.substr(0, kMaxTitleBytes - kept.size()));
+}
+
 // A title's decoded text made plain: malformed UTF-8 replaced, control
 // characters and runs of white space made one space, trimmed.
 std::string PlainTitle(std::string_view text) {
@@ -55,10 +66,11 @@ std::string PlainTitle(std::string_view text) {
 
 }  // namespace
 
-// The tokens of the page's first bytes, and the text of its first title.
+// The tokens of the page's first bytes, and the text of its first title
+// and, when asked, of its first h1.
 class TitleFinder::Reader final : public convert::TokenHandler {
   public:
-    explicit Reader(decode::TextForm form) : tokenizer_(*this) {
+    Reader(decode::TextForm form, bool findHeading) : tokenizer_(*this), findHeading_(findHeading) {
         if (form == decode::TextForm::kGbk) {
             toUtf8_ = std::make_unique<decode::StreamTranscoder>(
                 decode::OpenDecoder(decode::kAnsiCodePage), decode::OpenEncoder("UTF-8"), true,
@@ -80,25 +92,41 @@ class TitleFinder::Reader final : public convert::TokenHandler {
         }
     }
 
-    bool Done() const { return titleEnded_ || noTitle_ || scanned_ >= kTitleScanBytes; }
+    bool Done() const {
+        if (noTitle_ || scanned_ >= kTitleScanBytes) return true;
+        return titleEnded_ && (!findHeading_ || headingEnded_);
+    }
 
     std::string Title() {
-        if (!ended_) EndOfPage();
-        ended_ = true;
+        EndOnce();
         if (!inTitle_) return {};
         return PlainTitle(title_);
     }
 
+    std::string Heading() {
+        EndOnce();
+        return PlainTitle(heading_);
+    }
+
     // The tokenizer's tokens.
     void Text(std::string_view text) override {
-        if (!inTitle_ || titleEnded_ || title_.size() >= kMaxTitleBytes) return;
-        title_.append(text.substr(0, kMaxTitleBytes - title_.size()));
+        if (inTitle_ && !titleEnded_) {
+            KeepBounded(title_, text);
+        } else if (inHeading_ && !headingEnded_ && !inRawText_) {
+            KeepBounded(heading_, text);
+        }
     }
     TokenizerState StartTag(const Tag& tag) override {
-        if (tag.nameTooLong || titleEnded_) return TokenizerState::kData;
+        if (tag.nameTooLong) return TokenizerState::kData;
         const std::string_view name = tag.Name();
-        if (name == "title" && !inTitle_) {
-            inTitle_ = true;
+        if (name == "title") {
+            // Only the first title is the page's; a later one is read as
+            // browsers read it, and is no part of a heading either.
+            if (inTitle_) {
+                inRawText_ = true;
+            } else {
+                inTitle_ = true;
+            }
             return TokenizerState::kRcdata;
         }
         if (name == "plaintext") {
@@ -106,12 +134,30 @@ class TitleFinder::Reader final : public convert::TokenHandler {
             noTitle_ = true;
             return TokenizerState::kPlaintext;
         }
-        if (!tag.selfClosing && IsRawTextElement(name)) return TokenizerState::kRawtext;
+        if (!tag.selfClosing && IsRawTextElement(name)) {
+            inRawText_ = true;
+            return TokenizerState::kRawtext;
+        }
+        if (findHeading_ && !headingEnded_ && IsHeadingElement(name)) {
+            if (inHeading_) {
+                headingEnded_ = true;
+            } else if (name == "h1") {
+                inHeading_ = true;
+            }
+        }
         return TokenizerState::kData;
     }
-    // Inside the title only its own end tag is a tag.
-    void EndTag(const Tag& /*tag*/) override {
-        if (inTitle_) titleEnded_ = true;
+    // Inside the title, and inside a raw-text element, only its own end
+    // tag is a tag.
+    void EndTag(const Tag& tag) override {
+        if (inTitle_ && !titleEnded_) {
+            titleEnded_ = true;
+        } else if (inRawText_) {
+            inRawText_ = false;
+        } else if (inHeading_ && !tag.nameTooLong) {
+            const std::string_view name = tag.Name();
+            if (IsHeadingElement(name) || name == "body" || name == "html") headingEnded_ = true;
+        }
     }
     bool InForeignContent() const override { return false; }
     void EndOfFile() override {}
@@ -129,13 +175,23 @@ class TitleFinder::Reader final : public convert::TokenHandler {
         }
     }
 
-    // The page ended, perhaps inside its title: the text the tokenizer held back is
-    // the title's too ("&" and a reference, "</" and a name), but for a
-    // start of the title's own end tag.
+    void EndOnce() {
+        if (!ended_) EndOfPage();
+        ended_ = true;
+    }
+
+    // The page ended, perhaps inside its title or its heading: the text the
+    // tokenizer held back is theirs too ("&" and a reference, "</" and a
+    // name), but for a start of the title's own end tag.
     void EndOfPage() {
         // The last bytes of a code page 936 page wait in the decoder.
         if (toUtf8_) toUtf8_->Write({}, true);
-        if (!inTitle_ || titleEnded_) return;
+        const bool inHeading = inHeading_ && !headingEnded_ && !inRawText_;
+        if ((!inTitle_ || titleEnded_) && !inHeading) return;
+        if (!inTitle_ || titleEnded_) {
+            tokenizer_.Finish();
+            return;
+        }
         const TokenizerState state = tokenizer_.State();
         const bool tagHeld = state == TokenizerState::kRcdataLessThanSign ||
                              state == TokenizerState::kRcdataEndTagOpen ||
@@ -160,9 +216,15 @@ class TitleFinder::Reader final : public convert::TokenHandler {
     bool noTitle_ = false;     // <plaintext>: the rest is text
     bool ended_ = false;
     std::string title_;  // UTF-8, references decoded, up to kMaxTitleBytes
+    const bool findHeading_;
+    bool inRawText_ = false;     // inside script, style, a later title...
+    bool inHeading_ = false;     // the first h1's start tag came
+    bool headingEnded_ = false;  // and what ends it
+    std::string heading_;        // as title_
 };
 
-TitleFinder::TitleFinder(decode::TextForm form) : reader_(std::make_unique<Reader>(form)) {}
+TitleFinder::TitleFinder(decode::TextForm form, bool findHeading)
+    : reader_(std::make_unique<Reader>(form, findHeading)) {}
 
 TitleFinder::~TitleFinder() = default;
 
@@ -176,6 +238,10 @@ bool TitleFinder::Done() const {
 
 std::string TitleFinder::Title() {
     return reader_->Title();
+}
+
+std::string TitleFinder::Heading() {
+    return reader_->Heading();
 }
 
 }  // namespace qoril::sources

@@ -25,6 +25,15 @@ class TextOutput {
     // none.
     virtual bool WantsTitle() const { return false; }
     virtual void Titled(std::string title) { (void)title; }
+    // Whether the page's heading is wanted (each entry of a merged file
+    // opens with it). When it is, the chain hands it to Headed once the
+    // page has been read: UTF-8, white space collapsed, empty when the page
+    // has none. In the readable style it is the text of the first <h1>,
+    // else the <title> without the site's name (convert::CutSiteName); in
+    // the main-text style the title its text opens with. The rules name
+    // none.
+    virtual bool WantsHeading() const { return false; }
+    virtual void Headed(std::string heading) { (void)heading; }
     // The encoding the page was found to be in, once it has been read.
     virtual void Decoded(decode::Encoding encoding) { (void)encoding; }
     // The rules ended the text at a zero byte: where that byte lay in the page's bytes as read,

@@ -798,7 +798,8 @@ class CommandsTest : public QObject {
 
     // "文件 / 文本样式": the readable style lays out the preview, the run
     // and the merged file; choosing it redoes the preview shown, and the
-    // choice is kept in the settings.
+    // choice is kept in the settings. The main-text style's preview shows
+    // what its run writes, and its merged entry opens with a title line.
     void textStyleLaysOutPreviewRunAndMergedFile() {
         const QString readableText = QStringLiteral("标题\n\n- 苹果\n- 香蕉\n");
         window_->filesToPick = {
@@ -825,7 +826,19 @@ class CommandsTest : public QObject {
         window_->OnConvert();
         COMPARE_BYTES(ReadBytes(QDir(outputDir_.path()).filePath(QStringLiteral("all.txt"))),
                       std::string("标题\r\n\r\n- 苹果\r\n- 香蕉\r\n\r\n"));
+        window_->SetTextStyle(qoril::sources::TextStyle::kMain);
+        const QString mainText = window_->TextBox()->toPlainText();
+        QVERIFY2(mainText.contains(QStringLiteral("- 香蕉")), qPrintable(mainText));
+        window_->OnConvert();
+        const std::string merged =
+            ReadBytes(QDir(outputDir_.path()).filePath(QStringLiteral("all.txt")));
+        QVERIFY2(merged.rfind("标题\r\n", 0) == 0 || merged.rfind("s\r\n", 0) == 0, merged.c_str());
         window_->MergeBox()->setChecked(false);
+        window_->OnConvert();
+        QCOMPARE(QString::fromStdString(
+                     ReadBytes(QDir(outputDir_.path()).filePath(QStringLiteral("s.txt"))))
+                     .replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
+                 mainText);
         window_->SetOutputEncoding(qoril::sources::TextEncoding::kGbk);
         window_->SetTextStyle(qoril::sources::TextStyle::kRules);
         QCOMPARE(window_->TextBox()->toPlainText(), QStringLiteral("标题苹果香蕉"));

@@ -269,7 +269,7 @@ class MainWindowTest : public QObject {
         settings.remove(QStringLiteral("outputEncoding"));
     }
 
-    // "文件 / 文本样式" holds two exclusive choices, the rules at first; a
+    // "文件 / 文本样式" holds three exclusive choices, the rules at first; a
     // choice is kept in the settings (textStyle) and is the one a new
     // window starts with.
     void textStyleIsChosenAndRemembered() {
@@ -278,21 +278,26 @@ class MainWindowTest : public QObject {
         QStringList texts;
         for (QAction* item : styles->actions())
             texts << item->text() + (item->isChecked() ? QStringLiteral(" *") : QString());
-        QCOMPARE(texts,
-                 (QStringList{QStringLiteral("按规则（默认） *"), QStringLiteral("易读排版")}));
+        QCOMPARE(texts, (QStringList{QStringLiteral("按规则（默认） *"), QStringLiteral("易读排版"),
+                                     QStringLiteral("正文（去掉导航和广告）")}));
         QCOMPARE(window_->TextStyle(), qoril::sources::TextStyle::kRules);
-        styles->actions()[1]->trigger();
-        QCOMPARE(window_->TextStyle(), qoril::sources::TextStyle::kReadable);
-        QVERIFY(!styles->actions()[0]->isChecked());
         QSettings settings(QStringLiteral("qoril"), QStringLiteral("qoril-html2txt"));
-        QCOMPARE(settings.value(QStringLiteral("textStyle")).toString(),
-                 QStringLiteral("readable"));
-        {
+        const struct {
+            int item;
+            qoril::sources::TextStyle style;
+            QString stored;
+        } choices[] = {{1, qoril::sources::TextStyle::kReadable, QStringLiteral("readable")},
+                       {2, qoril::sources::TextStyle::kMain, QStringLiteral("main")},
+                       {0, qoril::sources::TextStyle::kRules, QStringLiteral("rules")}};
+        for (const auto& choice : choices) {
+            styles->actions()[choice.item]->trigger();
+            QCOMPARE(window_->TextStyle(), choice.style);
+            for (int other = 0; other < 3; ++other)
+                QCOMPARE(styles->actions()[other]->isChecked(), other == choice.item);
+            QCOMPARE(settings.value(QStringLiteral("textStyle")).toString(), choice.stored);
             RecordingWindow next(state_);
-            QCOMPARE(next.TextStyle(), qoril::sources::TextStyle::kReadable);
+            QCOMPARE(next.TextStyle(), choice.style);
         }
-        styles->actions()[0]->trigger();
-        QCOMPARE(settings.value(QStringLiteral("textStyle")).toString(), QStringLiteral("rules"));
         settings.remove(QStringLiteral("textStyle"));
     }
 

@@ -133,6 +133,73 @@ TEST(PageTitleTest, LooksOnlyAtTheStartOfALargePage) {
     EXPECT_EQ(huge.Title(), std::string(qoril::sources::kMaxTitleBytes, 'y'));
 }
 
+struct HeadingCase {
+    const char* what;
+    std::string page;
+    std::string heading;
+    std::string title;
+};
+
+// The heading a merged entry opens with in the readable style: the first
+// h1's text, read past the title as a browser reads the page, collapsed as
+// the title is.
+TEST(PageTitleTest, FindsTheFirstH1AsTheHeading) {
+    const HeadingCase cases[] = {
+        {"after the title", "<title>T - Site</title><h1>第1章 开始</h1><p>x", "第1章 开始",
+         "T - Site"},
+        {"before the title", "<h1>a</h1><title>t</title>", "a", "t"},
+        {"tags inside and references", "<H1 class=x><a href=/>A &amp; <b>B</b></a></h1>", "A & B",
+         ""},
+        {"white space collapsed", "<h1>\n 第一章\t 开始 </h1>", "第一章 开始", ""},
+        {"the first h1 only", "<h1>one</h1><h1>two</h1>", "one", ""},
+        {"another heading first", "<h2>sub</h2><h1>main</h1>", "main", ""},
+        {"ended by another heading", "<h1>a<h2>b</h2>", "a", ""},
+        {"ended by the end of body", "<h1>a</body>b", "a", ""},
+        {"scripts and styles inside are left out",
+         "<h1>a<script>x</h1></script><style>y</style>b</h1>", "ab", ""},
+        {"a later title inside is left out", "<title>t</title><h1>a<title>x</title>b</h1>", "ab",
+         "t"},
+        {"inside a comment or a script",
+         "<!--<h1>no</h1>--><script>'<h1>no</h1>'</script><h1>yes</h1>", "yes", ""},
+        {"none", "<title>t</title><h2>x</h2>", "", "t"},
+        {"plaintext ends the search", "<plaintext><h1>no</h1>", "", ""},
+        {"a cut page keeps what came", "<h1>Unfinished &amp", "Unfinished &", ""},
+    };
+    for (const HeadingCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Whole, at every cut, and byte by byte.
+        for (std::size_t cut = 0; cut <= c.page.size() + 1; ++cut) {
+            TitleFinder finder(TextForm::kUtf8, true);
+            if (cut <= c.page.size()) {
+                finder.Feed(c.page.substr(0, cut));
+                finder.Feed(c.page.substr(cut));
+            } else {
+                for (const char b : c.page)
+                    finder.Feed(std::string_view(&b, 1));
+            }
+            ASSERT_EQ(finder.Heading(), c.heading) << "cut at " << cut;
+            ASSERT_EQ(finder.Title(), c.title) << "cut at " << cut;
+        }
+    }
+    // Not asked for, the heading is not looked for: the reading ends with
+    // the title.
+    TitleFinder titleOnly(TextForm::kUtf8);
+    titleOnly.Feed("<title>t</title>");
+    EXPECT_TRUE(titleOnly.Done());
+    titleOnly.Feed("<h1>a</h1>");
+    EXPECT_EQ(titleOnly.Heading(), "");
+    TitleFinder both(TextForm::kUtf8, true);
+    both.Feed("<title>t</title>");
+    EXPECT_FALSE(both.Done());
+    both.Feed("<h1>a</h1>");
+    EXPECT_TRUE(both.Done());
+    EXPECT_EQ(both.Heading(), "a");
+    // A huge heading is kept only so far, as a title is.
+    TitleFinder huge(TextForm::kUtf8, true);
+    huge.Feed("<h1>" + std::string(1'000'000, 'y') + "</h1>");
+    EXPECT_EQ(huge.Heading(), std::string(qoril::sources::kMaxTitleBytes, 'y'));
+}
+
 TEST(EntryNamesTest, AnAddressIsNamedByItsLastSegmentOrHost) {
     const struct {
         const char* address;
