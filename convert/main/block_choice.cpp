@@ -241,8 +241,10 @@ void BlockChoice::Closed(const BlockTree::Open& open) {
     }
     Figures& parent = Innermost();
     if (IsHeading(open.element)) {
+        // A heading holding more than a heading's text is a page whose
+        // heading was never closed: not a title, lest it take the text.
         if (--headingDepth_ == 0 && headings_.size() < kMaxHeadings && !f.hides &&
-            hiddenDepth_ == 0) {
+            hiddenDepth_ == 0 && f.chars <= 2 * kMaxHeadingText) {
             headings_.push_back(
                 {open.number, tree_.Numbered(), open.element, f.goodBefore, Trimmed(headingText_)});
         }
@@ -434,7 +436,7 @@ MainChoice BlockChoice::Choose() {
         main = {};
     }
     std::uint32_t heading = 0;
-    choice.title = TitleFor(main, &heading);
+    choice.title = WholeUtf8(TitleFor(main, &heading));
     if (!choice.whole) {
         choice.main = main.number;
         choice.from = main.from;

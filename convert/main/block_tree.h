@@ -260,6 +260,8 @@ void BlockTree::End(const Tag& tag, Element element, Closed closed) {
     const bool inline_ = element == kInline || element == kA;
     for (std::size_t i = stack_.size(); i-- > 0;) {
         const Element open = stack_[i].element;
+        // Any heading's end tag closes the open heading, whatever its level.
+        if (IsHeading(element) && IsHeading(open)) return PopThrough(i, closed);
         if (open == element &&
             ((element != kInline && element != kOther) || stack_[i].name == tag.nameHash))
             return PopThrough(i, closed);

@@ -27,14 +27,30 @@ void MainFilter::Closed() {
     }
 }
 
+namespace {
+constexpr std::size_t kNoticeLength = 200;
+}
+
 void MainFilter::Text(std::string_view text) {
     if (!Writing()) return;
-    // A site's notice set between the lines of a chapter.
-    if (text.size() < 200 && IsNotice(text)) return;
-    visible_.Text(text);
+    if (runPassed_) return visible_.Text(text);
+    run_.append(text);
+    if (run_.size() > kNoticeLength) {
+        visible_.Text(run_);
+        run_.clear();
+        runPassed_ = true;
+    }
+}
+
+void MainFilter::EndTextRun() {
+    // A site's notice set between the lines of a chapter goes.
+    if (!run_.empty() && !IsNotice(run_)) visible_.Text(run_);
+    run_.clear();
+    runPassed_ = false;
 }
 
 TokenizerState MainFilter::StartTag(const Tag& tag) {
+    EndTextRun();
     const NameInfo name = ElementOf(tag);
     const std::size_t before = tree_.Depth();
     const TokenizerState state =
@@ -65,11 +81,13 @@ TokenizerState MainFilter::StartTag(const Tag& tag) {
 }
 
 void MainFilter::EndTag(const Tag& tag) {
+    EndTextRun();
     if (Writing()) visible_.EndTag(tag);
     tree_.End(tag, ElementOf(tag).element, [this](const BlockTree::Open&) { Closed(); });
 }
 
 void MainFilter::EndOfFile() {
+    EndTextRun();
     visible_.EndOfFile();
 }
 

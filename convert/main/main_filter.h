@@ -30,6 +30,9 @@ class MainFilter final : public TokenHandler {
 
   private:
     bool Writing() const { return inMain_ && !leavingOut_; }
+    // The text between two tags is held while it is short enough to be a
+    // site's notice, and handed on or dropped whole at the next tag.
+    void EndTextRun();
     void Closed();
     bool IsLeftOut(std::uint32_t number);
 
@@ -43,6 +46,8 @@ class MainFilter final : public TokenHandler {
     std::size_t mainIndex_ = 0;  // its place on the stack
     bool leavingOut_ = false;
     std::size_t leftOutIndex_ = 0;
+    std::string run_;
+    bool runPassed_ = false;  // the run grew past a notice's length: handed on as it comes
 };
 
 }  // namespace qoril::convert::main_text

@@ -7,6 +7,7 @@
 #include "convert/main/main_filter.h"
 #include "convert/main/page_spool.h"
 #include "convert/readable/html_tokenizer.h"
+#include "convert/readable/readable.h"
 #include "convert/readable/text_layout.h"
 #include "convert/readable/visible_tree.h"
 
@@ -21,20 +22,21 @@ struct MainTextConverter::Parts {
         choice.SetTokenizer(&tokenizer);
     }
 
+    // Text on its way to the sink, opened by the title line.
+    text::TextSink Titled(bool& wrote) {
+        return [this, &wrote](std::string_view piece) {
+            if (piece.empty()) return;
+            if (!wrote) OpenWithTitle(piece);
+            wrote = true;
+            sink(piece);
+        };
+    }
+
     // The second pass: the spooled page through the filter into the
     // readable tree and layout. Returns whether any text came out.
     bool Write(const MainChoice& chosen) {
         bool wrote = false;
-        bool first = true;
-        TextLayout layout([&](std::string_view piece) {
-            if (piece.empty()) return;
-            wrote = true;
-            if (first) {
-                first = false;
-                OpenWithTitle(piece);
-            }
-            sink(piece);
-        });
+        TextLayout layout(Titled(wrote));
         VisibleTree visible(layout);
         links.clear();
         main_text::MainFilter filter(chosen, visible, options.collectLinks ? &links : nullptr);
@@ -89,11 +91,12 @@ void MainTextConverter::Finish() {
     MainChoice chosen = p.choice.Choose();
     p.title = chosen.title;
     if (p.spool.Failed()) throw std::bad_alloc();
-    if (!p.Write(chosen) && !chosen.whole) {
+    if (!p.Write(chosen)) {
         // The main block wrote nothing: the page's whole readable text.
-        MainChoice whole;
-        whole.whole = true;
-        p.Write(whole);
+        bool wrote = false;
+        ReadableConverter readable(p.Titled(wrote));
+        p.spool.Read([&readable](std::string_view piece) { readable.Feed(piece); });
+        readable.Finish();
     }
     if (p.spool.Failed()) throw std::bad_alloc();
 }

@@ -276,31 +276,43 @@ bool HidesByStyle(std::string_view style) {
 }
 
 void Weigh(std::string_view utf8, TextWeight& weight) {
+    // The last three bytes, across calls, so that a character cut between
+    // two pieces weighs as a whole one.
+    std::uint32_t recent = weight.recent;
     std::uint32_t chars = 0;
     std::uint32_t stops = 0;
-    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
-    const auto* end = p + utf8.size();
-    for (; p < end; ++p) {
-        const unsigned char c = *p;
+    for (const char byte : utf8) {
+        const auto c = static_cast<unsigned char>(byte);
+        recent = ((recent << 8) | c) & 0xFFFFFF;
         if (c < 0x80) {
             chars += c > ' ';
             stops += c == ',' || c == '.' || c == ';' || c == '!' || c == '?';
-        } else if (c >= 0xC0) {
+            continue;
+        }
+        if (c >= 0xC0) {
             chars += 2;
-            // "，" "。" "；" "！" "？" "、": EF BC 8C, E3 80 82, EF BC 9B, EF BC 81, EF BC 9F,
-            // E3 80 81.
-            if (end - p >= 3) {
-                if (c == 0xE3 && p[1] == 0x80 && (p[2] == 0x82 || p[2] == 0x81)) ++stops;
-                if (c == 0xEF && p[1] == 0xBC &&
-                    (p[2] == 0x8C || p[2] == 0x9B || p[2] == 0x81 || p[2] == 0x9F))
-                    ++stops;
-            }
-            // U+00A0 and U+3000 are white space here.
-            if ((c == 0xC2 && end - p >= 2 && p[1] == 0xA0) ||
-                (c == 0xE3 && end - p >= 3 && p[1] == 0x80 && p[2] == 0x80))
+            continue;
+        }
+        // The last byte of "，" "。" "；" "！" "？" "、", and of U+00A0 and
+        // U+3000, which are white space here.
+        switch (recent) {
+            case 0xEFBC8C:
+            case 0xE38082:
+            case 0xEFBC9B:
+            case 0xEFBC81:
+            case 0xEFBC9F:
+            case 0xE38081:
+                ++stops;
+                break;
+            case 0xE38080:
                 chars -= 2;
+                break;
+            default:
+                if ((recent & 0xFFFF) == 0xC2A0) chars -= 2;
+                break;
         }
     }
+    weight.recent = recent;
     weight.chars += chars;
     weight.stops += stops;
 }
@@ -393,6 +405,49 @@ bool IsChapterName(std::string_view text) {
 
 bool IsLatestChaptersHeading(std::string_view text) {
     return ContainsAny(text, {"最新章节", "最近更新", "最新更新"});
+}
+
+}  // namespace qoril::convert::main_text
+
+namespace qoril::convert::main_text {
+
+std::string WholeUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+        const unsigned char b = *p;
+        std::size_t length = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        if (b < 0x80) {
+            length = 1;
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            length = 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            length = 3;
+            if (b == 0xE0) low = 0xA0;
+            if (b == 0xED) high = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            length = 4;
+            if (b == 0xF0) low = 0x90;
+            if (b == 0xF4) high = 0x8F;
+        }
+        std::size_t good = length == 0 ? 0 : 1;
+        while (good > 0 && good < length && p + good < end && p[good] >= low && p[good] <= high) {
+            ++good;
+            low = 0x80;
+            high = 0xBF;
+        }
+        if (length > 0 && good == length) {
+            out.append(reinterpret_cast<const char*>(p), length);
+            p += length;
+        } else {
+            out += "\xEF\xBF\xBD";
+            p += good == 0 ? 1 : good;
+        }
+    }
+    return out;
 }
 
 }  // namespace qoril::convert::main_text

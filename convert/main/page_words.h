@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace qoril::convert::main_text {
@@ -44,6 +45,7 @@ bool HidesByStyle(std::string_view style);
 struct TextWeight {
     std::uint32_t chars = 0;
     std::uint32_t stops = 0;  // commas and full stops, in any script: prose has them
+    std::uint32_t recent = 0;  // the last bytes weighed
 };
 void Weigh(std::string_view utf8, TextWeight& weight);
 
@@ -58,5 +60,8 @@ bool IsMetaLine(std::string_view text);
 bool IsChapterName(std::string_view text);
 // The heading of a book's "latest chapters" box ("最新章节").
 bool IsLatestChaptersHeading(std::string_view text);
+
+// `text` as valid UTF-8: each broken or cut sequence one U+FFFD.
+std::string WholeUtf8(std::string_view text);
 
 }  // namespace qoril::convert::main_text

@@ -214,7 +214,7 @@ class MainWindowTest : public QObject {
              QStringLiteral("输出编码|"), QStringLiteral("文本样式|"), QString(),
              QStringLiteral("退出|Ctrl+Q")},
             {QStringLiteral("全选...|"), QStringLiteral("全不选...|"), QStringLiteral("反选...|"),
-             QStringLiteral("按地址勾选...|Ctrl+F")},
+             QStringLiteral("按地址勾选...|Ctrl+F"), QStringLiteral("只勾选正文中的链接|")},
             {QStringLiteral("关于...|")}};
         for (int m = 0; m < 3; ++m) {
             QCOMPARE(menus[m]->text(), titles[m]);

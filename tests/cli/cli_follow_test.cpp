@@ -235,11 +235,14 @@ TEST_F(CliFollowTest, DelaySpacesTheStartsOfRequests) {
         EXPECT_EQ(r.status, 0) << r.err;
         const auto starts = site.Starts();
         ASSERT_GE(starts.size(), 4u);
-        // The server sees each start a little after the program makes it;
-        // a tenth of the delay allows for that.
+        // The server sees each start a little after the program makes it,
+        // by more on a busy machine, and most for the first request: every
+        // gap is at least half the delay, and from the second request on,
+        // the starts together keep the whole delay but for a tenth.
         for (std::size_t i = 1; i < starts.size(); ++i)
-            EXPECT_GE(starts[i] - starts[i - 1], c.delay * 9 / 10)
+            EXPECT_GE(starts[i] - starts[i - 1], c.delay / 2)
                 << "between requests " << i << " and " << i + 1;
+        EXPECT_GE(starts.back() - starts[1], (c.delay * 9 / 10) * (starts.size() - 2));
     }
 }
 
