@@ -10,9 +10,14 @@ namespace qoril::sources {
 namespace {
 
 // The merged file's name, asked before anything is read; nothing on
-// cancel.
+// cancel. The name offered is the first ticked entry's, the first the
+// merged file holds, as the command line offers its first source's.
 std::optional<std::string> AskMergedName(Host& host) {
-    const std::string offered = OfferedMergedName(host.Sources().at(0), host.ItemText(0));
+    int first = 0;
+    while (first + 1 < host.ItemCount() && !host.ItemTicked(first))
+        ++first;
+    const std::string offered =
+        OfferedMergedName(host.Sources().at(static_cast<std::size_t>(first)), host.ItemText(first));
     const std::optional<std::string> typed = host.AskText(
         "请设置合并后的文件名称。\r\n注意：相同名称的文件将会被覆盖。", "输入文件名称", offered);
     if (!typed) return std::nullopt;

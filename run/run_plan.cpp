@@ -12,32 +12,7 @@ namespace {
 constexpr char kTextExtension[] = ".txt";
 constexpr std::size_t kTextExtensionBytes = sizeof kTextExtension - 1;
 
-std::string UncutBaseName(const Source& source, const std::string& itemText) {
-    switch (source.kind) {
-        case SourceKind::kLocalFile:
-            return DeriveOutputName(FileNameOf(source.location), true);
-        case SourceKind::kWebPage:
-            return CleanOutputName(AddressName(source.location));
-        case SourceKind::kWebLink:
-            break;
-    }
-    return DeriveOutputName(itemText, false);
-}
-
-// A typed merged name, cleaned; empty when nothing of it is left.
-std::string CleanTypedName(const std::string& typed) {
-    std::string name = RemoveIllegalNameChars(typed);
-    name.erase(0, name.find_first_not_of('.'));
-    return name;
-}
-
 }  // namespace
-
-std::string EntryBaseName(const Source& source, const std::string& itemText) {
-    std::string base = UncutBaseName(source, itemText);
-    base.resize(CutName(base, kFileBaseBytes).size());
-    return base;
-}
 
 bool TakenNames::Take(const std::string& name) {
     return folded_.insert(FoldedName(name)).second;
@@ -67,7 +42,7 @@ std::vector<PlannedEntry> PlanEntries(const SourceList& sources,
     for (std::size_t i = 0; i < sources.size(); ++i) {
         if (i >= ticked.size() || !ticked[i]) continue;
         const std::string itemText = i < itemTexts.size() ? itemTexts[i] : std::string();
-        if (sources[i].kind == SourceKind::kWebPage) {
+        if (sources[i].IsWeb()) {
             entries.push_back({static_cast<int>(i), sources[i], itemText, {}, true});
             continue;
         }
@@ -78,13 +53,13 @@ std::vector<PlannedEntry> PlanEntries(const SourceList& sources,
 }
 
 std::string MergedFileName(const std::string& typed, const std::string& offered) {
-    std::string name = CleanTypedName(typed);
+    std::string name = CleanName(typed);
     if (name.empty()) name = CleanOutputName(offered);
     return std::string(CutName(name, kFileNameBytes - kTextExtensionBytes)) + kTextExtension;
 }
 
 NameFault MergedNameFault(const std::string& typed) {
-    const std::string name = CleanTypedName(typed);
+    const std::string name = CleanName(typed);
     return name.empty() ? NameFault::kNone : CheckFileName(name + kTextExtension);
 }
 

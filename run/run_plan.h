@@ -12,6 +12,7 @@
 
 #include "pipeline.h"
 #include "sources/chain.h"
+#include "sources/entry_names.h"
 #include "sources/source.h"
 #include "sources/text_encoding.h"
 
@@ -22,7 +23,7 @@ struct PlannedEntry {
     Source source;
     std::string itemText;  // UTF-8: the list's text, for messages
     // "NAME.txt", unique within the run: the file the text goes to (unless
-    // the run is merged). Empty for a page entry until its text is whole:
+    // the run is merged). Empty for a web entry until its text is whole:
     // it is named after the page's title, which only the page tells.
     std::string fileName;
     bool namedByTitle = false;
@@ -49,15 +50,9 @@ struct RunPlan {
     RunSettings settings = {};
 };
 
-// The file name of an entry, without ".txt": a local file's name without
-// its extension, a link's item text, cleaned and cut to kFileBaseBytes. A page entry (whose item
-// text is its address) is named after its title when it has one (see
-// TitledFileName); this is the name it gets without one, from its address
-// (AddressName).
-std::string EntryBaseName(const Source& source, const std::string& itemText);
-
-// The base name of a page entry's file once the page is read: its title
-// (UTF-8, empty when it had none), or else the base name from its address.
+// The base name of a web entry's file once the page is read: its title
+// (UTF-8, as TextOutput::Titled gives it, empty when it had none), or else
+// its EntryBaseName (a link's text, a page's address).
 std::string TitledBaseName(const PlannedEntry& entry, const std::string& title);
 
 // The file names a run has given, compared as a folder that ignores letter
@@ -81,7 +76,7 @@ std::string UniqueFileName(const std::string& base, TakenNames& taken);
 // The planned entries of `sources` whose `ticked` says so, in list order,
 // each with its file name. The first entry of a name gets "NAME.txt", a
 // later one "NAME (2).txt", "NAME (3).txt" and so on, so that no text of
-// the run replaces another; files of earlier runs are replaced. Page
+// the run replaces another; files of earlier runs are replaced. Web
 // entries are named by the run, after their titles, when each is read;
 // the names of the others are theirs. Names that differ only in letter
 // case count as one (TakenNames).

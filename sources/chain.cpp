@@ -105,7 +105,7 @@ class TextChain {
         encoder_.Finish();
         if (pageEncoder_) pageEncoder_->Finish();
         if (titleDecoder_ && !title_->Done()) titleDecoder_->Finish();
-        if (wantsTitle_) out_.Titled(title_->Title());
+        if (wantsTitle_) out_.Titled(NameTitle());
         if (wantsHeading_) out_.Headed(Heading());
         if (const std::optional<decode::Encoding> encoding = decoder_.FoundEncoding()) {
             out_.Decoded(*encoding);
@@ -133,6 +133,16 @@ class TextChain {
         std::string heading = title_->Heading();
         if (heading.empty()) heading = convert::CutSiteName(title_->Title());
         return heading;
+    }
+
+    // The title a page's file is named after (TextOutput::Titled), once
+    // the page is over: the main-text style's own where it makes the text,
+    // else the <title> without the site's name, so that every style and
+    // both fronts name a chapter "第1章 初入江湖", not "第1章 初入江湖 -
+    // 江湖小说网".
+    std::string NameTitle() {
+        if (main_) return main_->Title();
+        return convert::CutSiteName(title_->Title());
     }
 
     void ShowPage(std::string_view piece) {

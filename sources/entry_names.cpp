@@ -100,20 +100,36 @@ std::string AddressName(std::string_view address) {
 }
 
 std::string TitleFileBase(std::string_view title) {
-    const std::string cleaned = RemoveIllegalNameChars(title);
-    std::string_view name = cleaned;
-    name.remove_prefix(std::min(name.size(), name.find_first_not_of(". ")));
-    name = CutName(name, kTitleNameBytes);
-    while (!name.empty() && name.back() == ' ')
-        name.remove_suffix(1);
-    return std::string(name);
+    std::string name = CleanName(title);
+    name.resize(CutName(name, kTitleNameBytes).size());
+    name.erase(name.find_last_not_of(' ') + 1);
+    return name;
+}
+
+std::string EntryBaseName(const Source& source, const std::string& itemText) {
+    std::string base;
+    switch (source.kind) {
+        case SourceKind::kLocalFile:
+            base = DeriveOutputName(FileNameOf(source.location), true);
+            break;
+        case SourceKind::kWebPage:
+            base = CleanOutputName(AddressName(source.location));
+            break;
+        case SourceKind::kWebLink:
+            base = DeriveOutputName(itemText, false);
+            break;
+    }
+    base.resize(CutName(base, kFileBaseBytes).size());
+    base.erase(base.find_last_not_of(' ') + 1);
+    return base;
 }
 
 std::string OfferedMergedName(const Source& first, const std::string& itemText) {
-    const std::string base =
-        first.kind == SourceKind::kWebPage ? AddressName(first.location) : itemText;
     const std::size_t room = kFileNameBytes - (sizeof kMergedSuffix - 1) - 4;  // ".txt"
-    return std::string(CutName(base, room)) + kMergedSuffix;
+    std::string base = EntryBaseName(first, itemText);
+    base.resize(CutName(base, room).size());
+    base.erase(base.find_last_not_of(' ') + 1);
+    return base + kMergedSuffix;
 }
 
 }  // namespace qoril::sources

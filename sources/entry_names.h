@@ -38,15 +38,25 @@ std::string FoldedName(std::string_view name);
 std::string AddressName(std::string_view address);
 
 // The base of a file name (no ".txt") from a page's title (UTF-8, white
-// space already collapsed): cleaned as every output name is and cut to a
-// length every file system takes, after a whole character. Empty when
-// nothing of it is left, and the page is then named by its address.
+// space already collapsed, the site's name already cut: see
+// TextOutput::Titled): cleaned as every output name is (CleanName) and cut
+// to a length every file system takes, after a whole character. Empty when
+// nothing of it is left, and the page is then named as EntryBaseName names
+// it.
 std::string TitleFileBase(std::string_view title);
 
+// The file name of an entry, without ".txt", as far as the list tells it:
+// a local file's name without its extension, a link's item text (its
+// link's text), a page entry's address by AddressName; cleaned
+// (CleanOutputName) and cut to kFileBaseBytes. A web entry's file is named
+// after its page's title once the page is read (TitleFileBase); this is
+// its name when the page has none.
+std::string EntryBaseName(const Source& source, const std::string& itemText);
+
 // The name offered for the merged file, from the first entry of the list:
-// its item text, or, for a page entry (whose item text is its address),
-// the address's short name, cut so that it fits a file name with
-// "__合并.txt"; followed by "__合并".
+// its EntryBaseName (the name its own file would have before any page is
+// read, so a file's extension goes), cut so that it fits a file name with
+// "__合并.txt", followed by "__合并". Both fronts offer this name.
 std::string OfferedMergedName(const Source& first, const std::string& itemText);
 
 }  // namespace qoril::sources

@@ -30,21 +30,38 @@ void SortPaths(std::vector<std::string>& paths) {
         paths[i] = std::move(keyed[i].path);
 }
 
-std::string RemoveIllegalNameChars(std::string_view name) {
+std::string CleanName(std::string_view name) {
+    const auto illegal = [](char c) {
+        return std::find(std::begin(kIllegalNameChars), std::end(kIllegalNameChars), c) !=
+               std::end(kIllegalNameChars);
+    };
     std::string kept;
     kept.reserve(name.size());
-    for (char c : name) {
-        if (std::find(std::begin(kIllegalNameChars), std::end(kIllegalNameChars), c) ==
-            std::end(kIllegalNameChars)) {
-            kept.push_back(c);
+    for (std::size_t i = 0; i < name.size();) {
+        if (name[i] != ' ' && !illegal(name[i])) {
+            kept.push_back(name[i++]);
+            continue;
         }
+        // A run of blanks stays as it is, unless it holds an illegal
+        // character: then the run becomes one blank.
+        std::size_t end = i;
+        while (end < name.size() && (name[end] == ' ' || illegal(name[end])))
+            ++end;
+        const std::string_view run = name.substr(i, end - i);
+        if (std::any_of(run.begin(), run.end(), illegal)) {
+            kept.push_back(' ');
+        } else {
+            kept.append(run);
+        }
+        i = end;
     }
+    kept.erase(0, kept.find_first_not_of(". "));
+    kept.erase(kept.find_last_not_of(' ') + 1);
     return kept;
 }
 
 std::string CleanOutputName(std::string_view name) {
-    std::string cleaned = RemoveIllegalNameChars(name);
-    cleaned.erase(0, cleaned.find_first_not_of('.'));
+    std::string cleaned = CleanName(name);
     if (cleaned.empty()) cleaned = kUntitledName;
     return cleaned;
 }

@@ -54,12 +54,15 @@ inline constexpr char kUntitledName[] = "未命名";
 // removed.
 std::string DeriveOutputName(std::string_view itemText, bool local);
 
-// The illegal characters of `name` removed.
-std::string RemoveIllegalNameChars(std::string_view name);
+// `name` as a name may stand: each run of blanks and illegal characters
+// that holds an illegal one becomes one blank ("决战 : 光明顶" and
+// "决战:光明顶" both give "决战 光明顶", never two blanks side by side),
+// then the leading dots and blanks go, so that no text becomes a hidden
+// file, and so do the trailing blanks. Empty when nothing is left.
+std::string CleanName(std::string_view name);
 
-// A name for an output file: the illegal characters and then the leading
-// dots removed, so that no text becomes a hidden file; kUntitledName when
-// nothing is left.
+// A name for an output file: CleanName's, or kUntitledName when nothing is
+// left.
 std::string CleanOutputName(std::string_view name);
 
 // Why a name cannot become a file in the output folder, or nothing.

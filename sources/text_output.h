@@ -21,8 +21,9 @@ class TextOutput {
     virtual void Restart() = 0;
     // Whether the page's title is wanted (a text named after it). When it
     // is, the chain looks for it as the page goes by and hands it to
-    // Titled once the page has been read: UTF-8, empty when there was
-    // none.
+    // Titled once the page has been read: UTF-8, white space collapsed, the
+    // site's name cut (convert::CutSiteName), or in the main-text style the
+    // title its text opens with; empty when there was none.
     virtual bool WantsTitle() const { return false; }
     virtual void Titled(std::string title) { (void)title; }
     // Whether the page's heading is wanted (each entry of a merged file

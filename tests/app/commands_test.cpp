@@ -442,13 +442,13 @@ class CommandsTest : public QObject {
         QTest::addColumn<std::optional<std::string>>("typed");
         QTest::addColumn<QString>("fileName");
         QTest::newRow("name confirmed empty")
-            << std::optional<std::string>("") << QStringLiteral("1.html__合并.txt");
+            << std::optional<std::string>("") << QStringLiteral("1__合并.txt");
         QTest::newRow("typed name")
             << std::optional<std::string>("全部") << QStringLiteral("全部.txt");
         QTest::newRow("typed name is cleaned")
-            << std::optional<std::string>("../a:b*c") << QStringLiteral("abc.txt");
+            << std::optional<std::string>("../a:b*c") << QStringLiteral("a b c.txt");
         QTest::newRow("name that cleans to nothing")
-            << std::optional<std::string>("//") << QStringLiteral("1.html__合并.txt");
+            << std::optional<std::string>("//") << QStringLiteral("1__合并.txt");
         QTest::newRow("cancelled") << std::optional<std::string>() << QString();
     }
     void mergedFileHoldsTickedTextsInOrder() {
@@ -462,7 +462,7 @@ class CommandsTest : public QObject {
         window_->MergeBox()->setChecked(true);
         window_->textToType = typed;
         window_->OnConvert();
-        QCOMPARE(window_->offeredText, std::string("1.html__合并"));
+        QCOMPARE(window_->offeredText, std::string("1__合并"));
         // The name is asked right after the folder, before any entry.
         QCOMPARE(window_->asked[2], std::string("输入文件名称"));
         const QDir out(outputDir_.path());
@@ -485,9 +485,8 @@ class CommandsTest : public QObject {
         window_->MergeBox()->setChecked(true);
         window_->textToType = "";
         window_->OnConvert();
-        COMPARE_BYTES(
-            ReadBytes(QDir(outputDir_.path()).filePath(QStringLiteral("only.html__合并.txt"))),
-            "alone\r\n");
+        COMPARE_BYTES(ReadBytes(QDir(outputDir_.path()).filePath(QStringLiteral("only__合并.txt"))),
+                      "alone\r\n");
     }
 
     void mergedDefaultNameOfWebEntriesIsWritable() {
@@ -506,15 +505,17 @@ class CommandsTest : public QObject {
         QCOMPARE(window_->messages.back().text, "转换完成！\r\n合并文件：" + name.toStdString());
     }
 
-    // Pages are named by their titles (every character kept, whatever the
-    // output encoding), else by their address's last segment; links by
-    // their text.
+    // Pages and links are named by their titles without the site's name
+    // (every character kept, whatever the output encoding), else a page by
+    // its address's last segment and a link by its text.
     void webEntriesAreNamedByTitleOrLinkText() {
         qoril::testing::RawServer server([](const qoril::testing::RawRequest& request) {
             qoril::testing::RawReply reply;
             std::string body = "<p>" + request.Target() + "</p>";
             if (request.Target() == "/titled.htm") {
                 body = "<meta charset=utf-8><title>Smile \xF0\x9F\x98\x80 第二章</title>" + body;
+            } else if (request.Target() == "/site.htm") {
+                body = "<meta charset=utf-8><title>第1章 初入江湖 - 江湖小说网</title>" + body;
             }
             reply.bytes = qoril::testing::HttpReply(200, {}, body);
             return reply;
@@ -524,13 +525,19 @@ class CommandsTest : public QObject {
         // A link entry's item text is its converted link text.
         AddEntry(qoril::sources::Source{SourceKind::kWebLink, server.Url("/next")}, "下一页 >>",
                  true);
+        AddEntry(qoril::sources::Source{SourceKind::kWebLink, server.Url("/site.htm")}, "第一章",
+                 true);
         window_->OnConvert();
         const QDir out(outputDir_.path());
         COMPARE_BYTES(ReadBytes(out.filePath(QStringLiteral("b.txt"))), "/a/b.htm\r\n\r\n");
         COMPARE_BYTES(
             ReadBytes(out.filePath(QString::fromUtf8("Smile \xF0\x9F\x98\x80 第二章.txt"))),
             "Smile ? \xB5\xDA\xB6\xFE\xD5\xC2/titled.htm\r\n\r\n");
-        COMPARE_BYTES(ReadBytes(out.filePath(QStringLiteral("下一页 .txt"))), "/next\r\n\r\n");
+        COMPARE_BYTES(ReadBytes(out.filePath(QStringLiteral("下一页.txt"))), "/next\r\n\r\n");
+        COMPARE_BYTES(ReadBytes(out.filePath(QStringLiteral("第1章 初入江湖.txt"))),
+                      "\xB5\xDA"
+                      "1\xD5\xC2 \xB3\xF5\xC8\xEB\xBD\xAD\xBA\xFE - "
+                      "\xBD\xAD\xBA\xFE\xD0\xA1\xCB\xB5\xCD\xF8/site.htm\r\n\r\n");
     }
 
     // A source that fails is reported and writes no file, so it never
@@ -716,7 +723,7 @@ class CommandsTest : public QObject {
         qoril::sources::UntickAllSources(window_->Host());
         window_->SourceListBox()->item(1)->setCheckState(Qt::Checked);
         window_->OnConvert();
-        COMPARE_BYTES(ReadBytes(QDir(outputDir_.path()).filePath(QStringLiteral("第一章 .txt"))),
+        COMPARE_BYTES(ReadBytes(QDir(outputDir_.path()).filePath(QStringLiteral("第一章.txt"))),
                       "chapter one\r\n\r\n");
     }
 
@@ -1044,7 +1051,7 @@ class CommandsTest : public QObject {
         const QDir out(outputDir_.path());
         QCOMPARE(out.entryList(QDir::Files).size(), 7);
         const QString last = QString::fromStdString(
-            qoril::sources::RemoveIllegalNameChars(pages.Url("localhost", "/7")) + ".txt");
+            qoril::sources::CleanName(pages.Url("localhost", "/7")) + ".txt");
         QVERIFY(!QFileInfo::exists(out.filePath(last)));
     }
 

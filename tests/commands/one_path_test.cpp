@@ -6,13 +6,17 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "commands/commands.h"
+#include "commands/link_import.h"
 #include "decode/decode.h"
+#include "support/book_site.h"
 #include "support/bytes.h"
 #include "support/files.h"
 #include "support/raw_server.h"
@@ -182,6 +186,106 @@ TEST(OnePathTest, ThePreviewShowsTheTextTheCommandLineWrites) {
                 if (gbk) written = qoril::decode::AnsiToUtf8(written);
                 EXPECT_EQ(qoril::testing::ByteDifference(front.text, written), "");
                 EXPECT_TRUE(front.failures.empty());
+            }
+        }
+    }
+}
+
+// A table of contents whose chapters are titled with the site's name, with
+// characters no file name may hold, and without a title: the window's link
+// import with its main-block links ticked and the command line's --follow
+// list the same links, and name their files, and the merged file they
+// offer, the same, in every style.
+TEST(OnePathTest, BothFrontsNameTheSamePagesTheSame) {
+    using qoril::testing::BookPage;
+    const struct {
+        const char* path;
+        const char* linkText;
+        std::string page;
+        const char* name;  // in the rules style
+    } chapters[] = {
+        {"/c1.html", "第1章 初入江湖",
+         BookPage("第1章 初入江湖",
+                  "<div id=content><p>少年走出了山门，山下的小镇正逢集市。</p></div>"),
+         "第1章 初入江湖.txt"},
+        {"/c13.html", "第13章 决战：光明顶",
+         BookPage("第13章 决战 : 光明顶",
+                  "<div id=content><p>光明顶上，众人的剑都已出鞘。</p></div>"),
+         "第13章 决战 光明顶.txt"},
+        {"/c14.html", "第14章 是非",
+         BookPage("第14章 是非/对错?", "<div id=content><p>是非对错，谁又说得清楚。</p></div>"),
+         "第14章 是非 对错.txt"},
+        {"/end.html", "尾声",
+         "<meta charset=utf-8><div "
+         "id=content><p>江湖路远，后会有期，故事到这里就结束了。</p></div>",
+         "尾声.txt"},
+    };
+    std::string contents = "<div id=list><h1>江湖行</h1><dl>";
+    for (const auto& chapter : chapters)
+        contents +=
+            std::string("<dd><a href=") + chapter.path + ">" + chapter.linkText + "</a></dd>";
+    contents = BookPage("江湖行", contents + "</dl></div>");
+    RawServer server([&](const RawRequest& request) {
+        std::string body = contents;
+        for (const auto& chapter : chapters) {
+            if (request.Target() == chapter.path) body = chapter.page;
+        }
+        RawReply reply;
+        reply.bytes = HttpReply(200, {"Content-Type: text/html; charset=utf-8"}, body);
+        return reply;
+    });
+    qoril::testing::TempDir dir;
+    std::vector<std::string> rulesNames;
+    for (const auto& chapter : chapters)
+        rulesNames.push_back(chapter.name);
+    std::sort(rulesNames.begin(), rulesNames.end());
+
+    for (const bool merge : {false, true}) {
+        for (const StyleCase& style : kStyles) {
+            SCOPED_TRACE(std::string(merge ? "merged" : "one file each") + style.option);
+            const fs::path window = dir.Path() / "window";
+            const fs::path command = dir.Path() / "command";
+            fs::remove_all(window);
+            fs::remove_all(command);
+            fs::create_directories(window);
+
+            qoril::testing::TestFront front;
+            front.typed = server.Url("/toc/");
+            qoril::sources::MainBlockLinks found;
+            qoril::sources::ImportWebLinks(front, TextEncoding::kUtf8, found);
+            qoril::sources::TickMainBlockLinks(front, found);
+            front.folder = window.string();
+            front.merge = merge;
+            front.typed = "";  // the offered merged name, as it stands
+            qoril::sources::RunSettings options;
+            options.style = style.style;
+            options.encoding = TextEncoding::kUtf8;
+            const auto report = qoril::sources::ConvertTickedEntries(front, options);
+            EXPECT_EQ(report.sourcesFailed, 0);
+
+            const int status = RunCommandLine(dir.Path(),
+                                              std::string("-q --follow --encoding=utf-8") +
+                                                  (merge ? " --merge=" : "") + style.option +
+                                                  " -o '" + command.string() + "'",
+                                              " '" + server.Url("/toc/") + "'");
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+            const auto fromWindow = FolderFiles(window);
+            const auto fromCommand = FolderFiles(command);
+            std::vector<std::string> windowNames, commandNames;
+            for (const auto& file : fromWindow)
+                windowNames.push_back(file.first);
+            for (const auto& file : fromCommand)
+                commandNames.push_back(file.first);
+            EXPECT_EQ(windowNames, commandNames);
+            if (merge) {
+                EXPECT_EQ(windowNames, std::vector<std::string>{"第1章 初入江湖__合并.txt"});
+            } else if (style.style != TextStyle::kMain) {
+                EXPECT_EQ(windowNames, rulesNames);
+            }
+            for (auto w = fromWindow.begin(), c = fromCommand.begin();
+                 w != fromWindow.end() && c != fromCommand.end(); ++w, ++c) {
+                EXPECT_EQ(qoril::testing::ByteDifference(c->second, w->second), "") << w->first;
             }
         }
     }

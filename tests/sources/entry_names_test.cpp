@@ -228,7 +228,11 @@ TEST(EntryNamesTest, ATitleIsCleanedAndCutAfterAWholeCharacter) {
         std::string base;
     } cases[] = {
         {"第一章 风起", "第一章 风起"},
-        {"a/b\\c:d*e?f\"g<h>i|j", "abcdefghij"},
+        {"a/b\\c:d*e?f\"g<h>i|j", "a b c d e f g h i j"},
+        {"第13章 决战 : 光明顶", "第13章 决战 光明顶"},
+        {"第13章 决战：光明顶", "第13章 决战：光明顶"},
+        {"Part 1/2: Start", "Part 1 2 Start"},
+        {"<<第1章>>", "第1章"},
         {"..hidden", "hidden"},
         {". . .", ""},
         {"/:*", ""},
@@ -253,16 +257,32 @@ TEST(EntryNamesTest, ATitleIsCleanedAndCutAfterAWholeCharacter) {
         EXPECT_EQ(TitleFileBase(c.title), c.base) << c.title;
 }
 
-TEST(EntryNamesTest, TheMergedNameOfferedUsesAPagesShortName) {
-    EXPECT_EQ(OfferedMergedName({SourceKind::kWebPage, "http://127.0.0.1:8765/slowtoc"},
-                                "http://127.0.0.1:8765/slowtoc"),
-              "slowtoc__合并");
-    EXPECT_EQ(OfferedMergedName({SourceKind::kWebPage, "http://127.0.0.1:8765/"},
-                                "http://127.0.0.1:8765/"),
-              "127.0.0.1__合并");
-    EXPECT_EQ(OfferedMergedName({SourceKind::kLocalFile, "/tmp/1.html"}, "1.html"), "1.html__合并");
-    EXPECT_EQ(OfferedMergedName({SourceKind::kWebLink, "http://h/c1.html"}, "第一章"),
-              "第一章__合并");
+// The merged name offered is the first entry's own name, without a file's
+// extension, whichever front offers it.
+TEST(EntryNamesTest, TheMergedNameOfferedIsTheFirstEntrysName) {
+    const struct {
+        Source first;
+        const char* itemText;
+        const char* offered;
+    } cases[] = {
+        {{SourceKind::kWebPage, "http://127.0.0.1:8765/slowtoc"},
+         "http://127.0.0.1:8765/slowtoc",
+         "slowtoc__合并"},
+        {{SourceKind::kWebPage, "http://127.0.0.1:8765/"},
+         "http://127.0.0.1:8765/",
+         "127.0.0.1__合并"},
+        {{SourceKind::kLocalFile, "/tmp/1.html"}, "1.html", "1__合并"},
+        {{SourceKind::kLocalFile, "/tmp/第一章 初入江湖.html"},
+         "第一章 初入江湖.html",
+         "第一章 初入江湖__合并"},
+        {{SourceKind::kLocalFile, "/tmp/readme"}, "readme", "readme__合并"},
+        {{SourceKind::kWebLink, "http://h/c1.html"}, "第一章", "第一章__合并"},
+        {{SourceKind::kWebLink, "http://h/c13.html"},
+         "第13章 决战 : 光明顶",
+         "第13章 决战 光明顶__合并"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OfferedMergedName(c.first, c.itemText), c.offered) << c.first.location;
 }
 
 // `piece` `count` times over.
@@ -324,17 +344,25 @@ TEST(EntryNamesTest, NamesThatACaseIgnoringFolderTakesForOneFoldAlike) {
 
 TEST(RunNamesTest, NamesThatDifferOnlyInLetterCaseAreNumbered) {
     const qoril::sources::SourceList sources = {
-        {SourceKind::kLocalFile, "/a/Chapter.html"},
-        {SourceKind::kLocalFile, "/b/chapter.htm"},
-        {SourceKind::kWebLink, "http://h/1"},
+        {SourceKind::kLocalFile, "/a/Chapter.html"},  {SourceKind::kLocalFile, "/b/chapter.htm"},
+        {SourceKind::kLocalFile, "/c/CHAPTER.shtml"}, {SourceKind::kWebLink, "http://h/1"},
         {SourceKind::kWebPage, "http://h/2"},
     };
     const auto entries = qoril::sources::PlanEntries(
-        sources, {"Chapter.html", "chapter.htm", "CHAPTER"}, {true, true, true, true});
-    ASSERT_EQ(entries.size(), 4u);
+        sources, {"Chapter.html", "chapter.htm", "CHAPTER.shtml", "CHAPTER"},
+        {true, true, true, true, true});
+    ASSERT_EQ(entries.size(), 5u);
     EXPECT_EQ(entries[0].fileName, "Chapter.txt");
     EXPECT_EQ(entries[1].fileName, "chapter (2).txt");
     EXPECT_EQ(entries[2].fileName, "CHAPTER (3).txt");
+    // Web entries, links too, are named after their titles once read;
+    // without one, a link by its text.
+    for (const std::size_t web : {3u, 4u}) {
+        EXPECT_TRUE(entries[web].namedByTitle);
+        EXPECT_EQ(entries[web].fileName, "");
+    }
+    EXPECT_EQ(qoril::sources::TitledBaseName(entries[3], "第1章 初入江湖"), "第1章 初入江湖");
+    EXPECT_EQ(qoril::sources::TitledBaseName(entries[3], ""), "CHAPTER");
     // Pages are named as they are read, by titles that differ in case.
     qoril::sources::TakenNames taken;
     EXPECT_EQ(qoril::sources::UniqueFileName("Chapter One", taken), "Chapter One.txt");

@@ -46,9 +46,17 @@ TEST(OutputNameTest, FollowsTheItemText) {
         {".profile.html", true, "profile"},
         {"..\\..\\etc.html", true, "etc"},
         {"a.b.c", true, "a.b"},
-        {"a:b|c.html", true, "abc"},
-        {"http://host/a/b.htm", false, "httphostab.htm"},
-        {"下一页 >>", false, "下一页 "},
+        {"a:b|c.html", true, "a b c"},
+        {"http://host/a/b.htm", false, "http host a b.htm"},
+        {"下一页 >>", false, "下一页"},
+        // An illegal character and the blanks around it become one blank;
+        // blanks of the name's own stay, but not at its edges.
+        {"第13章 决战 : 光明顶.html", true, "第13章 决战 光明顶"},
+        {"第13章 决战:光明顶", false, "第13章 决战 光明顶"},
+        {"a / | b", false, "a b"},
+        {"a  b.html", true, "a  b"},
+        {" . x .html", true, "x"},
+        {"| 第1章 |", false, "第1章"},
         {"", false, "未命名"},
         {"x.html", false, "x.html"},  // a web entry keeps its "."
         {"\\/:*?\"<>|", false, "未命名"},
