@@ -4,6 +4,7 @@
 #include <set>
 
 #include "cli_host.h"
+#include "input_reason.h"
 #include "language.h"
 #include "reasons.h"
 #include "run/web_links.h"
@@ -48,7 +49,7 @@ std::vector<Input> FollowedInputs(const Options& options, std::shared_ptr<source
         for (const Input& page : pages) {
             if (page.source.location != failure.address) continue;
             std::fprintf(stderr, Tr("%s: %s: %s\n"), "qoril-html2txt-cli", page.shown.c_str(),
-                         SourceReason(failure.fault).c_str());
+                         InputReason(page, failure.fault).c_str());
             break;
         }
         failed = true;

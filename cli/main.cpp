@@ -27,6 +27,7 @@
 #include "convert/rules/convert.h"
 #include "decode/decode.h"
 #include "follow.h"
+#include "input_reason.h"
 #include "language.h"
 #include "options.h"
 #include "reasons.h"
@@ -35,8 +36,10 @@
 #include "run/progress.h"
 #include "run/spool.h"
 #include "run/write_file.h"
+#include "run_summary.h"
 #include "sources/chain.h"
 #include "sources/entry_names.h"
+#include "sources/file_order.h"
 #include "sources/source.h"
 #include "text/ansi_text.h"
 #include "web_module.h"
@@ -172,9 +175,10 @@ class KeptOutput : public sources::SpoolOutput {
 // another, each followed by CR LF when there are several. A text goes out
 // once its source has been read to the end: nothing of a source that
 // failed is written, as what came of it (an error page, a cut body) would
-// pass for its text.
+// pass for its text. `tally` counts the texts written and the sources that
+// gave none.
 int WriteToStandardOutput(const Options& options, const std::vector<Input>& inputs,
-                          std::shared_ptr<sources::HostGate> gate) {
+                          std::shared_ptr<sources::HostGate> gate, Tally& tally) {
     int status = 0;
     const sources::TextEncoding encoding = options.encoding.value_or(LocaleEncoding());
     // Every fetcher is named here, never left to the default: the program
@@ -206,24 +210,28 @@ int WriteToStandardOutput(const Options& options, const std::vector<Input>& inpu
                 return 1;
             }
             if (fault) {
-                ReportError(argument, SourceReason(fault));
+                ReportError(argument, InputReason(input, fault));
+                ++tally.failed;
                 status = 1;
-            } else if (out.endedAtZero && !options.quiet) {
-                ReportEndedAtZero(argument, *out.endedAtZero);
+                continue;
             }
+            ++tally.written;
+            if (out.endedAtZero && !options.quiet) ReportEndedAtZero(argument, *out.endedAtZero);
             continue;
         }
         spool.Clear();
         KeptOutput out(spool);
         const sources::SourceFault fault = sources::StreamSourceText(source, settings, out, chain);
         if (fault) {
-            ReportError(argument, SourceReason(fault));
+            ReportError(argument, InputReason(input, fault));
+            ++tally.failed;
             status = 1;
             continue;
         }
         if (out.fault) {
             ReportError(argument, Format(Tr("cannot keep its text until it is whole: %s"),
                                          ErrorText(out.fault.error).c_str()));
+            ++tally.failed;
             status = 1;
             continue;
         }
@@ -232,6 +240,7 @@ int WriteToStandardOutput(const Options& options, const std::vector<Input>& inpu
             ReportError(Tr("standard output"), ErrorText(errno));
             return 1;
         }
+        ++tally.written;
         if (out.endedAtZero && !options.quiet) ReportEndedAtZero(argument, *out.endedAtZero);
     }
     return status;
@@ -244,9 +253,10 @@ int UsageError(const std::string& error) {
     return 2;
 }
 
-// The window's conversion run into the output folder, then its report.
+// The window's conversion run into the output folder, then its report;
+// `tally` counts the sources written and failed.
 int ConvertIntoFolder(const Options& options, const std::vector<Input>& inputs,
-                      std::shared_ptr<sources::HostGate> gate) {
+                      std::shared_ptr<sources::HostGate> gate, Tally& tally) {
     // A merged name that cannot be a file is refused before anything is
     // read, rather than cut: a script finds its file under the name it gave.
     if (options.mergeName) {
@@ -267,6 +277,7 @@ int ConvertIntoFolder(const Options& options, const std::vector<Input>& inputs,
     if (error) {
         ReportError(options.outputDir,
                     Format(Tr("cannot create the folder: %s"), ErrorText(error.value()).c_str()));
+        tally.failed = static_cast<int>(inputs.size());
         return 1;
     }
     // The plan: every source, in the order given, each with its file name,
@@ -328,16 +339,18 @@ int ConvertIntoFolder(const Options& options, const std::vector<Input>& inputs,
 
     if (!report.ran) {
         ReportError(options.outputDir, Tr("not a folder this program can write into"));
+        tally.failed = static_cast<int>(inputs.size());
         return 1;
     }
     for (const sources::RunProblem& problem : report.problems) {
         if (problem.kind == sources::RunProblem::kNotRead) {
-            ReportError(inputs[static_cast<std::size_t>(problem.index)].shown,
-                        SourceReason(problem.source));
+            const Input& input = inputs[static_cast<std::size_t>(problem.index)];
+            ReportError(input.shown, InputReason(input, problem.source));
         } else {
             ReportError(JoinPath(report.folder, problem.name), WriteReason(problem.write));
         }
     }
+    tally = TallyOf(report, static_cast<int>(inputs.size()), options.mergeName.has_value());
     if (report.mergedSkipped) {
         ReportError(JoinPath(report.folder, report.mergedName),
                     Tr("not written: no source gave a text"));
@@ -421,7 +434,8 @@ int main(int argc, char** argv) {
         std::printf("%s %s\n", kProgram, QORIL_VERSION);
         return 0;
     }
-    const Options& options = parsed.options;
+    Options options = parsed.options;
+    if (options.sortNatural) qoril::sources::SortLikeFileManager(options.sources);
     if (options.mode == Mode::kLinks) return ListLinks(options);
     // One gate for the whole call: with --follow, the table of contents
     // and its chapters are spaced as one series of requests.
@@ -431,11 +445,14 @@ int main(int argc, char** argv) {
         options.follow ? FollowedInputs(options, gate, followFailed) : ArgumentInputs(options);
     if (inputs.empty()) return 1;  // every page was named with its fault
     int status = 0;
+    Tally tally;
     if (options.mode == Mode::kStdout) {
-        status = WriteToStandardOutput(options, inputs, gate);
+        status = WriteToStandardOutput(options, inputs, gate, tally);
     } else {
         RemoveUnfinishedFilesOnSignals();
-        status = ConvertIntoFolder(options, inputs, gate);
+        status = ConvertIntoFolder(options, inputs, gate, tally);
     }
+    // A usage error (status 2) ran nothing to sum up.
+    if (!options.quiet && status != 2) ReportTally(tally);
     return followFailed ? std::max(status, 1) : status;
 }

@@ -8,6 +8,7 @@
 
 #include "language.h"
 #include "text/ansi_text.h"
+#include "typed_address.h"
 
 namespace qoril::cli {
 
@@ -36,6 +37,7 @@ enum OptionId {
     kFollow,
     kPerHost,
     kDelay,
+    kSort,
 };
 
 const option kLongOptions[] = {
@@ -58,6 +60,7 @@ const option kLongOptions[] = {
     {"follow", no_argument, nullptr, kFollow},
     {"per-host", required_argument, nullptr, kPerHost},
     {"delay", required_argument, nullptr, kDelay},
+    {"sort", required_argument, nullptr, kSort},
     {nullptr, 0, nullptr, 0},
 };
 // The leading ":" makes getopt_long tell a missing value from an unknown
@@ -249,6 +252,16 @@ ParseResult ParseOptions(const std::vector<std::string>& args, bool standardInpu
                 options.delay = *delay;
                 break;
             }
+            case kSort:
+                if (text::EqualsIgnoreAsciiCase(value, "natural")) {
+                    options.sortNatural = true;
+                } else if (text::EqualsIgnoreAsciiCase(value, "given")) {
+                    options.sortNatural = false;
+                } else {
+                    return fail(
+                        Format(Tr("unknown order '%s' (use given or natural)"), value.c_str()));
+                }
+                break;
             case ':':
                 return fail(Format(Tr("option %s needs a value"),
                                    OffendingOption(argv.data(), optind, optopt).c_str()));
@@ -333,7 +346,8 @@ sources::Source SourceFromArgument(const std::string& argument, const Options& o
     const bool web =
         argument != "-" && (options.allWeb || text::StartsWithIgnoreCase(argument, "http://") ||
                             text::StartsWithIgnoreCase(argument, "https://") ||
-                            (StartsWithScheme(argument) && ::stat(argument.c_str(), &info) != 0));
+                            (StartsWithScheme(argument) && !LooksLikeAddress(argument) &&
+                             ::stat(argument.c_str(), &info) != 0));
     // Addresses are kept in UTF-8; a path names its file by its bytes.
     if (web) return {sources::SourceKind::kWebPage, FromLocaleCharset(argument)};
     return {sources::SourceKind::kLocalFile, argument};
@@ -364,9 +378,12 @@ std::string UsageText() {
     usage +=
         Tr("With -o DIR, each text goes into DIR as the window writes it: a file's text\n"
            "to NAME.txt (its name up to the last dot), a web page's to TITLE.txt, after\n"
-           "the page's <title> (decoded, white space collapsed, cut at 200 bytes) or,\n"
-           "without a title, after the address's last path segment without its extension,\n"
-           "or else its host. Every name loses \\ / : * ? \" < > | and its leading dots.\n"
+           "the page's <title> without the site's name (\"Chapter 1 - Some Site\" gives\n"
+           "Chapter 1; decoded, white space collapsed, cut at 200 bytes; with --main the\n"
+           "title the text opens with) or, without a title, after the link's text\n"
+           "(--follow), the address's last path segment without its extension, or else\n"
+           "its host. In every name \\ / : * ? \" < > | become a blank, never two blanks\n"
+           "side by side, and leading dots and blanks go, as do trailing blanks.\n"
            "A later source whose name an earlier one of the call took is written as\n"
            "NAME (2).txt, NAME (3).txt ..., with a warning; files from earlier calls are\n"
            "replaced. Each file is written whole or not at all: it is written beside its\n"
@@ -448,8 +465,21 @@ std::string UsageText() {
            "                        between the starts of two requests to one host\n");
     usage += "\n";
     usage +=
+        Tr("Order:\n"
+           "      --sort=ORDER      the order the sources are converted and merged in:\n"
+           "                        given (the default: as typed) or natural (as the\n"
+           "                        window lists files: by name, in the locale's order,\n"
+           "                        letters in any case, numbers by value, chapter\n"
+           "                        numbers in Chinese numerals too, so that chapter 2\n"
+           "                        comes before chapter 10 however the shell lists them)\n");
+    usage += "\n";
+    usage +=
         Tr("While it works, a progress line (count, total, current name) is shown on\n"
            "standard error when that is a terminal.\n");
+    usage += "\n";
+    usage +=
+        Tr("Unless -q is given, a call ends with one line on standard error, \"N written,\n"
+           "M failed\": the sources whose text was written and those that failed.\n");
     usage += "\n";
     usage +=
         Tr("Examples:\n"

@@ -40,6 +40,9 @@ struct Options {
     bool mainLinksOnly = false;
     // --follow: the links inside each source's main block are the sources.
     bool follow = false;
+    // --sort=natural: the sources as the window lists files
+    // (sources::SortLikeFileManager); --sort=given, the default: as typed.
+    bool sortNatural = false;
     int perHost = 2;                     // --per-host: requests to one host at once
     std::chrono::milliseconds delay{0};  // --delay: between starts of requests to one host
     bool showHelp = false;
@@ -64,7 +67,9 @@ std::optional<sources::TextEncoding> EncodingByName(const std::string& name);
 // "https://" in any letter case, or when --web was given; also when it
 // starts with another scheme ("ftp://x/y", "mailto:a@b") and names no file
 // that exists, so that it fails as not a web address rather than as a
-// missing file; a local file otherwise.
+// missing file; a local file otherwise. An address typed without its
+// scheme (LooksLikeAddress: "localhost:8765/x") is a local file too, which
+// fails as missing with a hint to add http://.
 sources::Source SourceFromArgument(const std::string& argument, const Options& options);
 
 std::string UsageText();

@@ -163,11 +163,14 @@ TEST_F(CliLanguageTest, EveryMessageInTheLocalesLanguage) {
           "  -h, --help            show this help and exit\n",
           "a web page's to TITLE.txt, after\nthe page's <title>",
           "takes the first source's name followed\n                        by __合并",
-          "in English under any other; scripts that read them\nset LC_ALL=C.\n"},
+          "in English under any other; scripts that read them\nset LC_ALL=C.\n",
+          "      --sort=ORDER      the order the sources are converted and merged in:\n",
+          "a call ends with one line on standard error, \"N written,\nM failed\""},
          {"用法：qoril-html2txt-cli [选项]... [源]...\n把 HTML 网页转换为纯文本。\n",
           "  -h, --help                显示此帮助并退出\n",
-          "网页的文本写入 标题.txt，以网页的\n<title> 命名", "取第一个源的名称后接 __合并",
-          "GB18030）的 zh_* 区域设置下，消息为中文"},
+          "网页的文本写入 标题.txt，以网页的\n<title> 去掉网站名后的部分命名",
+          "取第一个源的名称后接 __合并", "GB18030）的 zh_* 区域设置下，消息为中文",
+          "      --sort=顺序       源的转换与合并顺序：", "“写入 N 项，失败 M 项”"},
          QORIL_CLI,
          true},
         {"usage",
@@ -185,6 +188,28 @@ TEST_F(CliLanguageTest, EveryMessageInTheLocalesLanguage) {
          1,
          {p + "nothing.html: No such file or directory\n"},
          {p + "nothing.html：文件不存在\n"}},
+        {"an address typed without http://",
+         "-o out 127.0.0.1:8765/index.html",
+         1,
+         {p + "127.0.0.1:8765/index.html: no such file; to fetch it as a web page, add http:// "
+              "or use --web\n"},
+         {p + "127.0.0.1:8765/index.html：文件不存在；要作为网页获取，请加上 http:// 或使用 "
+              "--web\n"}},
+        {"unknown order",
+         "--sort=random a.html",
+         2,
+         {p + "unknown order 'random' (use given or natural)\n"},
+         {p + "未知的顺序“random”（请使用 given 或 natural）\n"}},
+        {"summary of a run into files",
+         "-o out a.html nothing.html",
+         1,
+         {p + "1 written, 1 failed\n"},
+         {p + "写入 1 项，失败 1 项\n"}},
+        {"summary of a run to standard output",
+         "a.html sub/a.html nothing.html",
+         1,
+         {p + "2 written, 1 failed\n"},
+         {p + "写入 2 项，失败 1 项\n"}},
         {"system error",
          "a.html/x",
          1,
@@ -279,15 +304,16 @@ TEST_F(CliLanguageTest, EveryChineseLocaleAndNoOther) {
         const char* locale;
         std::string err;
     };
-    const std::string english = "qoril-html2txt-cli: nothing.html: No such file or directory\n";
+    const std::string english =
+        "qoril-html2txt-cli: nothing.html: No such file or directory\n"
+        "qoril-html2txt-cli: 0 written, 1 failed\n";
+    const std::string chinese =
+        "qoril-html2txt-cli: nothing.html：文件不存在\n"
+        "qoril-html2txt-cli: 写入 0 项，失败 1 项\n";
     const Case cases[] = {
-        {"zh_TW.UTF-8", "qoril-html2txt-cli: nothing.html：文件不存在\n"},
-        {"zh_SG.GBK",
-         "qoril-html2txt-cli: nothing.html\xA3\xBA\xCE\xC4\xBC\xFE\xB2\xBB\xB4\xE6\xD4\xDA\n"},
-        {"zh_TW.BIG5", english},
-        {"zh_HK.BIG5-HKSCS", english},
-        {"fr_FR.UTF-8", english},
-        {"C.UTF-8", english},
+        {"zh_TW.UTF-8", chinese}, {"zh_SG.GBK", qoril::decode::Utf8ToAnsi(chinese)},
+        {"zh_TW.BIG5", english},  {"zh_HK.BIG5-HKSCS", english},
+        {"fr_FR.UTF-8", english}, {"C.UTF-8", english},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale);

@@ -377,16 +377,18 @@ TEST_F(CliNothingLostTest, AZeroByteEndsNoTextSilently) {
                                     ": the text ends at a zero byte at byte " +
                                     std::to_string(page.zeroByte) + "\n";
         const std::string txt = "out/" + std::string(page.name) + ".txt";
+        // The line every call ends with, unless -q.
+        const std::string summary = "qoril-html2txt-cli: 1 written, 0 failed\n";
         for (const std::string encoding : {"gbk", "utf-8", "gb18030"}) {
             SCOPED_TRACE(file + " in " + encoding);
             const std::string options = "--encoding " + encoding + " ";
             Result r = Run("PROGRAM " + options + "--stdout " + file);
             EXPECT_EQ(r.status, 0);
             EXPECT_TRUE(Has(r.out, "before") && !Has(r.out, "after")) << r.out;
-            EXPECT_EQ(r.err, warning);
+            EXPECT_EQ(r.err, warning + summary);
             r = Run("PROGRAM " + options + "-o out " + file);
             EXPECT_EQ(r.status, 0);
-            EXPECT_EQ(r.err, warning);
+            EXPECT_EQ(r.err, warning + summary);
             const std::string written = ReadFile(dir_ / txt);
             EXPECT_TRUE(Has(written, "before") && !Has(written, "after")) << written;
             r = Run("PROGRAM -q " + options + "-o out " + file);
@@ -394,15 +396,15 @@ TEST_F(CliNothingLostTest, AZeroByteEndsNoTextSilently) {
             EXPECT_EQ(r.err, "");
             r = Run("PROGRAM --readable " + options + "-o out " + file);
             EXPECT_EQ(r.status, 0);
-            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(r.err, summary);
             EXPECT_TRUE(Has(ReadFile(dir_ / txt), "after")) << ReadFile(dir_ / txt);
             r = Run("PROGRAM --readable " + options + "--stdout " + file);
             EXPECT_TRUE(Has(r.out, "before") && Has(r.out, "after") && !Has(r.out, zero)) << r.out;
-            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(r.err, summary);
             r = Run("PROGRAM --decoded " + options + "--stdout " + file);
             EXPECT_EQ(r.status, 0);
             EXPECT_TRUE(Has(r.out, zero + "<p>") && Has(r.out, "after</p>")) << r.out;
-            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(r.err, summary);
         }
     }
 }

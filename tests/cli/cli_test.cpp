@@ -438,7 +438,11 @@ TEST_F(CliTest, WebPagesAreNamedByTitleElseByAddress) {
          "Über uns.txt"},
         {"/book/chapter003.html", "<p>no title", "chapter003.txt"},
         {"/", "<p>the front page", "127.0.0.1.txt"},
-        {"/refused.php", "<title>a/b:c*d?\"e\"<f>|g</title>x", "abcdefg.txt"},
+        // Cut at the site's separator "|", then each illegal character a
+        // blank.
+        {"/refused.php", "<title>a/b:c*d?\"e\"<f>|g</title>x", "a b c d e f.txt"},
+        {"/site.htm", "<title>第1章 初入江湖 - 江湖小说网</title>x", "第1章 初入江湖.txt"},
+        {"/colon.htm", "<title>第13章 决战 : 光明顶_江湖小说网</title>x", "第13章 决战 光明顶.txt"},
         {"/dots.htm", "<title>...hidden</title>x", "hidden.txt"},
         {"/same1.htm", "<title>Same</title>1", "Same.txt"},
         {"/same2.htm", "<title>Same</title>2", "Same (2).txt"},
@@ -536,19 +540,21 @@ TEST_F(CliTest, MergeWritesOneFileInTheOrderGivenWhateverTheCount) {
     r = Run("-o all --merge='a/b:c*' b.html missing.html a.html");
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(Has(r.err, "missing.html: No such file or directory")) << r.err;
-    EXPECT_EQ(FolderFiles(dir_ / "all"),
-              (std::map<std::string, std::string>{{"abc.txt", "b\r\n\r\nc\r\n" + kText + "\r\n"}}));
+    EXPECT_EQ(
+        FolderFiles(dir_ / "all"),
+        (std::map<std::string, std::string>{{"a b c.txt", "b\r\n\r\nc\r\n" + kText + "\r\n"}}));
 
     // When no source gives a text, an earlier merged file stays as it was.
-    r = Run("-o all --merge=abc missing.html gone.html");
+    r = Run("-o all --merge='a b c' missing.html gone.html");
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(Has(r.err, "all/abc.txt: not written: no source gave a text")) << r.err;
-    EXPECT_EQ(ReadFile(dir_ / "all" / "abc.txt"), "b\r\n\r\nc\r\n" + kText + "\r\n");
+    EXPECT_TRUE(Has(r.err, "all/a b c.txt: not written: no source gave a text")) << r.err;
+    EXPECT_EQ(ReadFile(dir_ / "all" / "a b c.txt"), "b\r\n\r\nc\r\n" + kText + "\r\n");
 
-    // An empty name falls back to the first item's name.
+    // An empty name falls back to the first item's name, without its
+    // extension.
     r = Run("-o empty --merge= a.html b.html");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(fs::exists(dir_ / "empty" / "a.html__\xE5\x90\x88\xE5\xB9\xB6.txt"));
+    EXPECT_TRUE(fs::exists(dir_ / "empty" / "a__\xE5\x90\x88\xE5\xB9\xB6.txt"));
 }
 
 TEST_F(CliTest, AFailedSourceWritesNoFile) {
@@ -839,8 +845,9 @@ TEST_F(CliTest, StandardOutputFollowsTheLocaleAndFilesStayGbk) {
 TEST_F(CliTest, ProgressLineOnlyOnATerminalAndNotWhenQuiet) {
     WriteFile(dir_ / "a.html", kPage);
     WriteFile(dir_ / "b.html", kPage);
+    // Off a terminal only the closing line is shown.
     Result r = Run("-o out a.html b.html");
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, "qoril-html2txt-cli: 2 written, 0 failed\n");
     // script(1) gives the program a terminal and copies what it shows.
     auto onTerminal = [&](const std::string& args) {
         const std::string command = "cd \"" + dir_.string() +
@@ -850,7 +857,7 @@ TEST_F(CliTest, ProgressLineOnlyOnATerminalAndNotWhenQuiet) {
         return ReadFile(dir_ / "shown");
     };
     EXPECT_TRUE(Has(onTerminal("-o out a.html b.html"), "[2/2] b.html"));
-    EXPECT_FALSE(Has(onTerminal("-q -o out a.html b.html"), "[2/2]"));
+    EXPECT_EQ(onTerminal("-q -o out a.html b.html"), "");
 }
 
 TEST_F(CliTest, LocalWorkLoadsNoNetworkLibrary) {
