@@ -340,12 +340,13 @@ bool IsMetaLine(std::string_view text) {
     const Lowered lowered(TrimSpace(text));
     const std::string_view t = lowered.View();
     if (t.empty()) return false;
-    if (StartsWithAny(t, {"时间：",     "时间:",    "来源：",       "来源:",        "作者：",
-                          "作者:",      "责任编辑", "编辑：",       "编辑:",        "发布时间",
-                          "发表时间",   "更新时间", "发布日期",     "日期：",       "日期:",
-                          "浏览",       "阅读：",   "阅读:",        "阅读次数",     "点击：",
-                          "点击:",      "字数：",   "字数:",        "by ",          "posted ",
-                          "published ", "updated ", "last updated", "last modified"}))
+    if (StartsWithAny(t, {"时间：",     "时间:",    "来源：",       "来源:",         "作者：",
+                          "作者:",      "责任编辑", "编辑：",       "编辑:",         "发布时间",
+                          "发表时间",   "更新时间", "发布日期",     "日期：",        "日期:",
+                          "浏览",       "阅读：",   "阅读:",        "阅读次数",      "点击：",
+                          "点击:",      "字数：",   "字数:",        "by ",           "posted ",
+                          "published ", "updated ", "last updated", "last modified", "posted:",
+                          "published:", "updated:", "posted on",    "published on"}))
         return true;
     if (ContainsAny(t, {"来源：", "来源:", "责任编辑", "编辑："})) return true;
     // A date or time alone.
