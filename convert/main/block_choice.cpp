@@ -99,7 +99,7 @@ NameSignal BlockChoice::SignalOf(const Tag& tag, unsigned* marks) {
         NameSignal signal = NameSignal::kNone;
         unsigned marks = 0;
     };
-    thread_local std::array<CachedSignal, 4096> signals;
+    thread_local std::array<CachedSignal, 16384> signals;
     CachedSignal& slot = signals[(hash >> 40) % signals.size()];
     if (slot.hash != hash) {
         slot.hash = hash;

@@ -107,7 +107,7 @@ struct NamePattern {
 // Whether `names` holds `pattern` at `at` (room checked): short patterns
 // compared byte by byte cost less than a call.
 inline bool SameBytes(std::string_view names, std::size_t at, std::string_view pattern) {
-    for (std::size_t k = 1; k < pattern.size(); ++k)
+    for (std::size_t k = 0; k < pattern.size(); ++k)
         if (names[at + k] != pattern[k]) return false;
     return true;
 }
@@ -120,12 +120,13 @@ constexpr bool IsWordByte(char c) {
 // the patterns that begin with its letter are compared.
 class NamePatterns {
   public:
-    void Add(const NamePattern& p) { byFirst_[static_cast<unsigned char>(p.text[0])].push_back(p); }
+    // Every pattern has two bytes at least; they pick its bucket.
+    void Add(const NamePattern& p) { byStart_[Bucket(p.text[0], p.text[1])].push_back(p); }
     unsigned Match(std::string_view names) const {
         unsigned found = 0;
         const std::size_t n = names.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            for (const NamePattern& p : byFirst_[static_cast<unsigned char>(names[i])]) {
+        for (std::size_t i = 0; i + 1 < n; ++i) {
+            for (const NamePattern& p : byStart_[Bucket(names[i], names[i + 1])]) {
                 if ((found & p.group) || p.text.size() > n - i || !SameBytes(names, i, p.text))
                     continue;
                 if (p.word && ((i > 0 && IsWordByte(names[i - 1])) ||
@@ -138,7 +139,10 @@ class NamePatterns {
     }
 
   private:
-    std::vector<NamePattern> byFirst_[256];
+    static std::size_t Bucket(char a, char b) {
+        return (static_cast<unsigned char>(a) * 31u + static_cast<unsigned char>(b)) % 1021u;
+    }
+    std::vector<NamePattern> byStart_[1021];
 };
 
 const NamePatterns& Patterns() {
