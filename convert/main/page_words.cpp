@@ -322,22 +322,47 @@ void Weigh(std::string_view utf8, TextWeight& weight) {
 }
 
 bool IsNotice(std::string_view text) {
+    static const NamePatterns notices = [] {
+        NamePatterns built;
+        for (std::string_view notice : {"本章未完",
+                                        "点击下一页",
+                                        "请记住本",
+                                        "本站域名",
+                                        "最新网址",
+                                        "记住网址",
+                                        "加入书签",
+                                        "章节错误",
+                                        "点此举报",
+                                        "一秒记住",
+                                        "手机阅读",
+                                        "手机用户请",
+                                        "投推荐票",
+                                        "请收藏",
+                                        "推荐本书",
+                                        "求收藏",
+                                        "求推荐",
+                                        "收藏本站",
+                                        "本站地址",
+                                        "免费阅读",
+                                        "无弹窗",
+                                        "广告",
+                                        "版权所有",
+                                        "advertisement",
+                                        "story continues below",
+                                        "continue reading",
+                                        "skip advertisement",
+                                        "click here to",
+                                        "sign up for",
+                                        "share this",
+                                        "read more:",
+                                        "copyright",
+                                        "©",
+                                        "all rights reserved"})
+            built.Add({notice, 1, false});
+        return built;
+    }();
     const Lowered t(TrimSpace(text));
-    return ContainsAny(t.View(), {"本章未完",         "点击下一页",
-                                  "请记住本",         "本站域名",
-                                  "最新网址",         "记住网址",
-                                  "加入书签",         "章节错误",
-                                  "点此举报",         "一秒记住",
-                                  "手机阅读",         "手机用户请",
-                                  "投推荐票",         "请收藏",
-                                  "推荐本书",         "求收藏",
-                                  "求推荐",           "收藏本站",
-                                  "本站地址",         "免费阅读",
-                                  "无弹窗",           "广告",
-                                  "advertisement",    "story continues below",
-                                  "continue reading", "skip advertisement",
-                                  "click here to",    "sign up for",
-                                  "share this",       "read more:"});
+    return notices.Match(t.View()) != 0;
 }
 
 bool IsMetaLine(std::string_view text) {
