@@ -153,9 +153,12 @@ const NamePatterns& Patterns() {
             for (std::string_view name : names)
                 list.push_back({name, group, word});
         };
+        // Line numbers beside code, but not the code block that has them
+        // ("line-numbers-mode", Prism's "line-numbers" on the pre).
         add(kGutterNames, false,
-            {"gutter", "line-number", "linenumber", "lineno", "line-numbers", "copy-button",
+            {"gutter", "line-numbers-wrapper", "line-numbers-rows", "linenodiv", "copy-button",
              "copybutton", "copy-code", "btn-copy", "code-toolbar"});
+        add(kGutterNames, true, {"line-number", "linenumber", "lineno", "linenos", "line-no"});
         add(kChromeNames, false,
             {"comment",      "disqus",     "footer",    "breadcrumb", "related",      "recommend",
              "newsletter",   "subscri",    "advert",    "sponsor",    "outbrain",     "taboola",
