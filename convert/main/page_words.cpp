@@ -169,7 +169,8 @@ const NamePatterns& Patterns() {
              "article-tags", "copyright",  "jump-link", "skip-link",  "print-only"});
         add(kChromeNames, true,
             {"nav", "ad", "ads", "adv", "advert", "adsbygoogle", "pager", "tj", "gg", "bottem",
-             "footnav", "rss", "reply", "replies", "respond", "signature", "sig", "userinfo"});
+             "sign", "footnav", "rss", "reply", "replies", "respond", "signature", "sig",
+             "userinfo"});
         // Names that are the site's parts on most pages but wrap the
         // article on some ("theiaStickySidebar", "elementor-widget").
         add(kMostlyChromeNames, false,
@@ -270,7 +271,8 @@ NameSignal SignalOfNames(std::string_view classes, std::string_view id, std::str
     if (found & kMostlyChromeNames) return NameSignal::kMostlySiteChrome;
     if (found & kCaptionNames) return NameSignal::kCaption;
     if (found & kMainNames) return NameSignal::kMain;
-    if (found & kMaybeChromeNames) return NameSignal::kMaybeSiteChrome;
+    // A poster's box (name, rank, posts, joined) is the site's when short.
+    if (found & (kMaybeChromeNames | kPosterNames)) return NameSignal::kMaybeSiteChrome;
     return NameSignal::kNone;
 }
 
@@ -380,14 +382,33 @@ bool IsMetaLine(std::string_view text) {
                           "published ", "updated ", "last updated", "last modified", "posted:",
                           "published:", "updated:", "posted on",    "published on"}))
         return true;
-    if (ContainsAny(t, {"来源：", "来源:", "责任编辑", "编辑："})) return true;
-    // A date or time alone.
-    for (char c : t) {
-        if (!((c >= '0' && c <= '9') || c == '-' || c == '/' || c == ':' || c == '.' || c == ' ' ||
-              static_cast<unsigned char>(c) >= 0x80))
-            return false;
+    if (ContainsAny(t, {"来源：", "来源:", "责任编辑", "编辑：", "发表于", "发表时间"}))
+        return true;
+    // A date or time alone: digits, separators and the characters of a
+    // Chinese date, nothing else.
+    bool separator = false;
+    for (std::size_t i = 0; i < t.size();) {
+        const char c = t[i];
+        if ((c >= '0' && c <= '9') || c == ' ') {
+            ++i;
+            continue;
+        }
+        if (c == '-' || c == '/' || c == ':' || c == '.') {
+            separator = true;
+            ++i;
+            continue;
+        }
+        bool dateCharacter = false;
+        for (std::string_view part : {"年", "月", "日", "时", "分", "秒", "号", "："}) {
+            if (t.substr(i, part.size()) == part) {
+                i += part.size();
+                separator = dateCharacter = true;
+                break;
+            }
+        }
+        if (!dateCharacter) return false;
     }
-    return ContainsAny(t, {"-", "/", "年", ":"}) && t.size() < 40;
+    return separator && t.size() < 40;
 }
 
 bool IsChapterName(std::string_view text) {
