@@ -126,7 +126,10 @@ void BlockChoice::Text(std::string_view text) {
         blockLinkChars_ += added;
         innermost.linkChars += added;
     }
-    if (headingDepth_ > 0) AppendCollapsed(headingText_, text, kMaxHeadingText);
+    // A heading's anchor ("#", "¶") is not a part of its text.
+    if (headingDepth_ > 0 &&
+        !(innermost.signal == NameSignal::kGutter || innermost.signal == NameSignal::kSiteChrome))
+        AppendCollapsed(headingText_, text, kMaxHeadingText);
     // The open elements whose samples are not full yet are the innermost
     // ones: an element holds at least the text of any element inside it.
     while (firstNotFull_ < figures_.size() && figures_[firstNotFull_].sampleLength == kSample)
@@ -290,7 +293,7 @@ void BlockChoice::Closed(const BlockTree::Open& open) {
                       tokenizer_ != nullptr ? tokenStart_ : UINT64_MAX,
                       tree_.Depth() > 0 ? tree_.Top().number : 0, f.chapterChars * 2 > f.chars});
     }
-    Propagate(f, parent, leftOut);
+    Propagate(f, open.element, parent, leftOut);
 }
 
 bool BlockChoice::LeaveOut(const BlockTree::Open& open, const Figures& f,
@@ -325,7 +328,9 @@ bool BlockChoice::LeaveOut(const BlockTree::Open& open, const Figures& f,
         return false;
     }
     if (chars > 0 && links > 0.5 * chars && text < 200) return true;
-    if (chars > 0 && chars < 120) {
+    // A notice or a meta line is a line of its own: a box of several lines
+    // is weighed by each of them.
+    if (chars > 0 && chars < 120 && !f.blockInside) {
         const std::string_view sample(f.sample, f.sampleLength);
         if (IsNotice(sample)) return true;
         if (IsMetaLine(sample) && f.chapterChars == 0) metaLine_ = true;
@@ -363,7 +368,7 @@ const BlockChoice::Heading* BlockChoice::TitleHeading() const {
     return named != nullptr ? named : first;
 }
 
-void BlockChoice::Propagate(const Figures& f, Figures& parent, bool leftOut) {
+void BlockChoice::Propagate(const Figures& f, Element element, Figures& parent, bool leftOut) {
     // What is left out does not count for the score of the block around
     // it, but for a part of its penalty: a block holding the site's parts
     // is less likely the main one. Its text and links still count for the
@@ -375,6 +380,7 @@ void BlockChoice::Propagate(const Figures& f, Figures& parent, bool leftOut) {
         parent.score += f.score;
     }
     parent.poster = parent.poster || f.poster;
+    parent.blockInside = parent.blockInside || IsBlock(element);
     parent.chars += f.chars;
     parent.linkChars += f.linkChars;
     parent.chapterChars += f.chapterChars;

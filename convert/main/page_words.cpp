@@ -156,8 +156,9 @@ const NamePatterns& Patterns() {
         // Line numbers beside code, but not the code block that has them
         // ("line-numbers-mode", Prism's "line-numbers" on the pre).
         add(kGutterNames, false,
-            {"gutter", "line-numbers-wrapper", "line-numbers-rows", "linenodiv", "copy-button",
-             "copybutton", "copy-code", "btn-copy", "code-toolbar"});
+            {"gutter", "line-numbers-wrapper", "line-numbers-rows", "linenodiv", "header-anchor",
+             "headerlink", "anchor-link", "heading-anchor", "anchorjs", "copy-button", "copybutton",
+             "copy-code", "btn-copy", "code-toolbar"});
         add(kGutterNames, true, {"line-number", "linenumber", "lineno", "linenos", "line-no"});
         add(kChromeNames, false,
             {"comment",      "disqus",     "footer",    "breadcrumb", "related",      "recommend",
@@ -352,6 +353,14 @@ bool IsNotice(std::string_view text) {
                                         "无弹窗",
                                         "广告",
                                         "版权所有",
+                                        "当前位置",
+                                        "您的位置",
+                                        "您现在的位置",
+                                        "所在位置",
+                                        "最后更新",
+                                        "最新章节：",
+                                        "最新章节:",
+                                        "更新时间：",
                                         "advertisement",
                                         "story continues below",
                                         "continue reading",
