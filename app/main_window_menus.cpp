@@ -34,8 +34,8 @@ void MainWindow::BuildMenus() {
     stopAction_->setEnabled(false);
     connect(stopAction_, &QAction::triggered, this, [this] { host_->RequestStop(); });
     BuildEncodingMenu(file->addMenu(QStringLiteral("输出编码")));
-    BuildInputEncodingMenu(file->addMenu(QStringLiteral("源编码")));
     BuildStyleMenu(file->addMenu(QStringLiteral("文本样式")));
+    BuildInputEncodingMenu(file->addMenu(QStringLiteral("源编码")));
     file->addSeparator();
     QAction* quit = file->addAction(QStringLiteral("退出"));
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
