@@ -77,7 +77,7 @@ void MainWindow::RedoPreview() {
         编辑框1_->document()->isEmpty()) {
         return;
     }
-    sources::PreviewSource(previewedRow_, *host_, encoding_, style_);
+    sources::PreviewSource(previewedRow_, *host_, encoding_, style_, inputEncoding_);
 }
 
 void MainWindow::SetBoxText(QPlainTextEdit* box, std::string_view utf8) {
@@ -100,13 +100,15 @@ void MainWindow::TickMainBlockLinks() {
 
 sources::RunReport MainWindow::OnConvert(const sources::WorkerOptions& workers) {
     const QScopedValueRollback<bool> converting(converting_, true);
-    return sources::ConvertTickedEntries(
-        *host_, {.encoding = encoding_, .style = style_, .workers = workers});
+    return sources::ConvertTickedEntries(*host_, {.encoding = encoding_,
+                                                  .style = style_,
+                                                  .inputEncoding = inputEncoding_,
+                                                  .workers = workers});
 }
 
 void MainWindow::OnPreview() {
     previewedRow_ = 选择列表框1_->currentRow();
-    sources::PreviewSource(previewedRow_, *host_, encoding_, style_);
+    sources::PreviewSource(previewedRow_, *host_, encoding_, style_, inputEncoding_);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

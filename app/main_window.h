@@ -137,6 +137,11 @@ class MainWindow : public QMainWindow, public HostedWindow {
     // preview and the link import show what it keeps.
     sources::TextEncoding OutputEncoding() const { return encoding_; }
     void SetOutputEncoding(sources::TextEncoding encoding);
+    // What pages are read as: the "源编码" menu's choice, kept in the
+    // settings (Settings::InputEncoding); nothing lets each page decide.
+    // The preview and the run use it; changing it redoes the preview.
+    std::optional<decode::Encoding> InputEncoding() const { return inputEncoding_; }
+    void SetInputEncoding(std::optional<decode::Encoding> encoding);
     // How pages become text: the "文本样式" menu's choice, kept in the
     // settings (Settings::TextStyle). The preview, the run and the merged
     // file use it. Changing it, or the encoding, redoes the preview shown.
@@ -205,6 +210,7 @@ class MainWindow : public QMainWindow, public HostedWindow {
     void SaveWindowPlace() const;
     void BuildMenus();
     void BuildEncodingMenu(QMenu* menu);
+    void BuildInputEncodingMenu(QMenu* menu);
     void BuildStyleMenu(QMenu* menu);
     void RedoPreview();
     // Files dragged over the list's viewport are taken, and imported when
@@ -231,6 +237,8 @@ class MainWindow : public QMainWindow, public HostedWindow {
     QList<QWidget*> importAndRunButtons_;
     QList<QAction*> encodingActions_;
     sources::TextEncoding encoding_ = sources::TextEncoding::kGbk;
+    QList<QAction*> inputEncodingActions_;
+    std::optional<decode::Encoding> inputEncoding_;
     QList<QAction*> styleActions_;
     sources::TextStyle style_ = sources::TextStyle::kRules;
     int previewedRow_ = -1;  // the entry the boxes show, if they show one

@@ -8,6 +8,7 @@
 // messages.cpp the texts the window shows.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,8 +37,10 @@ inline constexpr std::size_t kPreviewBytes = std::size_t{16} << 20;
 // changes. A source that cannot be read or fetched shows as empty boxes and
 // PreviewBoxes::ShowPreviewFailure with the reason. When a newer preview starts
 // (or the boxes are emptied) while this one still fetches, this one shows nothing.
+// The page is read in `inputEncoding` when one is given (ChainOptions::inputEncoding).
 void PreviewSource(int index, Host& host, TextEncoding encoding = TextEncoding::kGbk,
-                   TextStyle style = TextStyle::kRules);
+                   TextStyle style = TextStyle::kRules,
+                   std::optional<decode::Encoding> inputEncoding = {});
 
 // Empties both preview boxes; a preview still filling them stops.
 void ClearPreview(PreviewBoxes& boxes);

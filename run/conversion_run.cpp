@@ -60,6 +60,7 @@ ConversionRun::~ConversionRun() = default;
 RunReport ConversionRun::Run() {
     report_ = {};
     report_.folder = plan_.folder;
+    report_.encoding = plan_.settings.encoding;
     if (folder_.Open(plan_.folder)) return report_;
     // Hidden files that killed runs left where unnamed files cannot be
     // made.
@@ -92,6 +93,7 @@ RunReport ConversionRun::RetryFailed() {
     RunReport next;
     next.ran = true;
     next.folder = plan_.folder;
+    next.encoding = plan_.settings.encoding;
     report_ = std::move(next);
     if (!Pass(positions)) return report_;
     if (plan_.mergedName) WriteMergedFile();
@@ -167,9 +169,10 @@ bool ConversionRun::Pass(const std::vector<int>& positions) {
         const auto at = static_cast<std::size_t>(position);
         return at < inPass.size() && inPass[at] && (!wanted_ || wanted_(plan_.entries[at].index));
     };
-    PipelineOptions options{
-        .workers = plan_.settings.workers,
-        .chain = ChainOptions{.encoding = plan_.settings.encoding, .style = plan_.settings.style}};
+    PipelineOptions options{.workers = plan_.settings.workers,
+                            .chain = ChainOptions{.encoding = plan_.settings.encoding,
+                                                  .style = plan_.settings.style,
+                                                  .inputEncoding = plan_.settings.inputEncoding}};
     const bool merged = plan_.mergedName.has_value();
     runThread_ = std::this_thread::get_id();
     {
@@ -255,6 +258,12 @@ void ConversionRun::NoteEndedAtZero(int position, const EntryResult& result) {
     report_.endedAtZero.push_back({entry.index, ShownName(entry), *result.endedAtZero});
 }
 
+void ConversionRun::NoteUnwritable(int position, const EntryResult& result) {
+    if (result.unwritable == 0) return;
+    const PlannedEntry& entry = plan_.entries[static_cast<std::size_t>(position)];
+    report_.unwritable.push_back({entry.index, ShownName(entry), result.unwritable});
+}
+
 void ConversionRun::KeepPart(int position, const EntryResult& result, const PartOutput& part) {
     if (Failed(position, result)) return;
     if (!keptFault_) keptFault_ = result.written;
@@ -271,6 +280,7 @@ void ConversionRun::KeepPart(int position, const EntryResult& result, const Part
                                 MergedHeading(entry, part.Heading(), part.Title()),
                                 opensWithHeading, part.Head(), part.Tail(), part.Text().Size())};
     if (!keptFault_) NoteEndedAtZero(position, result);
+    if (!keptFault_) NoteUnwritable(position, result);
 }
 
 void ConversionRun::FinishFile(int position, const EntryResult& result, FileOutput& file) {
@@ -298,6 +308,7 @@ void ConversionRun::FinishFile(int position, const EntryResult& result, FileOutp
     }
     ++report_.filesWritten;
     NoteEndedAtZero(position, result);
+    NoteUnwritable(position, result);
     if (entry.fileName != base + ".txt") {
         report_.renamed.push_back({entry.index, ShownName(entry), entry.fileName});
     }

@@ -62,6 +62,16 @@ struct RunReport {
         std::uint64_t byte = 0;
     };
     std::vector<EndedAtZero> endedAtZero;
+    // A text written whole in which the output encoding could not hold
+    // some characters, written as "?" (TextOutput::Unwritable): how many.
+    struct Unwritable {
+        int index = -1;
+        std::string itemText;  // UTF-8, as Renamed's
+        std::uint64_t characters = 0;
+    };
+    std::vector<Unwritable> unwritable;
+    // Which encoding that was: the plan's.
+    TextEncoding encoding = TextEncoding::kGbk;
     std::string mergedName;      // the merged file's name, when merging
     bool mergedSkipped = false;  // merging, but no text came: nothing written
     std::string mergedPath;      // the merged file written, if any
@@ -106,6 +116,8 @@ class ConversionRun {
     bool Failed(int position, const EntryResult& result);
     // A text kept whole that the rules ended at a zero byte is recorded.
     void NoteEndedAtZero(int position, const EntryResult& result);
+    // So is a text written with characters its encoding lacks.
+    void NoteUnwritable(int position, const EntryResult& result);
     void KeepPart(int position, const EntryResult& result, const PartOutput& part);
     void FinishFile(int position, const EntryResult& result, FileOutput& file);
     void WriteMergedFile();

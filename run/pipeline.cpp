@@ -90,6 +90,7 @@ void Pipeline::Work(Job& job) {
             result.fault = StreamSourceText(source, settings, *output, options_.chain);
             result.written = output->Finished(!result.fault);
             result.endedAtZero = output->endedAtZero;
+            result.unwritable = output->unwritable;
         } else {
             output->Finished(false);
         }

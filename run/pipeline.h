@@ -76,6 +76,9 @@ struct EntryResult {
     // Where the rules ended the text at a zero byte (the page's byte,
     // counted from 1), if they did.
     std::optional<std::uint64_t> endedAtZero;
+    // How many characters the output encoding could not hold
+    // (TextOutput::Unwritable).
+    std::uint64_t unwritable = 0;
 };
 
 class Pipeline {

@@ -47,7 +47,8 @@ WebLinks CollectPageLinks(const SourceList& pages, Progress& progress,
         .chain = {.encoding = options.form == decode::TextForm::kGbk ? TextEncoding::kGbk
                                                                      : TextEncoding::kUtf8,
                   .convert = false,
-                  .keepFailedPages = true},
+                  .keepFailedPages = true,
+                  .inputEncoding = options.inputEncoding},
         .output = [&collected](int index) -> EntryOutput* {
             collected[static_cast<std::size_t>(index)] = std::make_unique<CollectedOutput>();
             return collected[static_cast<std::size_t>(index)].get();

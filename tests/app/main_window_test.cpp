@@ -211,8 +211,8 @@ class MainWindowTest : public QObject {
         const QList<QStringList> items{
             {QStringLiteral("网页链接...|Ctrl+L"), QStringLiteral("本地文件...|Ctrl+O"),
              QStringLiteral("开始转换...|Ctrl+R"), QStringLiteral("停止|Esc (disabled)"),
-             QStringLiteral("输出编码|"), QStringLiteral("文本样式|"), QString(),
-             QStringLiteral("退出|Ctrl+Q")},
+             QStringLiteral("输出编码|"), QStringLiteral("文本样式|"), QStringLiteral("源编码|"),
+             QString(), QStringLiteral("退出|Ctrl+Q")},
             {QStringLiteral("全选...|"), QStringLiteral("全不选...|"), QStringLiteral("反选...|"),
              QStringLiteral("按地址勾选...|Ctrl+F"), QStringLiteral("只勾选正文中的链接|")},
             {QStringLiteral("关于...|")}};
@@ -309,7 +309,7 @@ class MainWindowTest : public QObject {
         file[2]->trigger();
         QCOMPARE(window_->calls,
                  (QStringList{kAskedByImportWeb, kAskedByImportLocal, kAskedByRunOnEmptyList}));
-        file[7]->trigger();  // 退出
+        file[8]->trigger();  // 退出
         QVERIFY(!window_->isVisible());
     }
 
