@@ -70,11 +70,12 @@ void TickSourcesByAddress(SourceListEditor& list, std::string_view needle);
 // The window's "开始转换": asks for the output folder (and, while "合并" is
 // ticked, the merged file's name), plans every ticked entry with its file
 // name, carries the plan out with `settings` (ConversionRun) and ends with
-// a message that says what failed. A run with failed sources ends with
-// Dialogs::AskRetryFailed instead: on yes, only those sources are fetched
-// again and written under the names they had (a merged file is written
-// again whole, in list order), and the same offer follows. An entry
-// unticked before the run reaches it is not written.
+// a message that says what failed. A run with sources that another attempt
+// may mend (RunReport::retryable) ends with Dialogs::AskRetryFailed
+// instead: on yes, only those sources are fetched again and written under
+// the names they had (a merged file is written again whole, in list
+// order), and the same offer follows, its counts over the whole run. An
+// entry unticked before the run reaches it is not written.
 RunReport ConvertTickedEntries(Host& host, const RunSettings& settings = {});
 
 // The link import: asks for addresses, replaces the list with what they

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "messages.h"
+#include "sources/retry.h"
 #include "web/failure.h"
 
 namespace qoril::sources {
@@ -151,16 +152,19 @@ std::string UnwritableSummary(const RunReport& report) {
 
 std::string ClosingMessage(const RunReport& report) {
     // A stopped run says first what it kept; a finished one whether every
-    // entry was written, or how many were and how many failed.
-    const int failed = report.sourcesFailed + report.filesFailed;
+    // entry was written, or how many entries were and how many failed (a
+    // merge writes one file for many entries: the entries are counted).
+    const bool complete = report.sourcesFailed + report.filesFailed == 0 && !report.mergedSkipped;
     std::string message;
     if (report.stopped) {
         message = "已停止：已写入 " + std::to_string(report.filesWritten) + " 个文件。";
-    } else if (failed == 0 && !report.mergedSkipped) {
+    } else if (complete && !report.mergedName.empty()) {
+        message = "转换完成：" + std::to_string(report.entriesWritten) + " 项写入 1 个合并文件。";
+    } else if (complete) {
         message = "转换完成！";
     } else {
-        message = "转换结束：写入 " + std::to_string(report.filesWritten) + " 个，失败 " +
-                  std::to_string(failed) + " 个。";
+        message = "转换结束：写入 " + std::to_string(report.entriesWritten) + " 项，失败 " +
+                  std::to_string(report.entriesFailed) + " 项。";
     }
     if (!report.mergedName.empty()) {
         message += report.mergedSkipped
@@ -192,9 +196,12 @@ std::string ClosingMessage(const RunReport& report) {
     }
     for (const RunProblem& problem : report.problems) {
         if (!room()) break;
-        message += "\r\n" + problem.name + "：" +
-                   (problem.kind == RunProblem::kNotRead ? DescribeSourceFault(problem.source)
-                                                         : DescribeWriteFault(problem.write));
+        if (problem.kind == RunProblem::kNotRead) {
+            message += "\r\n" + problem.name + "：" + DescribeSourceFault(problem.source);
+            if (!MayPassOnRetry(problem.source)) message += RetryUselessNote();
+        } else {
+            message += "\r\n" + problem.name + "：" + DescribeWriteFault(problem.write);
+        }
         ++named;
     }
     // Texts that were written, but not to the end of their page.
@@ -210,6 +217,10 @@ std::string ClosingMessage(const RunReport& report) {
     }
     if (named < total) message += "\r\n……另有 " + std::to_string(total - named) + " 项";
     return message;
+}
+
+std::string RetryUselessNote() {
+    return "（重试也无法解决）";
 }
 
 std::string RetryStatus(const RetryNotice& notice, const std::string& itemText) {

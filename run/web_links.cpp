@@ -67,8 +67,10 @@ WebLinks CollectPageLinks(const SourceList& pages, Progress& progress,
         }
         progress.ShowStep(
             {.kind = RunStep::kFetching, .number = i + 1, .count = count, .name = address});
-        pipeline.Prefetch(i, [](int) { return true; });
-        if (!WaitForWorker(progress, pipeline.Start(i))) {
+        const auto every = [](int) { return true; };
+        pipeline.Prefetch(i, every);
+        // A page waiting for a retry lets the ones after it be fetched.
+        if (!WaitForWorker(progress, pipeline.Start(i), [&] { pipeline.Prefetch(i, every); })) {
             links.complete = false;
             links.stopped = !progress.Closing();
             if (!links.stopped) return links;

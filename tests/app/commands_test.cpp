@@ -474,7 +474,7 @@ class CommandsTest : public QObject {
             return;
         }
         QCOMPARE(window_->messages.back().text,
-                 "转换完成！\r\n合并文件：" + fileName.toStdString());
+                 "转换完成：2 项写入 1 个合并文件。\r\n合并文件：" + fileName.toStdString());
         QCOMPARE(out.entryList(QDir::Files | QDir::Hidden), QStringList{fileName});
         COMPARE_BYTES(ReadBytes(out.filePath(fileName)), "one\r\n\r\n\r\nthree\r\n");
     }
@@ -503,7 +503,8 @@ class CommandsTest : public QObject {
         // Offered as the page's short name, not its whole address.
         const QString name = QStringLiteral("a__合并.txt");
         COMPARE_BYTES(ReadBytes(QDir(outputDir_.path()).filePath(name)), "web\r\n");
-        QCOMPARE(window_->messages.back().text, "转换完成！\r\n合并文件：" + name.toStdString());
+        QCOMPARE(window_->messages.back().text,
+                 "转换完成：1 项写入 1 个合并文件。\r\n合并文件：" + name.toStdString());
     }
 
     // Pages are named by their titles (every character kept, whatever the
@@ -559,8 +560,8 @@ class CommandsTest : public QObject {
         COMPARE_BYTES(ReadBytes(in.filePath(QStringLiteral("notes.txt"))), "my notes");
         QVERIFY(!QFileInfo::exists(in.filePath(QStringLiteral("line\nbreak.txt"))));
         const std::string& message = window_->messages.back().text;
-        QVERIFY2(message.rfind("转换结束：写入 " + std::to_string(report.filesWritten) +
-                                   " 个，失败 4 个。\r\n",
+        QVERIFY2(message.rfind("转换结束：写入 " + std::to_string(report.entriesWritten) +
+                                   " 项，失败 4 项。\r\n",
                                0) == 0,
                  message.c_str());
         QVERIFY2(message.find("gone.html：文件不存在") != std::string::npos, message.c_str());
@@ -625,7 +626,8 @@ class CommandsTest : public QObject {
                     "<a href=\"news/1.html\" target=\"_blank\">\xD0\xC2\xCE\xC5<b>\xD2\xBB</b></a>"
                     "<a href='#top'>顶部</a><a href=\"?p=2\">下一页</a>"
                     "<A HREF=\"x.html\">X</A>"
-                    "<a href=\"/q?a=1&amp;b=2\">Q</a><a href=\"mailto:me@x\">Mail</a>");
+                    "<a href=\"/q?a=1&amp;b=2\">Q</a><a href=\"mailto:me@x\">Mail</a>"
+                    "<a href=\"javascript:void(0)\">JS</a><a href=\"index.html#end\">End</a>");
             } else if (target == "/second") {
                 reply.bytes = qoril::testing::HttpReply(200, {}, "<a href=http://o/p>O</a>");
             } else {
@@ -646,7 +648,6 @@ class CommandsTest : public QObject {
             {SourceKind::kWebPage, " " + first + " "},
             {SourceKind::kWebLink, server.Url("/dir/news/1.html")},
             {SourceKind::kWebLink, server.Url("/q?a=1&b=2")},
-            {SourceKind::kWebLink, "mailto:me@x"},
             {SourceKind::kWebPage, server.Url("/gone")},
             {SourceKind::kWebLink, server.Url("/lost.html")},
             {SourceKind::kWebPage, server.Url("/second")},
@@ -659,11 +660,11 @@ class CommandsTest : public QObject {
         }
         QCOMPARE(ItemTexts(window_->SourceListBox()),
                  (QStringList{QString::fromStdString(" " + first + " "), QStringLiteral("新闻一"),
-                              QStringLiteral("Q"), QStringLiteral("Mail"),
-                              QString::fromStdString(server.Url("/gone")), QStringLiteral("lost"),
-                              QString::fromStdString(server.Url("/second")), QStringLiteral("O")}));
+                              QStringLiteral("Q"), QString::fromStdString(server.Url("/gone")),
+                              QStringLiteral("lost"), QString::fromStdString(server.Url("/second")),
+                              QStringLiteral("O")}));
         QCOMPARE(Ticks(window_->SourceListBox()),
-                 (QList<bool>{true, false, false, false, true, false, true, false}));
+                 (QList<bool>{true, false, false, true, false, true, false}));
         QVERIFY(window_->HtmlBox()->toPlainText().isEmpty());
         QCOMPARE(window_->Progress()->value(), 0);
         QCOMPARE(window_->messages.size(), std::size_t{1});
