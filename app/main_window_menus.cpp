@@ -53,6 +53,9 @@ void MainWindow::BuildMenus() {
     connect(byAddress, &QAction::triggered, this, [this] { TickByAddress(); });
     connect(select->addAction(QStringLiteral("只勾选正文中的链接")), &QAction::triggered, this,
             [this] { TickMainBlockLinks(); });
+    select->addSeparator();
+    connect(select->addAction(QStringLiteral("清空列表")), &QAction::triggered, this,
+            [this] { ClearList(); });
 
     QMenu* help = bar->addMenu(QStringLiteral("?"));
     connect(help->addAction(QStringLiteral("关于...")), &QAction::triggered, this,

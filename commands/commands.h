@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host.h"
+#include "list_edit.h"
 #include "messages.h"
 #include "run/conversion_run.h"
 #include "run/run_plan.h"
@@ -21,11 +22,12 @@
 
 namespace qoril::sources {
 
-// Replaces the list with `paths` (files picked in the open-file dialog,
-// named on the window's command line, dropped) in the order given, all
-// ticked; empties the preview boxes. The front orders them as its user
-// expects (the window as a file manager does). No path, or a front that is
-// busy: nothing changes.
+// Adds `paths` (files picked in the open-file dialog, named on the
+// window's command line, dropped) after the entries listed, in the order
+// given, all ticked, leaving out those listed already (AddSources); empties
+// the preview boxes. The front orders them as its user expects (the window
+// as a file manager does). No path, or a front that is busy: nothing
+// changes.
 void ImportLocalPaths(Host& host, std::vector<std::string> paths);
 
 // Each preview box shows at most this many bytes of its text, followed by
@@ -78,11 +80,14 @@ void TickSourcesByAddress(SourceListEditor& list, std::string_view needle);
 // entry unticked before the run reaches it is not written.
 RunReport ConvertTickedEntries(Host& host, const RunSettings& settings = {});
 
-// The link import: asks for addresses, replaces the list with what they
-// hold, empties the preview boxes, and says which pages could not be
-// fetched. Stopped, it lists what the pages before the stop held, and says
-// so. The pages are decoded for `encoding`, so the labels hold every
-// character it keeps.
-void ImportWebLinks(Host& host, TextEncoding encoding = TextEncoding::kGbk);
+// The link import: asks for addresses, adds each page fetched and its
+// links after the entries listed (AddSources), empties the preview boxes,
+// and says which pages could not be fetched; a page that could not be is
+// not listed, so an import that fetched nothing leaves the list as it was.
+// Stopped, it adds what the pages before the stop held, and says so. The
+// pages are decoded for `encoding`, so the labels hold every character it
+// keeps; `workers` as the tests choose them (retries, pages at once).
+void ImportWebLinks(Host& host, TextEncoding encoding = TextEncoding::kGbk,
+                    const WorkerOptions& workers = {});
 
 }  // namespace qoril::sources
