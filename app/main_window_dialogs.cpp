@@ -169,6 +169,15 @@ bool MainWindow::AskQuitWhileBusy() {
     return box.exec() == QMessageBox::Yes;
 }
 
+bool MainWindow::AskConfirm(const std::string& question, const std::string& title) {
+    QMessageBox box(QMessageBox::Question, FromUtf8(title), PromptText(question),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("是"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("否"));
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 bool MainWindow::AskQuitWithEntries(int count) {
     QMessageBox box(QMessageBox::Question, windowTitle(),
                     QStringLiteral("列表中有 %1 项，确定要退出吗？").arg(count),

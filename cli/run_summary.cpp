@@ -6,10 +6,8 @@
 
 namespace qoril::cli {
 
-Tally TallyOf(const sources::RunReport& report, int entries, bool merged) {
-    if (!merged) return {report.filesWritten, report.sourcesFailed + report.filesFailed};
-    if (report.mergedPath.empty()) return {0, entries};
-    return {entries - report.sourcesFailed, report.sourcesFailed};
+Tally TallyOf(const sources::RunReport& report) {
+    return {report.entriesWritten, report.entriesFailed};
 }
 
 void ReportTally(const Tally& tally) {

@@ -11,10 +11,10 @@ struct Tally {
     int failed = 0;   // sources that gave no text, or whose text could not be written
 };
 
-// The tally of a run of `entries` sources into a folder. Merged, every
-// source whose text came is written when the merged file is, and none
-// when it could not be.
-Tally TallyOf(const sources::RunReport& report, int entries, bool merged);
+// The tally of a run into a folder: its entries written and failed, as the
+// window's closing message counts them (merged, every source whose text
+// went into the merged file is written, and none when it could not be).
+Tally TallyOf(const sources::RunReport& report);
 
 // "qoril-html2txt-cli: N written, M failed" on standard error, in the
 // messages' language.

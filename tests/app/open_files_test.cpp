@@ -231,7 +231,7 @@ class OpenFilesTest : public QObject {
         QVERIFY(qoril::app::CommandLinePaths(1, argv).empty());
     }
 
-    void DroppedFilesReplaceTheList() {
+    void DroppedFilesAddToTheList() {
         ProgramState state;
         PickingWindow window(state);
         window.OpenLocalFiles({Path("x.html")});
@@ -242,6 +242,7 @@ class OpenFilesTest : public QObject {
         QVERIFY(DropOnList(window, urls));
         ProgramState pickedState;
         PickingWindow picked(pickedState);
+        picked.OpenLocalFiles({Path("x.html")});
         picked.picked = {Path("b.htm"), Path("a.html")};
         picked.OnImportLocalFiles();
         QVERIFY(ListingOf(window) == ListingOf(picked));
