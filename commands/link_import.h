@@ -6,6 +6,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "host.h"
 #include "sources/text_encoding.h"
@@ -21,6 +22,12 @@ struct MainBlockLinks {
 // `found` what it listed and which links lie in a main block. An import
 // that lists nothing leaves `found` as it was.
 void ImportWebLinks(Host& host, TextEncoding encoding, MainBlockLinks& found);
+
+// The link import of `addresses` given without asking (dropped on the
+// window), each a piece of SplitAddresses. No address, or a busy front:
+// nothing changes.
+void ImportWebAddresses(Host& host, const std::vector<std::string>& addresses,
+                        TextEncoding encoding, MainBlockLinks& found);
 
 // "只勾选正文中的链接": ticks every link entry inside its page's main block
 // and unticks every other entry, pages included, in one step. The list is

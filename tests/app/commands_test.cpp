@@ -643,7 +643,7 @@ class CommandsTest : public QObject {
         QCOMPARE(window_->asked[1], std::string("输入网页路径"));
         QCOMPARE(window_->offeredText, std::string());
         const std::vector<std::pair<SourceKind, std::string>> wanted = {
-            {SourceKind::kWebPage, " " + first + " "},
+            {SourceKind::kWebPage, first},
             {SourceKind::kWebLink, server.Url("/dir/news/1.html")},
             {SourceKind::kWebLink, server.Url("/q?a=1&b=2")},
             {SourceKind::kWebLink, "mailto:me@x"},
@@ -658,7 +658,7 @@ class CommandsTest : public QObject {
             QCOMPARE(state_.sourceList[i].location, wanted[i].second);
         }
         QCOMPARE(ItemTexts(window_->SourceListBox()),
-                 (QStringList{QString::fromStdString(" " + first + " "), QStringLiteral("新闻一"),
+                 (QStringList{QString::fromStdString(first), QStringLiteral("新闻一"),
                               QStringLiteral("Q"), QStringLiteral("Mail"),
                               QString::fromStdString(server.Url("/gone")), QStringLiteral("lost"),
                               QString::fromStdString(server.Url("/second")), QStringLiteral("O")}));
@@ -671,12 +671,16 @@ class CommandsTest : public QObject {
                                                 "：服务器返回错误状态 404（Status）");
     }
 
-    void webLinkImportStopsOnCancelOrBlank_data() {
+    // A cancelled question, or a text with no address in it, leaves the list
+    // as it was.
+    void webLinkImportStopsOnCancelOrNoAddress_data() {
         QTest::addColumn<std::optional<std::string>>("typed");
         QTest::newRow("cancel") << std::optional<std::string>();
         QTest::newRow("blank") << std::optional<std::string>(" 　 ");
+        QTest::newRow("line breaks and tabs") << std::optional<std::string>("\r\n\t\n");
+        QTest::newRow("semicolons alone") << std::optional<std::string>("；;");
     }
-    void webLinkImportStopsOnCancelOrBlank() {
+    void webLinkImportStopsOnCancelOrNoAddress() {
         QFETCH(std::optional<std::string>, typed);
         window_->filesToPick = {Source(QStringLiteral("kept.html"), "x")};
         window_->OnImportLocalFiles();
