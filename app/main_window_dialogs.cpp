@@ -144,10 +144,18 @@ bool MainWindow::ShowRunBox(const std::string& text, const std::string& title,
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
     box.exec();
-    if (box.clickedButton() == open)
-        OpenAddress(QUrl::fromLocalFile(
-            QFile::decodeName(QByteArray(folder.data(), static_cast<qsizetype>(folder.size())))));
+    if (box.clickedButton() == open) OpenOutputFolder(folder);
     return retry != nullptr && box.clickedButton() == retry;
+}
+
+void MainWindow::OpenOutputFolder(const std::string& folder) {
+    const QString path =
+        QFile::decodeName(QByteArray(folder.data(), static_cast<qsizetype>(folder.size())));
+    if (OpenAddress(QUrl::fromLocalFile(path))) return;
+    // No file manager (a bare desktop, a server's session): the user still
+    // learns where the files are.
+    ShowMessage("找不到能打开文件夹的程序。文件夹位置：\r\n" + folder, "无法打开文件夹",
+                sources::MessageIcon::kNone);
 }
 
 void MainWindow::ShowRunReport(const std::string& text, const std::string& title,
@@ -160,23 +168,24 @@ bool MainWindow::AskRetryFailed(const std::string& text, const std::string& titl
     return ShowRunBox(text, title, folder, true);
 }
 
-bool MainWindow::AskQuitWhileBusy() {
-    QMessageBox box(QMessageBox::Question, windowTitle(),
-                    converting_ ? QStringLiteral("转换尚未完成，确定要退出吗？")
-                                : QStringLiteral("导入尚未完成，确定要退出吗？"),
-                    QMessageBox::Yes | QMessageBox::No, this);
-    box.setDefaultButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
-}
-
-bool MainWindow::AskQuitWithEntries(int count) {
-    QMessageBox box(QMessageBox::Question, windowTitle(),
-                    QStringLiteral("列表中有 %1 项，确定要退出吗？").arg(count),
+// The question before the window goes, the same whatever way it was
+// closed: "是" closes, "否" (the default, so Enter keeps the window) stays.
+bool MainWindow::AskToQuit(const QString& question) {
+    QMessageBox box(QMessageBox::Question, windowTitle(), question,
                     QMessageBox::Yes | QMessageBox::No, this);
     box.button(QMessageBox::Yes)->setText(QStringLiteral("是"));
     box.button(QMessageBox::No)->setText(QStringLiteral("否"));
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
+}
+
+bool MainWindow::AskQuitWhileBusy() {
+    return AskToQuit(converting_ ? QStringLiteral("转换尚未完成，确定要退出吗？")
+                                 : QStringLiteral("导入尚未完成，确定要退出吗？"));
+}
+
+bool MainWindow::AskQuitWithEntries(int count) {
+    return AskToQuit(QStringLiteral("列表中有 %1 项，确定要退出吗？").arg(count));
 }
 
 QString MainWindow::AboutText() {

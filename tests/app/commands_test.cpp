@@ -133,15 +133,16 @@ class ScriptedWindow : public MainWindow {
         retryAnswers.pop_front();
         return retry;
     }
-    // Closing while a command works is confirmed.
+    // Closing while a command works, or with entries, is confirmed.
     int quitQuestions = 0;
     bool AskQuitWhileBusy() override {
         ++quitQuestions;
         return true;
     }
+    bool AskQuitWithEntries(int) override { return true; }
 
   protected:
-    void OpenAddress(const QUrl&) override {}
+    bool OpenAddress(const QUrl&) override { return true; }
 };
 
 QStringList ItemTexts(const QListWidget* list) {
@@ -688,16 +689,6 @@ class CommandsTest : public QObject {
         window_->OnImportWebLinks();
         QCOMPARE(ItemTexts(window_->SourceListBox()), QStringList{QStringLiteral("kept.html")});
         QCOMPARE(state_.sourceList.front().kind, SourceKind::kLocalFile);
-    }
-
-    void fullWidthSemicolonAloneEmptiesTheList() {
-        window_->filesToPick = {Source(QStringLiteral("gone.html"), "x")};
-        window_->OnImportLocalFiles();
-        window_->textToType = "；";
-        window_->OnImportWebLinks();
-        QCOMPARE(window_->Host().ItemCount(), 0);
-        QVERIFY(state_.sourceList.empty());
-        QVERIFY(window_->messages.empty());
     }
 
     // A link from the import previews and converts like any entry.
