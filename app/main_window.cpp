@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <QTextDocument>
 #include <QToolButton>
+#include <algorithm>
 #include <set>
 
 #include "commands/commands.h"
@@ -73,11 +74,14 @@ MainWindow::~MainWindow() = default;
 void MainWindow::RedoPreview() {
     // Only a preview still shown: an import or a failed preview emptied
     // the boxes.
-    if (previewedRow_ < 0 || previewedRow_ >= 选择列表框1_->count() ||
-        编辑框1_->document()->isEmpty()) {
-        return;
-    }
-    sources::PreviewSource(previewedRow_, *host_, encoding_, style_);
+    if (previewedLocation_.empty() || 编辑框1_->document()->isEmpty()) return;
+    const sources::SourceList& listed = host_->Sources();
+    const auto found = std::find_if(listed.begin(), listed.end(), [this](const auto& source) {
+        return source.location == previewedLocation_;
+    });
+    if (found == listed.end()) return;
+    sources::PreviewSource(static_cast<int>(found - listed.begin()), *host_, encoding_, style_,
+                           inputEncoding_);
 }
 
 void MainWindow::SetBoxText(QPlainTextEdit* box, std::string_view utf8) {
@@ -88,8 +92,8 @@ std::string MainWindow::BoxText(const QPlainTextEdit* box) {
     return ToUtf8(box->toPlainText());
 }
 
-void MainWindow::OnImportWebLinks() {
-    sources::ImportWebLinks(*host_, encoding_, mainBlockLinks_);
+void MainWindow::OnImportWebLinks(const sources::WorkerOptions& workers) {
+    sources::ImportWebLinks(*host_, encoding_, mainBlockLinks_, workers);
 }
 
 void MainWindow::TickMainBlockLinks() {
@@ -100,13 +104,19 @@ void MainWindow::TickMainBlockLinks() {
 
 sources::RunReport MainWindow::OnConvert(const sources::WorkerOptions& workers) {
     const QScopedValueRollback<bool> converting(converting_, true);
-    return sources::ConvertTickedEntries(
-        *host_, {.encoding = encoding_, .style = style_, .workers = workers});
+    return sources::ConvertTickedEntries(*host_, {.encoding = encoding_,
+                                                  .style = style_,
+                                                  .inputEncoding = inputEncoding_,
+                                                  .workers = workers});
 }
 
 void MainWindow::OnPreview() {
-    previewedRow_ = 选择列表框1_->currentRow();
-    sources::PreviewSource(previewedRow_, *host_, encoding_, style_);
+    const int row = 选择列表框1_->currentRow();
+    const sources::SourceList& listed = host_->Sources();
+    previewedLocation_ = row >= 0 && row < static_cast<int>(listed.size())
+                             ? listed[static_cast<std::size_t>(row)].location
+                             : std::string();
+    sources::PreviewSource(row, *host_, encoding_, style_, inputEncoding_);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -216,7 +226,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
             ToggleSelectedTicks();
             return true;
         }
-    } else if (TakesDrops(watched) && FilterDrop(event)) {
+        if (HandleListKey(key)) return true;
+    } else if (TakesDrops(watched) && FilterDrop(watched, event)) {
         return true;
     }
     return QMainWindow::eventFilter(watched, event);

@@ -28,6 +28,7 @@
 #include "window_host.h"
 
 class QAction;
+class QKeyEvent;
 class QCheckBox;
 class QLabel;
 class QMenu;
@@ -96,7 +97,8 @@ class MainWindow : public QMainWindow, public HostedWindow {
     static std::string BoxText(const QPlainTextEdit* box);
 
     // The commands of the menus, the toolbar and the list.
-    void OnImportWebLinks();
+    // `workers` as the tests choose them.
+    void OnImportWebLinks(const sources::WorkerOptions& workers = {});
     // Asks for files in the open-file dialog and lists them in the order a
     // file manager shows them (SortLikeFileManager).
     void OnImportLocalFiles();
@@ -115,8 +117,15 @@ class MainWindow : public QMainWindow, public HostedWindow {
     // and style (sources::ConvertTickedEntries); `workers` as the tests and
     // benchmarks choose them.
     sources::RunReport OnConvert(const sources::WorkerOptions& workers = {});
-    // Previews the current item.
+    // Previews the current item (a double-click, Enter on the list).
     void OnPreview();
+    // The list's own commands (sources/list_edit.h), on the selected
+    // entries, or the current one when none is selected: Delete removes
+    // them, the next entry becoming current; Ctrl+Up and Ctrl+Down move
+    // them one place. "清空列表" empties the list after a question.
+    void RemoveSelectedEntries();
+    void MoveSelectedEntries(int step);
+    void ClearList();
     void OpenHomePage();
     void OnBannerClick();
     // "关于...": the version, the licence and the home page as a link.
@@ -145,6 +154,11 @@ class MainWindow : public QMainWindow, public HostedWindow {
     // preview and the link import show what it keeps.
     sources::TextEncoding OutputEncoding() const { return encoding_; }
     void SetOutputEncoding(sources::TextEncoding encoding);
+    // What pages are read as: the "源编码" menu's choice, kept in the
+    // settings (Settings::InputEncoding); nothing lets each page decide.
+    // The preview and the run use it; changing it redoes the preview.
+    std::optional<decode::Encoding> InputEncoding() const { return inputEncoding_; }
+    void SetInputEncoding(std::optional<decode::Encoding> encoding);
     // How pages become text: the "文本样式" menu's choice, kept in the
     // settings (Settings::TextStyle). The preview, the run and the merged
     // file use it. Changing it, or the encoding, redoes the preview shown.
@@ -183,6 +197,8 @@ class MainWindow : public QMainWindow, public HostedWindow {
     //夹": true for the first.
     bool AskRetryFailed(const std::string& text, const std::string& title,
                         const std::string& folder) override;
+    // A question with "是" and "否", "否" the default.
+    bool AskConfirm(const std::string& question, const std::string& title) override;
     // Asked when the window is closed while an import or a run works: true
     // to close all the same. Names the run while one is in progress, else
     // the import.
@@ -216,15 +232,16 @@ class MainWindow : public QMainWindow, public HostedWindow {
     void SaveWindowPlace() const;
     void BuildMenus();
     void BuildEncodingMenu(QMenu* menu);
+    void BuildInputEncodingMenu(QMenu* menu);
     void BuildStyleMenu(QMenu* menu);
     void RedoPreview();
     // Files, folders and web addresses dragged from outside the program over
-    // the list or a preview box are taken, and imported when dropped (after
-    // the drop has ended, so that the program they came from is not held
-    // up); true when `event` was such a drag or drop. Drags that start in
-    // the program itself (an entry moved within the list, text from a box)
-    // are left to the widget.
-    bool FilterDrop(QEvent* event);
+    // `target` (the list's or a preview box's viewport) are taken, and
+    // imported when dropped (after the drop has ended, so that the program
+    // they came from is not held up); true when `event` was a drag or drop
+    // dealt with here. Other drags are refused on the list and left to a
+    // box.
+    bool FilterDrop(QObject* target, QEvent* event);
     // True for the viewports of the list and the preview boxes.
     bool TakesDrops(const QObject* watched) const;
     // Hands "打开文件夹"'s folder to the file manager; when none takes it, a
@@ -233,6 +250,10 @@ class MainWindow : public QMainWindow, public HostedWindow {
     void BuildControls(QWidget* client);
     void LayOutPreviewBoxes();
     void ShowPreviewPage(int index);
+    // The keys of the list's own commands; true when `key` was one.
+    bool HandleListKey(const QKeyEvent* key);
+    // The rows of the selected entries, or of the current one.
+    std::vector<int> ChosenRows() const;
 
     QLabel* 画板1_ = nullptr;
     QListWidget* 选择列表框1_ = nullptr;
@@ -251,13 +272,15 @@ class MainWindow : public QMainWindow, public HostedWindow {
     QList<QWidget*> importAndRunButtons_;
     QList<QAction*> encodingActions_;
     sources::TextEncoding encoding_ = sources::TextEncoding::kGbk;
+    QList<QAction*> inputEncodingActions_;
+    std::optional<decode::Encoding> inputEncoding_;
     QList<QAction*> styleActions_;
     sources::TextStyle style_ = sources::TextStyle::kRules;
-    int previewedRow_ = -1;  // the entry the boxes show, if they show one
+    // The location of the entry the boxes show, if they show one: the
+    // entry may move meanwhile.
+    std::string previewedLocation_;
     bool ShowRunBox(const std::string& text, const std::string& title, const std::string& folder,
                     bool offerRetry);
-    // The question of both AskQuit calls: true on "是".
-    bool AskToQuit(const QString& question);
 
     std::unique_ptr<WindowHost> host_;
     // What the last link import found in its pages' main blocks.

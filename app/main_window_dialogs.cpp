@@ -168,10 +168,8 @@ bool MainWindow::AskRetryFailed(const std::string& text, const std::string& titl
     return ShowRunBox(text, title, folder, true);
 }
 
-// The question before the window goes, the same whatever way it was
-// closed: "是" closes, "否" (the default, so Enter keeps the window) stays.
-bool MainWindow::AskToQuit(const QString& question) {
-    QMessageBox box(QMessageBox::Question, windowTitle(), question,
+bool MainWindow::AskConfirm(const std::string& question, const std::string& title) {
+    QMessageBox box(QMessageBox::Question, FromUtf8(title), PromptText(question),
                     QMessageBox::Yes | QMessageBox::No, this);
     box.button(QMessageBox::Yes)->setText(QStringLiteral("是"));
     box.button(QMessageBox::No)->setText(QStringLiteral("否"));
@@ -179,13 +177,18 @@ bool MainWindow::AskToQuit(const QString& question) {
     return box.exec() == QMessageBox::Yes;
 }
 
+// The question before the window goes, the same whatever way it was
+// closed: "是" closes, "否" (the default, so Enter keeps the window) stays.
+// The window's own box, whatever a front does with AskConfirm.
 bool MainWindow::AskQuitWhileBusy() {
-    return AskToQuit(converting_ ? QStringLiteral("转换尚未完成，确定要退出吗？")
-                                 : QStringLiteral("导入尚未完成，确定要退出吗？"));
+    return MainWindow::AskConfirm(
+        converting_ ? "转换尚未完成，确定要退出吗？" : "导入尚未完成，确定要退出吗？",
+        ToUtf8(windowTitle()));
 }
 
 bool MainWindow::AskQuitWithEntries(int count) {
-    return AskToQuit(QStringLiteral("列表中有 %1 项，确定要退出吗？").arg(count));
+    return MainWindow::AskConfirm("列表中有 " + std::to_string(count) + " 项，确定要退出吗？",
+                                  ToUtf8(windowTitle()));
 }
 
 QString MainWindow::AboutText() {

@@ -3,6 +3,7 @@
 // the source list and on the preview boxes alike.
 #include <QDropEvent>
 #include <QFile>
+#include <QListWidget>
 #include <QMetaObject>
 #include <QMimeData>
 #include <QUrl>
@@ -60,17 +61,23 @@ DroppedSources DroppedSourcesOf(const QMimeData* data) {
 
 }  // namespace
 
-bool MainWindow::FilterDrop(QEvent* event) {
+bool MainWindow::FilterDrop(QObject* target, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop) return false;
     auto* drag = static_cast<QDropEvent*>(event);
-    if (drag->source() != nullptr) return false;
-    DroppedSources dropped = DroppedSourcesOf(drag->mimeData());
-    if (dropped.Empty()) return false;
-    // While an import or a run works, nothing more is taken.
-    if (host_->Busy() || host_->Closing()) {
-        drag->ignore();
-        return true;
+    DroppedSources dropped;
+    // A drag that starts in the program carries nothing to import.
+    if (drag->source() == nullptr) dropped = DroppedSourcesOf(drag->mimeData());
+    // What cannot be imported is refused on the list (which takes only its
+    // own entries, moved before this filter sees them: the toolkit's own
+    // drop would add a blank entry); a box decides for itself. While an
+    // import or a run works, nothing more is taken.
+    if (dropped.Empty() || host_->Busy() || host_->Closing()) {
+        if (!dropped.Empty() || target == 选择列表框1_->viewport()) {
+            drag->ignore();
+            return true;
+        }
+        return false;
     }
     drag->acceptProposedAction();
     if (type == QEvent::Drop) {

@@ -20,6 +20,7 @@
 
 #include "main_window.h"
 #include "settings.h"
+#include "source_list_widget.h"
 
 namespace qoril::app {
 
@@ -67,7 +68,10 @@ QPlainTextEdit* MakePreviewBox(QWidget* parent, const QString& name) {
     box->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    box->setReadOnly(false);
+    // The boxes show what a run writes: read-only, so that no edit seems to
+    // count, but their text can be selected and copied, by mouse or keys.
+    box->setReadOnly(true);
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     // No length limit. (Setting a maximum block count, even 0, would also
     // switch the box's undo off.)
     // The selection shows only while the box has the focus.
@@ -216,7 +220,8 @@ void MainWindow::BuildControls(QWidget* client) {
     splitter_->setObjectName(QStringLiteral("分隔条"));
     splitter_->setHandleWidth(8);
     splitter_->setChildrenCollapsible(false);
-    选择列表框1_ = new QListWidget(splitter_);
+    auto* list = new SourceListWidget(splitter_);
+    选择列表框1_ = list;
     选择列表框1_->setObjectName(QStringLiteral("选择列表框1"));
     选择列表框1_->setSortingEnabled(false);
     // Shift and Ctrl clicks select several entries; Space ticks them all
@@ -227,6 +232,11 @@ void MainWindow::BuildControls(QWidget* client) {
     // Files dropped on the list are imported (see eventFilter).
     选择列表框1_->viewport()->setAcceptDrops(true);
     选择列表框1_->viewport()->installEventFilter(this);
+    // Entries dragged within the list move there; this filter, installed
+    // last, sees such a drag before the one above.
+    list->TakeRowDrops([this](const std::vector<int>& rows, int before) {
+        sources::MoveSourceEntries(*host_, rows, before);
+    });
 
     auto* previewPane = new QWidget(splitter_);
     previewPane->setMinimumWidth(160);

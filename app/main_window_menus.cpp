@@ -1,5 +1,9 @@
-// The menu bar: its items wired to the window's commands, and the two
-// choices it keeps in the settings, the output encoding and the text style.
+// The menu bar: its items wired to the window's commands, and the choices
+// it keeps in the settings: the output encoding, the source encoding and
+// the text style.
+#include <algorithm>
+#include <iterator>
+
 #include <QAction>
 #include <QActionGroup>
 #include <QMenu>
@@ -31,6 +35,7 @@ void MainWindow::BuildMenus() {
     connect(stopAction_, &QAction::triggered, this, [this] { host_->RequestStop(); });
     BuildEncodingMenu(file->addMenu(QStringLiteral("输出编码")));
     BuildStyleMenu(file->addMenu(QStringLiteral("文本样式")));
+    BuildInputEncodingMenu(file->addMenu(QStringLiteral("源编码")));
     file->addSeparator();
     QAction* quit = file->addAction(QStringLiteral("退出"));
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -48,6 +53,9 @@ void MainWindow::BuildMenus() {
     connect(byAddress, &QAction::triggered, this, [this] { TickByAddress(); });
     connect(select->addAction(QStringLiteral("只勾选正文中的链接")), &QAction::triggered, this,
             [this] { TickMainBlockLinks(); });
+    select->addSeparator();
+    connect(select->addAction(QStringLiteral("清空列表")), &QAction::triggered, this,
+            [this] { ClearList(); });
 
     QMenu* help = bar->addMenu(QStringLiteral("?"));
     connect(help->addAction(QStringLiteral("关于...")), &QAction::triggered, this,
@@ -74,6 +82,61 @@ void MainWindow::BuildEncodingMenu(QMenu* menu) {
         connect(action, &QAction::triggered, this,
                 [this, encoding = choice.encoding] { SetOutputEncoding(encoding); });
     }
+}
+
+void MainWindow::BuildInputEncodingMenu(QMenu* menu) {
+    // The choice made last time; each page decides when none was made.
+    inputEncoding_ = Settings().InputEncoding();
+    auto* group = new QActionGroup(menu);
+    // Data: -1 for "each page decides", else the encoding.
+    const auto add = [&](QMenu* to, const QString& text, std::optional<decode::Encoding> choice) {
+        QAction* action = to->addAction(text);
+        action->setCheckable(true);
+        action->setData(choice ? static_cast<int>(*choice) : -1);
+        action->setChecked(choice == inputEncoding_);
+        group->addAction(action);
+        inputEncodingActions_.append(action);
+        connect(action, &QAction::triggered, this, [this, choice] { SetInputEncoding(choice); });
+    };
+    add(menu, QStringLiteral("自动（默认）"), std::nullopt);
+    // The encodings of Chinese, Japanese, Korean and Western pages first;
+    // every other of the Encoding Standard under "其他…".
+    const decode::Encoding common[] = {decode::Encoding::kUtf8,       decode::Encoding::kGbk,
+                                       decode::Encoding::kGb18030,    decode::Encoding::kBig5,
+                                       decode::Encoding::kShiftJis,   decode::Encoding::kEucKr,
+                                       decode::Encoding::kWindows1252};
+    const auto name = [](decode::Encoding encoding) {
+        const std::string_view text = decode::EncodingName(encoding);
+        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    };
+    for (const decode::Encoding encoding : common) {
+        // The Encoding Standard writes "gb18030"; the menu as the output
+        // encoding's menu does.
+        add(menu,
+            encoding == decode::Encoding::kGb18030 ? QStringLiteral("GB18030") : name(encoding),
+            encoding);
+    }
+    QMenu* others = menu->addMenu(QStringLiteral("其他…"));
+    for (int i = 0; i < decode::kEncodingCount; ++i) {
+        const auto encoding = static_cast<decode::Encoding>(i);
+        // "replacement" stands for encodings too unsafe to read.
+        if (encoding == decode::Encoding::kReplacement ||
+            std::find(std::begin(common), std::end(common), encoding) != std::end(common)) {
+            continue;
+        }
+        add(others, name(encoding), encoding);
+    }
+}
+
+void MainWindow::SetInputEncoding(std::optional<decode::Encoding> encoding) {
+    const bool changed = encoding != inputEncoding_;
+    inputEncoding_ = encoding;
+    const int data = encoding ? static_cast<int>(*encoding) : -1;
+    for (QAction* action : inputEncodingActions_) {
+        if (action->data().toInt() == data) action->setChecked(true);
+    }
+    Settings().SetInputEncoding(encoding);
+    if (changed) RedoPreview();
 }
 
 void MainWindow::BuildStyleMenu(QMenu* menu) {

@@ -9,8 +9,9 @@ namespace qoril::app {
 
 struct ProgramState {
     // The listed sources, each with its kind. Entry i belongs to item i of
-    // the source list control; only the two import commands replace it,
-    // whole, together with the control.
+    // the source list control; the commands change both together, through
+    // the window's host (the imports add, the list's own commands move,
+    // remove and empty).
     sources::SourceList sourceList;
 };
 

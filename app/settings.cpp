@@ -37,6 +37,21 @@ void Settings::SetOutputEncoding(sources::TextEncoding encoding) {
     store_.setValue(Key(kOutputEncodingKey), EncodingName(encoding));
 }
 
+std::optional<decode::Encoding> Settings::InputEncoding() const {
+    const QByteArray name = store_.value(Key(kInputEncodingKey)).toString().toUtf8();
+    const std::optional<decode::Encoding> encoding =
+        decode::EncodingForLabel(std::string_view(name.constData(), name.size()));
+    // "replacement" is no encoding a page is in.
+    if (encoding == decode::Encoding::kReplacement) return std::nullopt;
+    return encoding;
+}
+
+void Settings::SetInputEncoding(std::optional<decode::Encoding> encoding) {
+    const std::string_view name = encoding ? decode::EncodingName(*encoding) : "auto";
+    store_.setValue(Key(kInputEncodingKey),
+                    QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+}
+
 sources::TextStyle Settings::TextStyle() const {
     const QString name = store_.value(Key(kTextStyleKey)).toString();
     if (name == QStringLiteral("readable")) return sources::TextStyle::kReadable;

@@ -13,6 +13,9 @@
 #include <QSettings>
 #include <QString>
 
+#include <optional>
+
+#include "decode/encoding_label.h"
 #include "sources/chain.h"
 #include "sources/text_encoding.h"
 
@@ -26,6 +29,9 @@ inline constexpr char kSettingsApplication[] = "qoril-html2txt";
 // style as "rules", "readable" or "main".
 inline constexpr char kOutputEncodingKey[] = "outputEncoding";
 inline constexpr char kTextStyleKey[] = "textStyle";
+// The source encoding as the Encoding Standard names it ("Big5",
+// "windows-1252"); "auto", or none, lets each page decide.
+inline constexpr char kInputEncodingKey[] = "inputEncoding";
 // The window's place (its normal geometry, a QRect) and whether it was
 // maximised.
 inline constexpr char kWindowGeometryKey[] = "windowGeometry";
@@ -47,6 +53,11 @@ class Settings {
     // GBK when none was chosen or the stored name is unknown.
     sources::TextEncoding OutputEncoding() const;
     void SetOutputEncoding(sources::TextEncoding encoding);
+
+    // Nothing (each page decides) when none was chosen or the stored name
+    // is no label of the Encoding Standard.
+    std::optional<decode::Encoding> InputEncoding() const;
+    void SetInputEncoding(std::optional<decode::Encoding> encoding);
 
     // The rules when none was chosen or the stored name is unknown.
     sources::TextStyle TextStyle() const;

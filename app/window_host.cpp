@@ -45,6 +45,18 @@ void WindowHost::SetItemTicked(int index, bool ticked) {
     }
 }
 
+QListWidgetItem* WindowHost::MakeItem(const std::string& text, const sources::Source& source,
+                                      bool ticked) {
+    auto* item = new QListWidgetItem(QString::fromStdString(text));
+    // The tooltip tells the whole address or path: an address is kept in
+    // UTF-8, a path as its bytes (shown as UTF-8).
+    item->setToolTip(QString::fromStdString(source.location));
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable |
+                   Qt::ItemIsDragEnabled);
+    item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+    return item;
+}
+
 void WindowHost::ReplaceSources(sources::SourceList sources, const std::vector<std::string>& texts,
                                 const std::vector<bool>& ticks) {
     QListWidget* list = widgets_.sourceList;
@@ -54,21 +66,78 @@ void WindowHost::ReplaceSources(sources::SourceList sources, const std::vector<s
     window_.ShowPreviewFailure({});
     state_.sourceList = std::move(sources);
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        auto* item = new QListWidgetItem(QString::fromStdString(texts[i]));
-        // The tooltip tells the whole address or path: an address is kept
-        // in UTF-8, a path as its bytes (shown as UTF-8).
-        if (i < state_.sourceList.size()) {
-            item->setToolTip(QString::fromStdString(state_.sourceList[i].location));
-        }
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-        item->setCheckState(i < ticks.size() && ticks[i] ? Qt::Checked : Qt::Unchecked);
-        list->addItem(item);
+        const bool ticked = i < ticks.size() && ticks[i];
+        list->addItem(i < state_.sourceList.size()
+                          ? MakeItem(texts[i], state_.sourceList[i], ticked)
+                          : MakeItem(texts[i], {}, ticked));
+    }
+    list->setUpdatesEnabled(true);
+}
+
+void WindowHost::AppendSources(sources::SourceList sources, const std::vector<std::string>& texts,
+                               const std::vector<bool>& ticks) {
+    QListWidget* list = widgets_.sourceList;
+    list->setUpdatesEnabled(false);
+    for (std::size_t i = 0; i < sources.size() && i < texts.size(); ++i) {
+        list->addItem(MakeItem(texts[i], sources[i], i < ticks.size() && ticks[i]));
+        state_.sourceList.push_back(std::move(sources[i]));
+    }
+    list->setUpdatesEnabled(true);
+}
+
+void WindowHost::ReorderSources(const std::vector<int>& order) {
+    QListWidget* list = widgets_.sourceList;
+    const int count = std::min(list->count(), static_cast<int>(state_.sourceList.size()));
+    const int size = static_cast<int>(order.size());
+    auto at = [&order](int i) { return order[static_cast<std::size_t>(i)]; };
+    // The rows that keep their place at either end are left alone.
+    int head = 0;
+    while (head < size && head < count && at(head) == head)
+        ++head;
+    int tail = 0;
+    while (tail < size - head && tail < count - head && at(size - 1 - tail) == count - 1 - tail)
+        ++tail;
+    QListWidgetItem* current = list->currentItem();
+    std::vector<QListWidgetItem*> items(static_cast<std::size_t>(count), nullptr);
+    std::vector<bool> selected(static_cast<std::size_t>(count), false);
+    list->setUpdatesEnabled(false);
+    for (int row = count - tail - 1; row >= head; --row) {
+        const auto i = static_cast<std::size_t>(row);
+        selected[i] = list->item(row)->isSelected();
+        items[i] = list->takeItem(row);
+    }
+    sources::SourceList reordered;
+    reordered.reserve(order.size());
+    for (int i = 0; i < head; ++i)
+        reordered.push_back(std::move(state_.sourceList[static_cast<std::size_t>(i)]));
+    for (int i = head; i < size - tail; ++i) {
+        const auto from = static_cast<std::size_t>(at(i));
+        if (from >= items.size() || items[from] == nullptr) continue;
+        list->insertItem(static_cast<int>(reordered.size()), items[from]);
+        items[from]->setSelected(selected[from]);
+        items[from] = nullptr;
+        reordered.push_back(std::move(state_.sourceList[from]));
+    }
+    for (int i = count - tail; i < count; ++i)
+        reordered.push_back(std::move(state_.sourceList[static_cast<std::size_t>(i)]));
+    // What the order leaves out goes.
+    const bool currentGone =
+        current != nullptr && std::find(items.begin(), items.end(), current) != items.end();
+    for (QListWidgetItem* item : items)
+        delete item;
+    state_.sourceList = std::move(reordered);
+    if (current != nullptr && !currentGone) {
+        list->setCurrentItem(current, QItemSelectionModel::NoUpdate);
     }
     list->setUpdatesEnabled(true);
 }
 
 std::string WindowHost::AskFolder(const std::string& title) {
     return window_.AskFolder(title);
+}
+
+bool WindowHost::AskConfirm(const std::string& question, const std::string& title) {
+    return window_.AskConfirm(question, title);
 }
 
 std::optional<std::string> WindowHost::AskText(const std::string& prompt, const std::string& title,

@@ -16,6 +16,7 @@
 class QCheckBox;
 class QLabel;
 class QListWidget;
+class QListWidgetItem;
 class QPlainTextEdit;
 class QProgressBar;
 
@@ -63,6 +64,14 @@ class WindowHost : public sources::Host {
     void SetItemTicked(int index, bool ticked) override;
     void ReplaceSources(sources::SourceList sources, const std::vector<std::string>& texts,
                         const std::vector<bool>& ticks) override;
+    // New items go at the end; the selection and the current item stay.
+    void AppendSources(sources::SourceList sources, const std::vector<std::string>& texts,
+                       const std::vector<bool>& ticks) override;
+    // The items move with their entries, keeping their selection; the
+    // current item stays current while it stays listed. Only the rows
+    // between the first and the last that change are taken out and put
+    // back, so that a step in a long list costs little.
+    void ReorderSources(const std::vector<int>& order) override;
 
     // sources::Dialogs: the window's own.
     std::string AskFolder(const std::string& title) override;
@@ -70,6 +79,7 @@ class WindowHost : public sources::Host {
                                        const std::string& initialText) override;
     void ShowMessage(const std::string& text, const std::string& title,
                      sources::MessageIcon icon) override;
+    bool AskConfirm(const std::string& question, const std::string& title) override;
     void ShowRunReport(const std::string& text, const std::string& title,
                        const std::string& folder) override;
     bool AskRetryFailed(const std::string& text, const std::string& title,
@@ -112,6 +122,9 @@ class WindowHost : public sources::Host {
     void FillBox(QPlainTextEdit* box, std::string_view utf8);
 
   private:
+    // A list item for an entry, with its text, tooltip and tick.
+    static QListWidgetItem* MakeItem(const std::string& text, const sources::Source& source,
+                                     bool ticked);
     HostedWindow& window_;
     HostWidgets widgets_;
     ProgramState& state_;

@@ -36,7 +36,7 @@ class BenchWindow : public qoril::app::MainWindow {
     std::string AskFolder(const std::string&) override { return folder; }
     void ShowMessage(const std::string& text, const std::string&,
                      qoril::sources::MessageIcon) override {
-        if (text != "转换完成！") std::fprintf(stderr, "message: %s\n", text.c_str());
+        if (text.rfind("转换完成", 0) != 0) std::fprintf(stderr, "message: %s\n", text.c_str());
     }
     void ShowRunReport(const std::string& text, const std::string& title,
                        const std::string&) override {

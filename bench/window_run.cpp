@@ -65,7 +65,7 @@ class BenchWindow : public qoril::app::MainWindow {
     }
     void ShowMessage(const std::string& text, const std::string&,
                      qoril::sources::MessageIcon) override {
-        if (text != "转换完成！") std::fprintf(stderr, "message: %s\n", text.c_str());
+        if (text.rfind("转换完成", 0) != 0) std::fprintf(stderr, "message: %s\n", text.c_str());
     }
     // The closing message of a run, as a message: no box, no folder opened.
     void ShowRunReport(const std::string& text, const std::string& title,

@@ -37,7 +37,8 @@ std::vector<Input> FollowedInputs(const Options& options, std::shared_ptr<source
                                                        // and links no network code.
                                                        .fetcher = FetchThroughWebModule,
                                                        .hostGate = std::move(gate)},
-                                           .markMainLinks = true};
+                                           .markMainLinks = true,
+                                           .inputEncoding = options.inputEncoding};
     const sources::WebLinks links = sources::CollectPageLinks(list, progress, linkOptions);
 
     // A page that could not be read is named with its reason, as the

@@ -79,6 +79,29 @@ void ReportEndedAtZero(const std::string& name, std::uint64_t byte) {
                  kProgram, name.c_str(), static_cast<unsigned long long>(byte));
 }
 
+// "warning: NAME: N characters written as "?" (GBK cannot hold them)": a
+// text whose output encoding lacks some of its characters.
+void ReportUnwritable(const std::string& name, std::uint64_t characters,
+                      sources::TextEncoding encoding) {
+    const char* const encodingName = encoding == sources::TextEncoding::kGbk    ? "GBK"
+                                     : encoding == sources::TextEncoding::kUtf8 ? "UTF-8"
+                                                                                : "GB18030";
+    // TRANSLATORS: the program, the source, how many characters, the
+    // output encoding.
+    std::fprintf(stderr,
+                 Tr("%s: warning: %s: %llu characters written as \"?\" (%s cannot hold them)\n"),
+                 kProgram, name.c_str(), static_cast<unsigned long long>(characters), encodingName);
+}
+
+// Once after those warnings: how to keep every character.
+void AdviseKeepingEveryCharacter() {
+    // TRANSLATORS: the program.
+    std::fprintf(stderr,
+                 Tr("%s: to keep every character, write UTF-8 or GB18030 (--encoding=utf-8 or "
+                    "--encoding=gb18030)\n"),
+                 kProgram);
+}
+
 // The character set of the locale: UTF-8 under a UTF-8 locale, GBK under
 // any other, the C locale included.
 sources::TextEncoding LocaleEncoding() {
@@ -137,6 +160,7 @@ class StraightOutput : public sources::TextOutput {
     }
     void Restart() override {}
     void EndedAtZero(std::uint64_t byte) override { endedAtZero = byte; }
+    void Unwritable(std::uint64_t characters) override { unwritable = characters; }
     // Writes what is gathered; false (with `error`) when it could not be.
     bool Flush() {
         const bool written = Put(block_);
@@ -147,6 +171,7 @@ class StraightOutput : public sources::TextOutput {
     bool failed = false;
     int error = 0;
     std::optional<std::uint64_t> endedAtZero;
+    std::uint64_t unwritable = 0;
 
   private:
     bool Put(std::string_view bytes) {
@@ -164,8 +189,10 @@ class KeptOutput : public sources::SpoolOutput {
   public:
     using SpoolOutput::SpoolOutput;
     void EndedAtZero(std::uint64_t byte) override { endedAtZero = byte; }
+    void Unwritable(std::uint64_t characters) override { unwritable = characters; }
 
     std::optional<std::uint64_t> endedAtZero;
+    std::uint64_t unwritable = 0;
 };
 
 // Every source's text (or decoded page) to standard output, one after
@@ -188,8 +215,16 @@ int WriteToStandardOutput(const Options& options, const std::vector<Input>& inpu
             ReportRetry(current, notice);
         };
     }
-    const sources::ChainOptions chain{
-        .encoding = encoding, .convert = !options.decodedOnly, .style = options.style};
+    const sources::ChainOptions chain{.encoding = encoding,
+                                      .convert = !options.decodedOnly,
+                                      .style = options.style,
+                                      .inputEncoding = options.inputEncoding};
+    bool lost = false;  // some text lacks characters: advise once, at the end
+    const auto reportUnwritable = [&](const std::string& argument, std::uint64_t characters) {
+        if (characters == 0 || options.quiet) return;
+        ReportUnwritable(argument, characters, encoding);
+        lost = true;
+    };
     sources::Spool spool(sources::TemporaryFolder(), kStandardOutputMemoryBytes);
     for (const Input& input : inputs) {
         const sources::Source& source = input.source;
@@ -208,8 +243,10 @@ int WriteToStandardOutput(const Options& options, const std::vector<Input>& inpu
             if (fault) {
                 ReportError(argument, SourceReason(fault));
                 status = 1;
-            } else if (out.endedAtZero && !options.quiet) {
-                ReportEndedAtZero(argument, *out.endedAtZero);
+            } else {
+                if (out.endedAtZero && !options.quiet)
+                    ReportEndedAtZero(argument, *out.endedAtZero);
+                reportUnwritable(argument, out.unwritable);
             }
             continue;
         }
@@ -233,7 +270,9 @@ int WriteToStandardOutput(const Options& options, const std::vector<Input>& inpu
             return 1;
         }
         if (out.endedAtZero && !options.quiet) ReportEndedAtZero(argument, *out.endedAtZero);
+        reportUnwritable(argument, out.unwritable);
     }
+    if (lost) AdviseKeepingEveryCharacter();
     return status;
 }
 
@@ -291,6 +330,7 @@ int ConvertIntoFolder(const Options& options, const std::vector<Input>& inputs,
         .folder = options.outputDir,
         .settings = {.encoding = options.encoding.value_or(sources::TextEncoding::kGbk),
                      .style = options.style,
+                     .inputEncoding = options.inputEncoding,
                      .workers = {// One at a time is worked on this thread: no hand-over to a
                                  // worker.
                                  .threads = jobs == 1 ? 0 : jobs,
@@ -353,6 +393,11 @@ int ConvertIntoFolder(const Options& options, const std::vector<Input>& inputs,
         for (const sources::RunReport::EndedAtZero& ended : report.endedAtZero) {
             ReportEndedAtZero(inputs[static_cast<std::size_t>(ended.index)].shown, ended.byte);
         }
+        for (const sources::RunReport::Unwritable& lost : report.unwritable) {
+            ReportUnwritable(inputs[static_cast<std::size_t>(lost.index)].shown, lost.characters,
+                             report.encoding);
+        }
+        if (!report.unwritable.empty()) AdviseKeepingEveryCharacter();
     }
     return report.sourcesFailed > 0 || report.filesFailed > 0 || report.mergedSkipped ? 1 : 0;
 }

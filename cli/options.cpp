@@ -36,6 +36,7 @@ enum OptionId {
     kFollow,
     kPerHost,
     kDelay,
+    kInputEncoding,
 };
 
 const option kLongOptions[] = {
@@ -58,6 +59,7 @@ const option kLongOptions[] = {
     {"follow", no_argument, nullptr, kFollow},
     {"per-host", required_argument, nullptr, kPerHost},
     {"delay", required_argument, nullptr, kDelay},
+    {"input-encoding", required_argument, nullptr, kInputEncoding},
     {nullptr, 0, nullptr, 0},
 };
 // The leading ":" makes getopt_long tell a missing value from an unknown
@@ -156,6 +158,15 @@ ParseResult ParseOptions(const std::vector<std::string>& args, bool standardInpu
                 options.encoding = EncodingByName(value);
                 if (!options.encoding) {
                     return fail(Format(Tr("unknown encoding '%s' (use gbk, utf-8 or gb18030)"),
+                                       value.c_str()));
+                }
+                break;
+            case kInputEncoding:
+                // The Encoding Standard's labels, any letter case.
+                options.inputEncoding = decode::EncodingForLabel(value);
+                if (!options.inputEncoding) {
+                    return fail(Format(Tr("unknown source encoding '%s' (use a label of the "
+                                          "Encoding Standard: utf-8, gbk, big5, shift_jis...)"),
                                        value.c_str()));
                 }
                 break;
@@ -399,6 +410,11 @@ std::string UsageText() {
            "                        as the window writes them; standard output in the\n"
            "                        locale's character set (UTF-8 under a UTF-8 locale,\n"
            "                        GBK otherwise, the C locale too)\n"
+           "      --input-encoding=LABEL\n"
+           "                        read every page as LABEL (a label of the WHATWG\n"
+           "                        Encoding Standard, any letter case: utf-8, gbk,\n"
+           "                        gb18030, big5, shift_jis, euc-kr, windows-1252...)\n"
+           "                        whatever it declares; a byte-order mark still wins\n"
            "      --style=STYLE     how a page becomes text: rules (the default: the\n"
            "                        thirteen rules of the window, byte for byte),\n"
            "                        readable (the page read as a browser reads it: blocks,\n"

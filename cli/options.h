@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "decode/encoding_label.h"
 #include "sources/chain.h"
 #include "sources/source.h"
 
@@ -27,6 +28,9 @@ struct Options {
     bool decodedOnly = false;  // --decoded: the decoded page, not the text
     // --encoding; unset: files in GBK, standard output in the locale's set.
     std::optional<sources::TextEncoding> encoding;
+    // --input-encoding: what every page is read as (a byte-order mark
+    // still wins); unset: each page decides.
+    std::optional<decode::Encoding> inputEncoding;
     // --style (--readable): the thirteen rules, or laid out for reading.
     sources::TextStyle style = sources::TextStyle::kRules;
     std::string outputDir = ".";             // -o/--output-dir; --merge alone: here

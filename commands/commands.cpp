@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "commands.h"
+#include "list_edit.h"
 
 namespace qoril::sources {
 
@@ -30,8 +31,8 @@ void ImportLocalPaths(Host& host, std::vector<std::string> paths) {
     }
     ClearPreview(host);
     const std::vector<bool> ticks(texts.size(), true);
-    host.ReplaceSources(std::move(sources), texts, ticks);
-    host.SetProgress(static_cast<int>(texts.size()), 0);
+    AddSources(host, std::move(sources), texts, ticks);
+    host.SetProgress(host.ItemCount(), 0);
 }
 
 void TickAllSources(SourceListEditor& list) {

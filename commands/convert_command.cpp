@@ -75,10 +75,11 @@ RunReport ConvertTickedEntries(Host& host, const RunSettings& settings) {
         host.ShowMessage("所选文件夹不可用！", "错误", MessageIcon::kError);
         return report;
     }
-    // A run with failed sources offers to fetch them again; the texts that
-    // came stay with the run until the message is closed, so that a merged
-    // file is made whole without fetching them anew.
-    while (!run.FrontGone() && report.sourcesFailed > 0 && !report.stopped) {
+    // A run with sources that failed in a way another attempt may mend
+    // offers to fetch them again; the texts that came stay with the run
+    // until the message is closed, so that a merged file is made whole
+    // without fetching them anew. A missing page or file is not offered.
+    while (!run.FrontGone() && report.retryable > 0 && !report.stopped) {
         if (!host.AskRetryFailed(ClosingMessage(report), ClosingTitle(report), report.folder)) {
             break;
         }
@@ -86,7 +87,7 @@ RunReport ConvertTickedEntries(Host& host, const RunSettings& settings) {
         report = run.RetryFailed();
     }
     if (run.FrontGone() || host.Closing()) return report;
-    if (report.sourcesFailed == 0 || report.stopped) {
+    if (report.retryable == 0 || report.stopped) {
         host.ShowRunReport(ClosingMessage(report), ClosingTitle(report), report.folder);
     }
     host.SetProgress(count, 0);

@@ -43,6 +43,18 @@ class SourceListEditor : public SourceListView {
     // the text and tick of texts[i] and ticks[i].
     virtual void ReplaceSources(SourceList sources, const std::vector<std::string>& texts,
                                 const std::vector<bool>& ticks) = 0;
+    // Adds entries after the last one, each with the item of texts[i] and
+    // ticks[i]; the entries listed already keep their items as they are.
+    // By default through ReplaceSources; a front whose items carry more
+    // (a selection) adds them in place.
+    virtual void AppendSources(SourceList sources, const std::vector<std::string>& texts,
+                               const std::vector<bool>& ticks);
+    // Keeps the entries that `order` names, in its order: entry order[i]
+    // becomes entry i, its item (text, tick) with it; an entry not named
+    // goes. `order` names each entry at most once. By default through
+    // ReplaceSources; a front with a selection keeps it on the entries
+    // that stay.
+    virtual void ReorderSources(const std::vector<int>& order);
 };
 
 // The dialogs a command asks. AskFolder gives a native path, empty on
@@ -55,6 +67,8 @@ class Dialogs {
                                                const std::string& initialText) = 0;
     virtual void ShowMessage(const std::string& text, const std::string& title,
                              MessageIcon icon) = 0;
+    // A question answered 是 or 否, 否 the default: true for 是.
+    virtual bool AskConfirm(const std::string& question, const std::string& title) = 0;
     // The closing message of a run, with "打开文件夹" that opens the run's
     // `folder` in the desktop's file manager.
     virtual void ShowRunReport(const std::string& text, const std::string& title,

@@ -1,9 +1,10 @@
 // The window's link import: the addresses asked for (or dropped), the
-// pages fetched and searched (run/web_links.h), the list replaced, and what
-// failed said; and the ticks of the links in the pages' main blocks.
+// pages fetched and searched (run/web_links.h), their entries added, and
+// what failed said; and the ticks of the links in the pages' main blocks.
 #include "link_import.h"
 
 #include <optional>
+#include <set>
 
 #include "commands.h"
 #include "decode/decode.h"
@@ -27,22 +28,25 @@ MainBlockLinks MainBlockLinksOf(const WebLinks& links) {
 
 }  // namespace
 
-void ImportWebLinks(Host& host, TextEncoding encoding) {
+void ImportWebLinks(Host& host, TextEncoding encoding, const WorkerOptions& workers) {
     MainBlockLinks found;
-    ImportWebLinks(host, encoding, found);
+    ImportWebLinks(host, encoding, found, workers);
 }
 
-void ImportWebLinks(Host& host, TextEncoding encoding, MainBlockLinks& found) {
+void ImportWebLinks(Host& host, TextEncoding encoding, MainBlockLinks& found,
+                    const WorkerOptions& workers) {
     if (host.Busy()) return;
     const std::string prompt = std::string("请输入完整的网页路径(URL)。\r\n例如：") + kHomePage +
                                "\r\n多个网址以分号、空格或换行分隔，如果页面链接太多建议分批转换。";
     const std::optional<std::string> typed = host.AskText(prompt, "输入网页路径", "");
     if (!typed || host.Closing()) return;
-    ImportWebAddresses(host, SplitAddresses(*typed, decode::TextForm::kUtf8), encoding, found);
+    ImportWebAddresses(host, SplitAddresses(*typed, decode::TextForm::kUtf8), encoding, found,
+                       workers);
 }
 
 void ImportWebAddresses(Host& host, const std::vector<std::string>& addresses,
-                        TextEncoding encoding, MainBlockLinks& found) {
+                        TextEncoding encoding, MainBlockLinks& found,
+                        const WorkerOptions& workers) {
     if (host.Busy() || addresses.empty()) return;
     // Busy from here on: while the addresses were asked for, nothing ran.
     BusyScope busy(host);
@@ -54,30 +58,38 @@ void ImportWebAddresses(Host& host, const std::vector<std::string>& addresses,
         return encoding == TextEncoding::kGbk ? decode::AnsiToUtf8(decode::Utf8ToAnsi(label))
                                               : label;
     };
-    // The list is replaced in one go when the pages are in; until then the
-    // front shows the old entries, locked.
+    // The new entries are added in one go when the pages are in; until
+    // then the front shows the old entries, locked.
     ClearPreview(host);
-    const WebLinks links =
-        CollectWebLinks(addresses, host, LinkImportOptions{.markMainLinks = true});
+    const WebLinks links = CollectWebLinks(
+        addresses, host, LinkImportOptions{.workers = workers, .markMainLinks = true});
     // A stopped import lists what it gathered so far.
     if ((!links.complete && !links.stopped) || host.Closing()) return;
+    // A page that could not be fetched is not listed, nor the links its
+    // error page held: the message names it, and the list keeps only what
+    // can be converted.
+    std::set<std::string> failed;
+    for (const PageFailure& failure : links.failures)
+        failed.insert(failure.address);
     SourceList sources;
     std::vector<std::string> texts;
     std::vector<bool> ticks;
-    sources.reserve(links.entries.size());
-    texts.reserve(links.entries.size());
-    ticks.reserve(links.entries.size());
+    bool skipping = false;
     for (const ImportedEntry& entry : links.entries) {
+        if (entry.kind == SourceKind::kWebPage) skipping = failed.count(entry.location) != 0;
+        if (skipping) continue;
         sources.push_back({entry.kind, entry.location});
         texts.push_back(entry.kind == SourceKind::kWebLink ? shown(entry.itemText)
                                                            : entry.itemText);
         ticks.push_back(entry.ticked);
     }
-    // An import stopped before its first page came leaves the list as it
-    // was.
-    if (!links.entries.empty() || !links.stopped) {
-        host.ReplaceSources(std::move(sources), texts, ticks);
-        found = MainBlockLinksOf(links);
+    AddSources(host, std::move(sources), texts, ticks);
+    // What the pages hold is remembered with what earlier imports found,
+    // as their entries stay listed beside the new ones.
+    if (!links.entries.empty()) {
+        MainBlockLinks now = MainBlockLinksOf(links);
+        found.listed.merge(now.listed);
+        found.inMain.merge(now.inMain);
     }
     if (links.failures.empty() && !links.stopped) return;
     std::string message;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host.h"
+#include "run/pipeline.h"
 #include "sources/text_encoding.h"
 
 namespace qoril::sources {
@@ -18,16 +19,18 @@ struct MainBlockLinks {
     std::set<std::string> inMain;  // those of the links inside a main block
 };
 
-// The link import (ImportWebLinks in commands.h), which also notes in
+// The link import (ImportWebLinks in commands.h), which also adds to
 // `found` what it listed and which links lie in a main block. An import
 // that lists nothing leaves `found` as it was.
-void ImportWebLinks(Host& host, TextEncoding encoding, MainBlockLinks& found);
+void ImportWebLinks(Host& host, TextEncoding encoding, MainBlockLinks& found,
+                    const WorkerOptions& workers = {});
 
 // The link import of `addresses` given without asking (dropped on the
 // window), each a piece of SplitAddresses. No address, or a busy front:
 // nothing changes.
 void ImportWebAddresses(Host& host, const std::vector<std::string>& addresses,
-                        TextEncoding encoding, MainBlockLinks& found);
+                        TextEncoding encoding, MainBlockLinks& found,
+                        const WorkerOptions& workers = {});
 
 // "只勾选正文中的链接": ticks every link entry inside its page's main block
 // and unticks every other entry, pages included, in one step. The list is

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "messages.h"
+#include "sources/retry.h"
 #include "web/failure.h"
 
 namespace qoril::sources {
@@ -118,18 +119,52 @@ std::string EndedAtZeroText(std::uint64_t byte) {
     return "文本在第 " + std::to_string(byte) + " 字节的零字节处结束";
 }
 
+std::string UnwritableText(std::uint64_t characters) {
+    return std::to_string(characters) + " 个字符写成了“?”";
+}
+
+namespace {
+
+std::string EncodingName(TextEncoding encoding) {
+    switch (encoding) {
+        case TextEncoding::kUtf8:
+            return "UTF-8";
+        case TextEncoding::kGb18030:
+            return "GB18030";
+        case TextEncoding::kGbk:
+            break;
+    }
+    return "GBK";
+}
+
+// One line for every text that lost characters, whatever the room left for
+// naming them: the count and the way to keep them.
+std::string UnwritableSummary(const RunReport& report) {
+    std::uint64_t characters = 0;
+    for (const RunReport::Unwritable& lost : report.unwritable)
+        characters += lost.characters;
+    return std::to_string(report.unwritable.size()) + " 项中有 " + std::to_string(characters) +
+           " 个字符无法用 " + EncodingName(report.encoding) +
+           " 写出，已写成“?”；改用 UTF-8 或 GB18030（文件 / 输出编码）可保留全部字符。";
+}
+
+}  // namespace
+
 std::string ClosingMessage(const RunReport& report) {
     // A stopped run says first what it kept; a finished one whether every
-    // entry was written, or how many were and how many failed.
-    const int failed = report.sourcesFailed + report.filesFailed;
+    // entry was written, or how many entries were and how many failed (a
+    // merge writes one file for many entries: the entries are counted).
+    const bool complete = report.sourcesFailed + report.filesFailed == 0 && !report.mergedSkipped;
     std::string message;
     if (report.stopped) {
         message = "已停止：已写入 " + std::to_string(report.filesWritten) + " 个文件。";
-    } else if (failed == 0 && !report.mergedSkipped) {
+    } else if (complete && !report.mergedName.empty()) {
+        message = "转换完成：" + std::to_string(report.entriesWritten) + " 项写入 1 个合并文件。";
+    } else if (complete) {
         message = "转换完成！";
     } else {
-        message = "转换结束：写入 " + std::to_string(report.filesWritten) + " 个，失败 " +
-                  std::to_string(failed) + " 个。";
+        message = "转换结束：写入 " + std::to_string(report.entriesWritten) + " 项，失败 " +
+                  std::to_string(report.entriesFailed) + " 项。";
     }
     if (!report.mergedName.empty()) {
         message += report.mergedSkipped
@@ -143,6 +178,7 @@ std::string ClosingMessage(const RunReport& report) {
     if (report.stopped && report.filesFailed > 0) {
         message += "\r\n" + std::to_string(report.filesFailed) + " 个文件无法写入。";
     }
+    if (!report.unwritable.empty()) message += "\r\n" + UnwritableSummary(report);
     if (!report.renamed.empty()) {
         message += "\r\n" + std::to_string(report.renamed.size()) +
                    " 个文件与本次转换的其他文件同名，已另存：";
@@ -150,8 +186,8 @@ std::string ClosingMessage(const RunReport& report) {
     // A message box holds a few lines; the rest is summed up.
     constexpr std::size_t kNamed = 8;
     std::size_t named = 0;
-    const std::size_t total =
-        report.problems.size() + report.endedAtZero.size() + report.renamed.size();
+    const std::size_t total = report.problems.size() + report.endedAtZero.size() +
+                              report.renamed.size() + report.unwritable.size();
     auto room = [&] { return named < kNamed || total <= kNamed + 1; };
     for (const RunReport::Renamed& renamed : report.renamed) {
         if (!room()) break;
@@ -160,9 +196,12 @@ std::string ClosingMessage(const RunReport& report) {
     }
     for (const RunProblem& problem : report.problems) {
         if (!room()) break;
-        message += "\r\n" + problem.name + "：" +
-                   (problem.kind == RunProblem::kNotRead ? DescribeSourceFault(problem.source)
-                                                         : DescribeWriteFault(problem.write));
+        if (problem.kind == RunProblem::kNotRead) {
+            message += "\r\n" + problem.name + "：" + DescribeSourceFault(problem.source);
+            if (!MayPassOnRetry(problem.source)) message += RetryUselessNote();
+        } else {
+            message += "\r\n" + problem.name + "：" + DescribeWriteFault(problem.write);
+        }
         ++named;
     }
     // Texts that were written, but not to the end of their page.
@@ -171,8 +210,17 @@ std::string ClosingMessage(const RunReport& report) {
         message += "\r\n" + ended.itemText + "：" + EndedAtZeroText(ended.byte);
         ++named;
     }
+    for (const RunReport::Unwritable& lost : report.unwritable) {
+        if (!room()) break;
+        message += "\r\n" + lost.itemText + "：" + UnwritableText(lost.characters);
+        ++named;
+    }
     if (named < total) message += "\r\n……另有 " + std::to_string(total - named) + " 项";
     return message;
+}
+
+std::string RetryUselessNote() {
+    return "（重试也无法解决）";
 }
 
 std::string RetryStatus(const RetryNotice& notice, const std::string& itemText) {

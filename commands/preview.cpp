@@ -17,7 +17,8 @@ constexpr std::chrono::milliseconds kPauseStep{20};
 
 }  // namespace
 
-void PreviewSource(int index, Host& host, TextEncoding encoding, TextStyle style) {
+void PreviewSource(int index, Host& host, TextEncoding encoding, TextStyle style,
+                   std::optional<decode::Encoding> inputEncoding) {
     if (index < 0 || index >= static_cast<int>(host.Sources().size())) return;
     const Source source = host.Sources()[static_cast<std::size_t>(index)];
     const unsigned number = host.StartPreview();
@@ -52,7 +53,9 @@ void PreviewSource(int index, Host& host, TextEncoding encoding, TextStyle style
     // A web page may take a while: the window says it is coming.
     if (source.IsWeb()) host.ShowPreviewLoading(true);
     const SourceFault fault = StreamSourceText(
-        source, settings, text, ChainOptions{.encoding = shown, .style = style, .page = &page});
+        source, settings, text,
+        ChainOptions{
+            .encoding = shown, .style = style, .page = &page, .inputEncoding = inputEncoding});
     if (host.Closing() || !host.PreviewCurrent(number)) return;
     if (source.IsWeb()) host.ShowPreviewLoading(false);
     if (fault) {

@@ -102,12 +102,18 @@ AnsiText Utf16BeToAnsi(std::string_view bytes) {
 }
 
 AnsiText Utf8ToAnsi(std::string_view bytes) {
+    std::uint64_t unwritable = 0;
+    return Utf8ToAnsi(bytes, unwritable);
+}
+
+AnsiText Utf8ToAnsi(std::string_view bytes, std::uint64_t& unwritable) {
     AnsiText out;
     out.reserve(bytes.size());
     const text::TextSink sink = [&out](std::string_view piece) { out.append(piece); };
     Utf8ToGbk encoder(sink);
     encoder.Feed(text::UpToFirstZero(bytes));
     encoder.Finish();
+    unwritable += encoder.Unwritable();
     return out;
 }
 

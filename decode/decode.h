@@ -14,10 +14,13 @@
 // convert/rules/convert.h).
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "decode/encoding_label.h"
 #include "decode/gb18030_encoder.h"
 #include "text/ansi_text.h"
 
@@ -33,6 +36,11 @@ struct DecodeOptions {
     // The HTTP Content-Type header value of a web page; empty for a local
     // file. Only its charset parameter is used.
     std::string_view contentType;
+    // The encoding the user said the page is in: it wins over the charset
+    // of `contentType`, a meta declaration and the UTF-8 check, but not
+    // over a byte-order mark, which says for sure what the bytes are.
+    // Nothing: the page decides.
+    std::optional<Encoding> chosen = {};
 };
 
 // Decodes a page's bytes into the text form of `options`. The streamed form
@@ -67,6 +75,9 @@ std::vector<AnsiText> TextsBetween(std::string_view text, std::string_view start
 AnsiText Utf16LeToAnsi(std::string_view bytes);
 AnsiText Utf16BeToAnsi(std::string_view bytes);
 AnsiText Utf8ToAnsi(std::string_view bytes);
+// The same, adding to `unwritable` the characters the code page lacks (see
+// Utf8ToGbk::Unwritable).
+AnsiText Utf8ToAnsi(std::string_view bytes, std::uint64_t& unwritable);
 
 // ANSI text to UTF-8, for the fronts that show or write Unicode (the way
 // back is Utf8ToAnsi). A byte sequence that is not valid code page 936

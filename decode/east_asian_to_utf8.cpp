@@ -18,9 +18,11 @@
 namespace qoril::decode {
 
 // One step of the machine: bits 0-7 the length of its UTF-8 (kLong: too
-// long to fit, kept in `longs`), bits 8-15 the bytes it takes (0: the
+// long to fit, kept in `longs`), bits 8-11 the bytes it takes (0: the
 // sequence goes on, and a pair's entry holds the index of its row of third
-// bytes), bits 16-63 up to six bytes of UTF-8 (or the index).
+// bytes), bits 12-15 how many of its characters code page 936 lacks (in a
+// table that gives code page 936), bits 16-63 up to six bytes of UTF-8 (or
+// the index).
 using Entry = std::uint64_t;
 
 struct EastAsianTable {
@@ -42,7 +44,10 @@ constexpr unsigned Length(Entry entry) {
     return static_cast<unsigned>(entry & 0xFF);
 }
 constexpr unsigned Taken(Entry entry) {
-    return static_cast<unsigned>((entry >> 8) & 0xFF);
+    return static_cast<unsigned>((entry >> 8) & 0x0F);
+}
+constexpr unsigned UnwritableIn(Entry entry) {
+    return static_cast<unsigned>((entry >> 12) & 0x0F);
 }
 constexpr std::size_t Payload(Entry entry) {
     return static_cast<std::size_t>(entry >> 16);
@@ -175,19 +180,24 @@ std::unique_ptr<EastAsianTable> Build(Encoding encoding) {
 
 // The same machine giving code page 936: each step's UTF-8 through
 // Utf8ToGbk (which encodes each character on its own, as ICU's encoder
-// does), all at once with a line feed after each. The text is what the
-// UTF-8 table's text gives through Utf8ToGbk, without that second pass
+// does), one encoder for all with a line feed after each, which also
+// counts the characters of each step the code page lacks. The text is what
+// the UTF-8 table's text gives through Utf8ToGbk, without that second pass
 // over every character of the page.
 std::unique_ptr<EastAsianTable> IntoGbk(const EastAsianTable& utf8) {
     auto table = std::make_unique<EastAsianTable>(utf8);
     table->gbk = true;
     table->longs.clear();
     std::vector<Entry*> entries;
-    std::string text;
+    std::vector<std::uint64_t> unwritable;
+    std::string gbk;
+    const text::TextSink sink = [&gbk](std::string_view piece) { gbk.append(piece); };
+    Utf8ToGbk encoder(sink);
     const auto add = [&](Entry& entry) {
         if (Taken(entry) == 0) return;
-        text += TextOf(utf8, entry);
-        text += '\n';
+        const std::uint64_t before = encoder.Unwritable();
+        encoder.Feed(TextOf(utf8, entry) + '\n');
+        unwritable.push_back(encoder.Unwritable() - before);
         entries.push_back(&entry);
     };
     for (unsigned byte = 0; byte < 256; ++byte) {
@@ -200,19 +210,14 @@ std::unique_ptr<EastAsianTable> IntoGbk(const EastAsianTable& utf8) {
     }
     for (Entry& entry : table->triples)
         add(entry);
-    std::string gbk;
-    {
-        const text::TextSink sink = [&gbk](std::string_view piece) { gbk.append(piece); };
-        Utf8ToGbk encoder(sink);
-        encoder.Feed(text);
-        encoder.Finish();
-    }
+    encoder.Finish();
     // No GBK character holds the byte 0x0A.
     std::size_t at = 0;
-    for (Entry* entry : entries) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        Entry* const entry = entries[i];
         const std::size_t end = gbk.find('\n', at);
-        if (end == std::string::npos) return nullptr;
-        *entry = Packed(*table, Taken(*entry), gbk.substr(at, end - at));
+        if (end == std::string::npos || unwritable[i] > 0x0F) return nullptr;
+        *entry = Packed(*table, Taken(*entry), gbk.substr(at, end - at)) | unwritable[i] << 12;
         at = end + 1;
     }
     if (at != gbk.size()) return nullptr;
@@ -319,6 +324,7 @@ std::size_t EastAsianToUtf8::Run(const unsigned char* data, std::size_t size, st
             if (Taken(entry) == 0) return pos;
         }
         if (used_ > kOutBytes - 8) Flush();
+        unwritable_ += UnwritableIn(entry);
         if (Length(entry) == kLong) {
             const std::string& utf8 = table.longs[Payload(entry)];
             if (used_ + utf8.size() > kOutBytes) Flush();
@@ -384,6 +390,7 @@ void EastAsianToUtf8::Finish() {
             Utf8ToGbk encoder(sink_);
             encoder.Feed(utf8);
             encoder.Finish();
+            unwritable_ += encoder.Unwritable();
         } else if (!utf8.empty()) {
             sink_(utf8);
         }

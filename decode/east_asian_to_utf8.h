@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -50,6 +51,9 @@ class EastAsianToUtf8 {
     // The end of the page: a sequence cut short becomes what ICU makes of
     // it at the end of a text (U+FFFD).
     void Finish();
+    // With a table into code page 936: how many characters so far the code
+    // page lacks, as Utf8ToGbk::Unwritable counts them. 0 into UTF-8.
+    std::uint64_t Unwritable() const { return unwritable_; }
 
   private:
     // Decodes the sequences of `data[0, size)` that begin before `limit`;
@@ -66,6 +70,7 @@ class EastAsianToUtf8 {
     std::size_t heldBytes_ = 0;
     std::unique_ptr<char[]> out_;  // UTF-8 collected for the sink
     std::size_t used_ = 0;
+    std::uint64_t unwritable_ = 0;
 };
 
 }  // namespace qoril::decode

@@ -25,6 +25,9 @@ class PageDecoder::Decoder {
     virtual std::optional<std::uint64_t> Feed(std::string_view bytes, std::uint64_t at) = 0;
     // The end of the page.
     virtual void Finish() = 0;
+    // The characters the text's form could not hold so far (see
+    // PageDecoder::Unwritable).
+    virtual std::uint64_t Unwritable() const { return 0; }
 };
 
 namespace {
@@ -82,6 +85,7 @@ class Utf8GbkDecoder : public Decoder {
         return ZeroAt(bytes, at);
     }
     void Finish() override { encoder_.Finish(); }
+    std::uint64_t Unwritable() const override { return encoder_.Unwritable(); }
 
   private:
     Utf8ToGbk encoder_;
@@ -113,6 +117,7 @@ class EastAsianDecoder : public Decoder {
         return ZeroAt(bytes, at);
     }
     void Finish() override { decoder_.Finish(); }
+    std::uint64_t Unwritable() const override { return decoder_.Unwritable(); }
 
   private:
     EastAsianToUtf8 decoder_;
@@ -265,6 +270,7 @@ class GbkThroughUtf8 : public Decoder {
         decoder_->Finish();
         encoder_.Finish();
     }
+    std::uint64_t Unwritable() const override { return encoder_.Unwritable(); }
 
   private:
     Utf8ToGbk encoder_;
@@ -275,7 +281,10 @@ class GbkThroughUtf8 : public Decoder {
 }  // namespace
 
 PageDecoder::PageDecoder(const DecodeOptions& options, text::TextSink sink)
-    : contentType_(options.contentType), form_(options.form), sink_(std::move(sink)) {}
+    : contentType_(options.contentType),
+      chosen_(options.chosen),
+      form_(options.form),
+      sink_(std::move(sink)) {}
 
 PageDecoder::~PageDecoder() = default;
 
@@ -334,7 +343,26 @@ void PageDecoder::Start(Encoding encoding, std::size_t validUtf8Bytes, std::stri
     if (!rest.empty()) NoteZero(decoder_->Feed(rest, read_ - rest.size()));
 }
 
+std::uint64_t PageDecoder::Unwritable() const {
+    return decoder_ ? decoder_->Unwritable() : 0;
+}
+
+bool PageDecoder::CanSettle(std::string_view bytes, std::string_view latest) const {
+    if (chosen_) return bytes.size() >= 3;
+    if (!undeclared_) return bytes.size() >= kPrescanMaxBytes;
+    return bytes.size() >= kUtf8SniffBytes + 3 || ZeroAt(latest, 0).has_value();
+}
+
 std::string_view PageDecoder::Settle(std::string_view bytes, bool complete) {
+    if (chosen_) {
+        // Only a byte-order mark beats the user's word; its longest form
+        // takes three bytes.
+        if (bytes.size() < 3 && !complete) return bytes;
+        const std::optional<PageEncoding> mark = ByteOrderMark(bytes);
+        const std::size_t markBytes = mark ? mark->markBytes : 0;
+        Start(mark ? mark->encoding : *chosen_, 0, bytes.substr(markBytes));
+        return {};
+    }
     if (!undeclared_) {
         // A declaration may lie anywhere in the prescan's reach.
         if (bytes.size() < kPrescanMaxBytes && !complete) return bytes;
@@ -376,10 +404,7 @@ void PageDecoder::Feed(std::string_view bytes) {
     held_.append(bytes);
     // Still short of the decision: only the new bytes need a look, so that
     // a page that trickles in byte by byte costs no more than one in blocks.
-    if (!undeclared_ ? held_.size() < kPrescanMaxBytes
-                     : held_.size() < kUtf8SniffBytes + 3 && !ZeroAt(bytes, 0)) {
-        return;
-    }
+    if (!CanSettle(held_, bytes)) return;
     const std::size_t keep = Settle(held_, false).size();
     held_.erase(0, held_.size() - keep);
 }

@@ -3,7 +3,8 @@
 // and equals DecodeHtmlBytes of the whole page.
 //
 // The encoding is decided from the page's first bytes (see
-// page_encoding.h): the decoder holds at most the prescan's 64 KiB, then,
+// page_encoding.h): the decoder holds at most the prescan's 64 KiB (three
+// bytes, for a byte-order mark, when the encoding was chosen), then,
 // for an undeclared page, the ASCII before its first other byte goes out
 // at once and at most kUtf8SniffBytes more are held until the UTF-8 check
 // has its answer. Nothing else is held, whatever the page's length.
@@ -44,6 +45,12 @@ class PageDecoder {
     std::optional<std::uint64_t> FirstZero() const { return firstZero_; }
     // The encoding the page was found to be in, once decided.
     std::optional<Encoding> FoundEncoding() const { return encoding_; }
+    // How many characters of the page the GBK form could not hold, each
+    // written as "?" (or, for the few meant to be invisible, left out):
+    // counted as the text is made, so far. A malformed sequence is not
+    // counted (no encoding would hold more of it), nor is any character
+    // in the UTF-8 form.
+    std::uint64_t Unwritable() const;
 
     class Decoder;
 
@@ -52,7 +59,11 @@ class PageDecoder {
     void Start(Encoding encoding, std::size_t validUtf8Bytes, std::string_view rest);
     void NoteZero(std::optional<std::uint64_t> at);
 
+    // Nothing more is needed to decide: `bytes` (held so far) is enough.
+    bool CanSettle(std::string_view bytes, std::string_view latest) const;
+
     std::string contentType_;
+    std::optional<Encoding> chosen_;
     TextForm form_;
     text::TextSink sink_;
     std::string held_;         // bytes waiting for the decision

@@ -14,10 +14,15 @@
 
 namespace qoril::decode {
 
-std::optional<PageEncoding> DeclaredEncoding(std::string_view bytes, std::string_view contentType) {
+std::optional<PageEncoding> ByteOrderMark(std::string_view bytes) {
     if (bytes.starts_with("\xEF\xBB\xBF")) return PageEncoding{Encoding::kUtf8, 3};
     if (bytes.starts_with("\xFF\xFE")) return PageEncoding{Encoding::kUtf16Le, 2};
     if (bytes.starts_with("\xFE\xFF")) return PageEncoding{Encoding::kUtf16Be, 2};
+    return std::nullopt;
+}
+
+std::optional<PageEncoding> DeclaredEncoding(std::string_view bytes, std::string_view contentType) {
+    if (const auto mark = ByteOrderMark(bytes)) return mark;
     if (!contentType.empty()) {
         if (const auto charset = CharsetParameter(contentType)) {
             if (const auto encoding = EncodingForLabel(*charset)) return PageEncoding{*encoding};

@@ -31,6 +31,11 @@ inline constexpr std::size_t kUtf8SniffBytes = 65536;
 // SniffUndeclared); GBK. An unknown label counts as no declaration.
 PageEncoding DetectEncoding(std::string_view bytes, std::string_view contentType);
 
+// The first step alone: the encoding a byte-order mark at the start of
+// `bytes` names, with its length. `bytes` must hold the page's first three
+// bytes, or the whole page when it is shorter.
+std::optional<PageEncoding> ByteOrderMark(std::string_view bytes);
+
 // The first three steps: what the page declares. `bytes` must hold the
 // page's first kPrescanMaxBytes bytes, or the whole page when it is shorter.
 std::optional<PageEncoding> DeclaredEncoding(std::string_view bytes, std::string_view contentType);

@@ -123,6 +123,8 @@ void Utf8ToGbk::EncodeBeyondBmp(std::string_view character) {
     const int32_t length =
         ucnv_fromUChars(beyondBmp_.get(), bytes, sizeof bytes, units, 2, &status);
     if (U_FAILURE(status) || length <= 0) return;
+    // Nothing in the code page lies beyond the BMP: what is written is "?".
+    ++unwritable_;
     if (used_ + static_cast<std::size_t>(length) > kOutBytes) Flush();
     std::memcpy(out_.get() + used_, bytes, static_cast<std::size_t>(length));
     used_ += static_cast<std::size_t>(length);
@@ -168,6 +170,9 @@ void Utf8ToGbk::Encode(std::string_view utf8) {
             continue;
         }
         const std::uint16_t entry = table_[codePoint];
+        // The code page's "?" stands for a character it lacks unless the
+        // character was "?" itself (ASCII, not here) or U+FFFD.
+        if (entry == '?' && codePoint != 0xFFFD) ++unwritable_;
         if (entry == kNothing) continue;
         if (entry < 0x100) {
             out[used_++] = static_cast<char>(entry);

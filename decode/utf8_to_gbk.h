@@ -29,6 +29,12 @@ class Utf8ToGbk {
     void Feed(std::string_view bytes);
     // The end of the text: a character cut short becomes "?".
     void Finish();
+    // How many characters of the text so far the code page lacks and
+    // wrote as "?". Those left out as meant to be invisible (a soft hyphen,
+    // a zero-width space) show no less than they did and are not counted,
+    // nor is a malformed sequence (or U+FFFD itself): it is "?" because no
+    // character was there to keep.
+    std::uint64_t Unwritable() const { return unwritable_; }
 
   private:
     // Encodes well-formed UTF-8 that ends where a character ends.
@@ -42,6 +48,7 @@ class Utf8ToGbk {
     ConverterPtr beyondBmp_;       // opened for the first four-byte character
     std::unique_ptr<char[]> out_;  // GBK collected for the sink
     std::size_t used_ = 0;
+    std::uint64_t unwritable_ = 0;
     text::TextSink encode_;  // Encode, as the checker's sink
     Utf8TextWriter checker_;
 };

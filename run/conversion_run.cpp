@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "progress.h"
+#include "sources/retry.h"
 
 namespace qoril::sources {
 
@@ -60,6 +61,7 @@ ConversionRun::~ConversionRun() = default;
 RunReport ConversionRun::Run() {
     report_ = {};
     report_.folder = plan_.folder;
+    report_.encoding = plan_.settings.encoding;
     if (folder_.Open(plan_.folder)) return report_;
     // Hidden files that killed runs left where unnamed files cannot be
     // made.
@@ -72,15 +74,30 @@ RunReport ConversionRun::Run() {
         positions[i] = static_cast<int>(i);
     if (!Pass(positions)) return report_;
     if (plan_.mergedName) WriteMergedFile();
+    CountEntries();
     // No retry can come: the kept texts go.
-    if (report_.sourcesFailed == 0 || report_.stopped) kept_.reset();
+    if (report_.retryable == 0 || report_.stopped) kept_.reset();
     return report_;
 }
 
 RunReport ConversionRun::RetryFailed() {
+    // The sources that failed in a way another attempt may mend leave the
+    // report; what they do now takes their place. The rest of the report
+    // (files written, failures no retry mends, files that could not be
+    // written) stays: it is the same run.
     std::vector<int> positions;
-    for (const RunProblem& problem : report_.problems) {
-        if (problem.kind != RunProblem::kNotRead) continue;
+    std::vector<RunProblem> kept;
+    for (RunProblem& problem : report_.problems) {
+        if (problem.kind == RunProblem::kNotWritten && problem.index == -1) {
+            // The merged file is written anew.
+            --report_.filesFailed;
+            continue;
+        }
+        if (problem.kind != RunProblem::kNotRead || !MayPassOnRetry(problem.source)) {
+            kept.push_back(std::move(problem));
+            continue;
+        }
+        --report_.sourcesFailed;
         // The entries are planned in list order: their indices ascend.
         const auto at = std::lower_bound(
             plan_.entries.begin(), plan_.entries.end(), problem.index,
@@ -89,15 +106,37 @@ RunReport ConversionRun::RetryFailed() {
             positions.push_back(static_cast<int>(at - plan_.entries.begin()));
     }
     std::sort(positions.begin(), positions.end());
-    RunReport next;
-    next.ran = true;
-    next.folder = plan_.folder;
-    report_ = std::move(next);
+    report_.problems = std::move(kept);
+    if (!report_.mergedPath.empty()) --report_.filesWritten;
+    report_.mergedPath.clear();
+    report_.mergedSkipped = false;
+    report_.stopped = false;
+    report_.encoding = plan_.settings.encoding;
     if (!Pass(positions)) return report_;
     if (plan_.mergedName) WriteMergedFile();
+    CountEntries();
     // No retry can come: the kept texts go.
-    if (report_.sourcesFailed == 0 || report_.stopped) kept_.reset();
+    if (report_.retryable == 0 || report_.stopped) kept_.reset();
     return report_;
+}
+
+void ConversionRun::CountEntries() {
+    report_.retryable = static_cast<int>(
+        std::count_if(report_.problems.begin(), report_.problems.end(), [](const RunProblem& p) {
+            return p.kind == RunProblem::kNotRead && MayPassOnRetry(p.source);
+        }));
+    if (!plan_.mergedName) {
+        report_.entriesWritten = report_.filesWritten;
+        report_.entriesFailed = report_.sourcesFailed + report_.filesFailed;
+        return;
+    }
+    // The texts kept stand or fall with the merged file.
+    const int kept = static_cast<int>(
+        std::count_if(keptRanges_.begin(), keptRanges_.end(),
+                      [](const std::optional<Range>& range) { return range.has_value(); }));
+    const bool mergedWritten = !report_.mergedPath.empty();
+    report_.entriesWritten = mergedWritten ? kept : 0;
+    report_.entriesFailed = report_.sourcesFailed + (mergedWritten ? 0 : kept);
 }
 
 void ConversionRun::KeepRetryNotice(int position, const RetryNotice& notice) {
@@ -155,7 +194,10 @@ void ConversionRun::ShowStatus(int position) {
 
 bool ConversionRun::Pass(const std::vector<int>& positions) {
     const int count = static_cast<int>(plan_.entries.size());
-    progress_.SetProgress(count, 0);
+    // The bar covers the whole run: a second pass starts past the entries
+    // it does not try again.
+    const int settled = count - static_cast<int>(positions.size());
+    progress_.SetProgress(count, settled);
     // Each output lives here until the run has taken its entry; the
     // pipeline, made after them, ends (and lets go of them) first.
     std::vector<std::unique_ptr<PartOutput>> parts(plan_.entries.size());
@@ -167,9 +209,10 @@ bool ConversionRun::Pass(const std::vector<int>& positions) {
         const auto at = static_cast<std::size_t>(position);
         return at < inPass.size() && inPass[at] && (!wanted_ || wanted_(plan_.entries[at].index));
     };
-    PipelineOptions options{
-        .workers = plan_.settings.workers,
-        .chain = ChainOptions{.encoding = plan_.settings.encoding, .style = plan_.settings.style}};
+    PipelineOptions options{.workers = plan_.settings.workers,
+                            .chain = ChainOptions{.encoding = plan_.settings.encoding,
+                                                  .style = plan_.settings.style,
+                                                  .inputEncoding = plan_.settings.inputEncoding}};
     const bool merged = plan_.mergedName.has_value();
     runThread_ = std::this_thread::get_id();
     {
@@ -194,12 +237,13 @@ bool ConversionRun::Pass(const std::vector<int>& positions) {
         return files[at].get();
     };
     Pipeline pipeline(SourcesOf(plan_), options);
-    for (const int position : positions) {
+    for (std::size_t step = 0; step < positions.size(); ++step) {
+        const int position = positions[step];
         if (progress_.StopRequested()) {
             report_.stopped = true;
             break;
         }
-        progress_.SetProgress(count, position + 1);
+        progress_.SetProgress(count, settled + static_cast<int>(step) + 1);
         if (!wanted(position)) {
             pipeline.Prefetch(position + 1, wanted);
             continue;
@@ -207,8 +251,12 @@ bool ConversionRun::Pass(const std::vector<int>& positions) {
         ShowStatus(position);
         ShowWaitAhead(position);
         pipeline.Prefetch(position, wanted);
-        const bool ended =
-            WaitForWorker(progress_, pipeline.Start(position), [&] { ShowRetryNotices(position); });
+        // While the run waits, the pipeline is offered the entries ahead
+        // again: a page waiting for a retry lets the ones after it go.
+        const bool ended = WaitForWorker(progress_, pipeline.Start(position), [&] {
+            ShowRetryNotices(position);
+            pipeline.Prefetch(position, wanted);
+        });
         // The waits of entries ahead, told meanwhile, are passed on too.
         if (ended) ShowRetryNotices(-1);
         if (!ended) {
@@ -255,6 +303,12 @@ void ConversionRun::NoteEndedAtZero(int position, const EntryResult& result) {
     report_.endedAtZero.push_back({entry.index, ShownName(entry), *result.endedAtZero});
 }
 
+void ConversionRun::NoteUnwritable(int position, const EntryResult& result) {
+    if (result.unwritable == 0) return;
+    const PlannedEntry& entry = plan_.entries[static_cast<std::size_t>(position)];
+    report_.unwritable.push_back({entry.index, ShownName(entry), result.unwritable});
+}
+
 void ConversionRun::KeepPart(int position, const EntryResult& result, const PartOutput& part) {
     if (Failed(position, result)) return;
     if (!keptFault_) keptFault_ = result.written;
@@ -271,6 +325,7 @@ void ConversionRun::KeepPart(int position, const EntryResult& result, const Part
                                 MergedHeading(entry, part.Heading(), part.Title()),
                                 opensWithHeading, part.Head(), part.Tail(), part.Text().Size())};
     if (!keptFault_) NoteEndedAtZero(position, result);
+    if (!keptFault_) NoteUnwritable(position, result);
 }
 
 void ConversionRun::FinishFile(int position, const EntryResult& result, FileOutput& file) {
@@ -298,6 +353,7 @@ void ConversionRun::FinishFile(int position, const EntryResult& result, FileOutp
     }
     ++report_.filesWritten;
     NoteEndedAtZero(position, result);
+    NoteUnwritable(position, result);
     if (entry.fileName != base + ".txt") {
         report_.renamed.push_back({entry.index, ShownName(entry), entry.fileName});
     }

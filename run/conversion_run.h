@@ -35,16 +35,26 @@ struct RunProblem {
     WriteFault write;    // kNotWritten
 };
 
-// What one pass of a run did. After a second attempt at failed sources, the
-// report is that of the last pass: what it fetched, wrote and could not.
+// What a run did. After a second attempt at failed sources the report
+// covers the whole run: what every pass wrote, and what still failed after
+// the last one.
 struct RunReport {
     bool ran = false;        // got past the folder choice and check
     bool cancelled = false;  // the merged file's name was not given
     bool stopped = false;    // the user stopped it: what was done stays
     std::string folder;
     int filesWritten = 0;
-    int sourcesFailed = 0;             // could not be read or fetched
-    int filesFailed = 0;               // could not be written
+    int sourcesFailed = 0;  // could not be read or fetched
+    int filesFailed = 0;    // could not be written
+    // Entries whose text was written: to a file of its own, or into the
+    // merged file when that was written.
+    int entriesWritten = 0;
+    // Entries not written: their source failed, or their file (or the
+    // merged file that was to hold their text) could not be written.
+    int entriesFailed = 0;
+    // Of the sources that failed, those another attempt may mend (see
+    // MayPassOnRetry): the ones RetryFailed tries again.
+    int retryable = 0;
     std::vector<RunProblem> problems;  // in the order they happened
     // An entry whose name an earlier entry of the run had taken, and the
     // file it was written to instead ("NAME (2).txt").
@@ -62,6 +72,16 @@ struct RunReport {
         std::uint64_t byte = 0;
     };
     std::vector<EndedAtZero> endedAtZero;
+    // A text written whole in which the output encoding could not hold
+    // some characters, written as "?" (TextOutput::Unwritable): how many.
+    struct Unwritable {
+        int index = -1;
+        std::string itemText;  // UTF-8, as Renamed's
+        std::uint64_t characters = 0;
+    };
+    std::vector<Unwritable> unwritable;
+    // Which encoding that was: the plan's.
+    TextEncoding encoding = TextEncoding::kGbk;
     std::string mergedName;      // the merged file's name, when merging
     bool mergedSkipped = false;  // merging, but no text came: nothing written
     std::string mergedPath;      // the merged file written, if any
@@ -90,9 +110,11 @@ class ConversionRun {
     // order (not at all when none came).
     RunReport Run();
 
-    // The entries that could not be read in the last pass, once more,
-    // under the names the first pass gave them; a merged file is written
-    // again with every text that came in any pass, in list order.
+    // The entries that could not be read and may pass on another attempt
+    // (RunReport::retryable), once more, under the names the first pass
+    // gave them; a merged file is written again with every text that came
+    // in any pass, in list order. The progress starts where the entries
+    // not tried again leave it, and ends full.
     RunReport RetryFailed();
 
     // The front went away during the last pass: the report is not whole
@@ -106,9 +128,13 @@ class ConversionRun {
     bool Failed(int position, const EntryResult& result);
     // A text kept whole that the rules ended at a zero byte is recorded.
     void NoteEndedAtZero(int position, const EntryResult& result);
+    // So is a text written with characters its encoding lacks.
+    void NoteUnwritable(int position, const EntryResult& result);
     void KeepPart(int position, const EntryResult& result, const PartOutput& part);
     void FinishFile(int position, const EntryResult& result, FileOutput& file);
     void WriteMergedFile();
+    // The counts of entries, from what the passes so far did.
+    void CountEntries();
     // Keeps the notice of a wait before a retry of the entry at `position`,
     // on the thread that fetches it; on the run's own thread it is shown
     // at once.

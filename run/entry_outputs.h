@@ -30,6 +30,10 @@ class EntryOutput : public TextOutput {
     // Where the rules ended the text at a zero byte (see
     // TextOutput::EndedAtZero), if they did.
     std::optional<std::uint64_t> endedAtZero;
+
+    void Unwritable(std::uint64_t characters) override { unwritable = characters; }
+    // How many characters the output encoding could not hold, if any.
+    std::uint64_t unwritable = 0;
 };
 
 // The files a run reads (its local sources), so that none is written over

@@ -36,10 +36,10 @@ WebFetcher PipelineFetcher(const WorkerOptions& workers) {
 Pipeline::Pipeline(SourceList sources, PipelineOptions options)
     : sources_(std::move(sources)),
       options_(std::move(options)),
+      threads_(std::max(0, options_.workers.threads)),
       fetcher_(PipelineFetcher(options_.workers)) {
-    const int threads = std::max(0, options_.workers.threads);
-    workers_.reserve(static_cast<std::size_t>(threads));
-    for (int i = 0; i < threads; ++i)
+    workers_.reserve(static_cast<std::size_t>(threads_));
+    for (int i = 0; i < threads_; ++i)
         workers_.emplace_back([this] { WorkerLoop(); });
 }
 
@@ -58,21 +58,66 @@ Pipeline::~Pipeline() {
 void Pipeline::WorkerLoop() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        workQueued_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        workQueued_.wait(lock,
+                         [this] { return stopping_ || (!queue_.empty() && working_ < threads_); });
         if (stopping_) return;
         Job* job = queue_.front();
         queue_.pop_front();
+        ++working_;
         lock.unlock();
         Work(*job);
         lock.lock();
+        --working_;
+        // A place came free: a worker idle for lack of one may go on.
+        if (!queue_.empty()) workQueued_.notify_one();
     }
+}
+
+bool Pipeline::PauseForRetry(Job& job, std::chrono::milliseconds delay) {
+    // Without workers the caller's thread waits; a wait of nothing (the
+    // host gate asking whether to go on) lets nothing go.
+    if (threads_ == 0 || delay <= std::chrono::milliseconds(0)) return wait_.Pause(delay);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        --working_;
+        ++waiting_;
+        if (job.web) {
+            ++webWaiting_;
+            ReleaseHostLocked(job);
+        }
+        // The thread sleeps here; when no other is idle, a spare one takes
+        // its place, so that the entries after this one are worked
+        // meanwhile. There are at most as many spares as jobs waiting.
+        const int idle = static_cast<int>(workers_.size()) - working_ - waiting_;
+        if (idle <= 0 && !stopping_) workers_.emplace_back([this] { WorkerLoop(); });
+        if (!queue_.empty()) workQueued_.notify_one();
+    }
+    const bool whole = wait_.Pause(delay);
+    std::lock_guard<std::mutex> lock(mutex_);
+    // The retry goes at once, even past `threads` workers at work: the run
+    // may be waiting for it. No new job starts until the count is back
+    // under the limit.
+    ++working_;
+    --waiting_;
+    if (job.web) {
+        --webWaiting_;
+        ++perHost_[job.host];
+    }
+    return whole;
+}
+
+void Pipeline::ReleaseHostLocked(const Job& job) {
+    const auto it = perHost_.find(job.host);
+    if (it != perHost_.end() && --it->second <= 0) perHost_.erase(it);
 }
 
 void Pipeline::Work(Job& job) {
     FetchSettings settings{options_.workers.timeoutSeconds, &wait_, fetcher_};
     settings.retries = options_.workers.retries;
     settings.retryBase = options_.workers.retryBase;
-    settings.pause = [this](std::chrono::milliseconds delay) { return wait_.Pause(delay); };
+    settings.pause = [this, &job](std::chrono::milliseconds delay) {
+        return PauseForRetry(job, delay);
+    };
     if (options_.onRetry) {
         settings.onRetry = [this, &job](const RetryNotice& notice) {
             options_.onRetry(job.index, notice);
@@ -90,6 +135,7 @@ void Pipeline::Work(Job& job) {
             result.fault = StreamSourceText(source, settings, *output, options_.chain);
             result.written = output->Finished(!result.fault);
             result.endedAtZero = output->endedAtZero;
+            result.unwritable = output->unwritable;
         } else {
             output->Finished(false);
         }
@@ -110,6 +156,7 @@ void Pipeline::Work(Job& job) {
     }
     job.done.Signal();
     std::lock_guard<std::mutex> lock(mutex_);
+    if (job.web) ReleaseHostLocked(job);
     job.finished = true;
     jobEnded_.notify_all();
 }
@@ -142,13 +189,13 @@ void Pipeline::DropFinishedLocked(int before) {
         const auto queued = std::find(queue_.begin(), queue_.end(), &job);
         if (queued != queue_.end()) {
             queue_.erase(queued);  // never started: nothing to wait for
+            if (job.web) ReleaseHostLocked(job);
         } else if (!job.finished) {
             ++it;  // still running; dropped once it ends
             continue;
         }
         if (job.web) {
             --webHeld_;
-            if (--perHost_[job.host] == 0) perHost_.erase(job.host);
         } else {
             --localHeld_;
         }
@@ -164,8 +211,13 @@ void Pipeline::Prefetch(int position, const std::function<bool(int)>& ticked) {
     // Entries far ahead would wait in memory for long; the look-ahead is
     // bounded so that a run over many unticked entries stays linear.
     const int scanEnd = std::min(count, position + 256);
+    // Entries waiting for a retry hold no place, up to as many as the
+    // look-ahead itself: past that, a run whose pages all wait holds no
+    // more than twice its look-ahead.
+    const int maxWebAhead = options_.workers.maxWebAhead;
+    const int letOff = std::min(webWaiting_, maxWebAhead);
     for (int index = position; index < scanEnd; ++index) {
-        const bool webFull = webHeld_ >= options_.workers.maxWebAhead;
+        const bool webFull = webHeld_ - letOff >= maxWebAhead;
         const bool localFull = localHeld_ >= options_.workers.maxLocalAhead;
         if (webFull && localFull) break;
         if (jobs_.count(index) != 0 || !ticked(index)) continue;
@@ -217,7 +269,6 @@ EntryResult Pipeline::Take(int index) {
     EntryResult result = std::move(job.result);
     if (job.web) {
         --webHeld_;
-        if (--perHost_[job.host] == 0) perHost_.erase(job.host);
     } else {
         --localHeld_;
     }

@@ -5,6 +5,7 @@
 // unticked before the run reached it) is dropped unwritten.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -40,8 +41,10 @@ struct WorkerOptions {
     int maxLocalAhead = 4;             // local entries read or waiting to be taken at once
     int timeoutSeconds = 0;            // a web request's quiet spell; 0: the default
     // A web entry that failed in a way that may pass is fetched again, up
-    // to this many times (see SourceBytes); it keeps its place meanwhile,
-    // and the waits end when the pipeline does.
+    // to this many times (see SourceBytes); it keeps its place in the list
+    // meanwhile, and the waits end when the pipeline does. While it waits
+    // it holds neither a worker nor a place in the look-ahead: the entries
+    // after it are fetched meanwhile.
     int retries = kDefaultRetries;
     std::chrono::milliseconds retryBase = kDefaultRetryBase;
     WebFetcher fetcher = FetchWithWebLibrary;  // how web entries are fetched
@@ -76,6 +79,9 @@ struct EntryResult {
     // Where the rules ended the text at a zero byte (the page's byte,
     // counted from 1), if they did.
     std::optional<std::uint64_t> endedAtZero;
+    // How many characters the output encoding could not hold
+    // (TextOutput::Unwritable).
+    std::uint64_t unwritable = 0;
 };
 
 class Pipeline {
@@ -89,7 +95,10 @@ class Pipeline {
     Pipeline& operator=(const Pipeline&) = delete;
 
     // Drops the work of entries before `position` that was never taken, and
-    // starts ticked entries from `position` on, within the limits.
+    // starts ticked entries from `position` on, within the limits. An
+    // entry waiting to be fetched again counts against neither limit (at
+    // most maxWebAhead such entries are let off), so calling this again
+    // while the caller waits for such an entry starts the ones after it.
     void Prefetch(int position, const std::function<bool(int)>& ticked);
 
     // Starts entry `index` now if it is not started yet, whatever the
@@ -108,9 +117,15 @@ class Pipeline {
     void WorkerLoop();
     void Work(Job& job);
     void DropFinishedLocked(int before);
+    // The wait before a retry of `job`, on its worker's thread: the job
+    // lets go of its worker and of its place in the look-ahead until the
+    // wait ends. False when the pipeline ends first.
+    bool PauseForRetry(Job& job, std::chrono::milliseconds delay);
+    void ReleaseHostLocked(const Job& job);
 
     const SourceList sources_;
     const PipelineOptions options_;
+    const int threads_;  // workers at work at once; 0: none, Start works
     // The workers' fetcher, through the host gate.
     const WebFetcher fetcher_;
     wait::CancellableWait wait_;
@@ -119,11 +134,19 @@ class Pipeline {
     std::condition_variable jobEnded_;          // a worker let go of a job
     std::map<int, std::unique_ptr<Job>> jobs_;  // started and not yet taken
     std::deque<Job*> queue_;                    // started, waiting for a worker
-    std::map<std::string, int> perHost_;        // web jobs held, by host
+    // Web jobs that may still request their host: started, neither
+    // finished nor waiting for a retry.
+    std::map<std::string, int> perHost_;
     int webHeld_ = 0;
     int localHeld_ = 0;
+    int webWaiting_ = 0;  // web jobs held that wait for a retry
+    // Workers at work on a job that is not waiting for a retry; at most
+    // `threads` take new jobs, and a worker whose job waits lets another
+    // one in (a spare thread is started when none is idle).
+    int working_ = 0;
+    int waiting_ = 0;  // workers asleep in a job's retry wait
     bool stopping_ = false;
-    std::vector<std::thread> workers_;
+    std::vector<std::thread> workers_;  // grows only under mutex_, before stopping_
 };
 
 }  // namespace qoril::sources

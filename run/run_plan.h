@@ -35,6 +35,9 @@ struct PlannedEntry {
 struct RunSettings {
     TextEncoding encoding = TextEncoding::kGbk;  // of the files written
     TextStyle style = TextStyle::kRules;
+    // The encoding the user said the pages are in (ChainOptions::
+    // inputEncoding); nothing: each page decides.
+    std::optional<decode::Encoding> inputEncoding = {};
     // The workers, their look-ahead, the time-out, the retries and the
     // fetcher; the outputs and the chain are the run's own.
     WorkerOptions workers = {};

@@ -47,7 +47,8 @@ WebLinks CollectPageLinks(const SourceList& pages, Progress& progress,
         .chain = {.encoding = options.form == decode::TextForm::kGbk ? TextEncoding::kGbk
                                                                      : TextEncoding::kUtf8,
                   .convert = false,
-                  .keepFailedPages = true},
+                  .keepFailedPages = true,
+                  .inputEncoding = options.inputEncoding},
         .output = [&collected](int index) -> EntryOutput* {
             collected[static_cast<std::size_t>(index)] = std::make_unique<CollectedOutput>();
             return collected[static_cast<std::size_t>(index)].get();
@@ -66,8 +67,10 @@ WebLinks CollectPageLinks(const SourceList& pages, Progress& progress,
         }
         progress.ShowStep(
             {.kind = RunStep::kFetching, .number = i + 1, .count = count, .name = address});
-        pipeline.Prefetch(i, [](int) { return true; });
-        if (!WaitForWorker(progress, pipeline.Start(i))) {
+        const auto every = [](int) { return true; };
+        pipeline.Prefetch(i, every);
+        // A page waiting for a retry lets the ones after it be fetched.
+        if (!WaitForWorker(progress, pipeline.Start(i), [&] { pipeline.Prefetch(i, every); })) {
             links.complete = false;
             links.stopped = !progress.Closing();
             if (!links.stopped) return links;

@@ -3,6 +3,7 @@
 // command (commands/) and the command line's --links both run it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ struct LinkImportOptions {
     decode::TextForm form = decode::TextForm::kUtf8;
     // Mark the links inside each page's main block (WebLinks::inMainBlock).
     bool markMainLinks = false;
+    // The encoding the pages are in, as the user said (ChainOptions::
+    // inputEncoding); nothing: each page decides.
+    std::optional<decode::Encoding> inputEncoding = {};
 };
 
 // What a link import found: for each non-blank address piece in order, the

@@ -44,7 +44,7 @@ class TextChain {
           wantsHeading_(options.convert && !rulesText_ && out.WantsHeading()),
           form_(FormOf(options)),
           encoder_(options.encoding, form_, [this](std::string_view bytes) { Put(bytes); }),
-          decoder_(decode::DecodeOptions{form_, contentType},
+          decoder_(decode::DecodeOptions{form_, contentType, options.inputEncoding},
                    [this, convert = options.convert](std::string_view piece) {
                        if (page_ != nullptr) ShowPage(piece);
                        if (title_ && !titleDecoder_ && !title_->Done()) FeedTitle(piece);
@@ -68,7 +68,8 @@ class TextChain {
             title_ = std::make_unique<TitleFinder>(decode::TextForm::kUtf8, findHeading);
             if (form_ != decode::TextForm::kUtf8) {
                 titleDecoder_ = std::make_unique<decode::PageDecoder>(
-                    decode::DecodeOptions{decode::TextForm::kUtf8, contentType},
+                    decode::DecodeOptions{decode::TextForm::kUtf8, contentType,
+                                          options.inputEncoding},
                     [this](std::string_view piece) { FeedTitle(piece); });
             }
         }
@@ -111,6 +112,10 @@ class TextChain {
             out_.Decoded(*encoding);
         }
         if (rulesText_ && decoder_.FirstZero()) out_.EndedAtZero(*decoder_.FirstZero() + 1);
+        // Lost either where the page became code page 936 or where the
+        // text did; never both, as a text is encoded once.
+        const std::uint64_t unwritable = decoder_.Unwritable() + encoder_.Unwritable();
+        if (unwritable > 0) out_.Unwritable(unwritable);
     }
     // The rules' text has ended at a zero byte and nothing else wants the
     // page: later bytes change nothing.

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,10 @@ struct ChainOptions {
     // The body of a web page that failed (an error page, a cut body) goes
     // to the outputs too; the source fails all the same.
     bool keepFailedPages = false;
+    // The encoding the user said the pages are in (decode::DecodeOptions::
+    // chosen): it wins over what a page declares, but not over a
+    // byte-order mark. Nothing: each page decides.
+    std::optional<decode::Encoding> inputEncoding = {};
 };
 
 // The text of one source, made as its bytes come and written to `out`. The

@@ -101,6 +101,19 @@ std::vector<std::string> SplitAddresses(std::string_view typed, decode::TextForm
 
 namespace {
 
+// Whether a link's location leads to a web page: http or https. The others
+// (javascript:, mailto:, tel:, data:, ftp:) can only fail as entries.
+bool IsWebLocation(std::string_view location) {
+    const std::optional<std::string_view> scheme = web::SchemeOf(location);
+    return scheme && (text::EqualsIgnoreAsciiCase(*scheme, "http") ||
+                      text::EqualsIgnoreAsciiCase(*scheme, "https"));
+}
+
+// `location` without its fragment.
+std::string_view WithoutFragment(std::string_view location) {
+    return location.substr(0, location.find('#'));
+}
+
 // The query of a link (UTF-8) in the page's encoding, as browsers send it:
 // the path stays UTF-8.
 std::string EncodeLinkQuery(const std::string& location, decode::Encoding pageEncoding) {
@@ -131,6 +144,10 @@ std::vector<ImportedEntry> PageEntries(std::string_view address, std::string_vie
             base = std::move(resolved);
         }
     }
+    // The page itself, as its links resolve: a link to a place on it
+    // ("index.html#top") is no page of its own.
+    const std::string self =
+        LinkLocation(finalAddress.empty() ? address : finalAddress, std::string_view(), form);
     std::vector<ImportedEntry> entries;
     entries.push_back({SourceKind::kWebPage, std::string(address), std::string(address), true});
     // A table of contents often links a chapter twice (its title and a
@@ -139,6 +156,10 @@ std::vector<ImportedEntry> PageEntries(std::string_view address, std::string_vie
     for (const LinkMatch& link : FindLinks(page)) {
         if (!link.href.empty() && (link.href[0] == '#' || link.href[0] == '?')) continue;
         std::string location = LinkLocation(base, link.href, form);
+        // Only web pages are listed: a link that is no web address, or
+        // that leads to a place on this same page, is left out.
+        if (!IsWebLocation(location)) continue;
+        if (location.find('#') != std::string::npos && WithoutFragment(location) == self) continue;
         if (form == decode::TextForm::kUtf8) location = EncodeLinkQuery(location, pageEncoding);
         if (!listed.insert(location).second) continue;
         // A link without text (an image, an empty anchor) is listed by

@@ -48,6 +48,9 @@ std::vector<std::string> SplitAddresses(std::string_view typed,
 
 // The list of one page: the page entry (ticked) and its links (unticked),
 // each link once: a later link to a location listed already is left out.
+// Only links to web pages are listed: none whose scheme is other than http
+// or https (javascript:, mailto:, tel:, data:, ftp:), none to a fragment of
+// the page itself ("#top", "index.html#top" on index.html).
 // `page` is the decoded page text, in `form`. Links are resolved as a
 // browser resolves them: against the page's first <base href>, itself
 // resolved against the page's own address: `finalAddress` when redirects

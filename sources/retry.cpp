@@ -1,6 +1,7 @@
 #include "retry.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <thread>
 
@@ -19,6 +20,28 @@ bool IsTransientFailure(web::Failure failure, int status) {
                    status == 504;
         default:
             return false;
+    }
+}
+
+bool MayPassOnRetry(const SourceFault& fault) {
+    switch (fault.kind) {
+        case SourceFault::kNone:
+            return false;
+        case SourceFault::kCannotRead:
+            return fault.error != ENOENT;
+        case SourceFault::kNotFetched:
+            switch (fault.web) {
+                case web::Failure::kHttpError:
+                    return fault.status != 404 && fault.status != 410;
+                case web::Failure::kBadAddress:
+                case web::Failure::kNotWebAddress:
+                case web::Failure::kUnparsableAddress:
+                    return false;
+                default:
+                    return true;
+            }
+        default:
+            return true;
     }
 }
 

@@ -17,6 +17,12 @@ inline constexpr int kMaxRetryAfterSeconds = 60;
 // 500, 502, 503 or 504.
 bool IsTransientFailure(web::Failure failure, int status);
 
+// Whether a failed source may come on another attempt the user asks for:
+// not when the server said the page is not there (404, 410), the address
+// is no web address, or the file does not exist. Anything else (a busy
+// server, a broken connection, a file that could not be read) may pass.
+bool MayPassOnRetry(const SourceFault& fault);
+
 // The wait before retry number `retry` (0 for the first): the Retry-After
 // of the failed attempt when it asks for 0 to kMaxRetryAfterSeconds
 // seconds, else base, 2 base, 4 base...

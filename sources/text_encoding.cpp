@@ -42,7 +42,7 @@ void TextEncoder::FeedUtf8ToGbk(std::string_view piece) {
     }
     held_.assign(piece.substr(end));
     if (end > 0) {
-        const std::string gbk = decode::Utf8ToAnsi(piece.substr(0, end));
+        const std::string gbk = decode::Utf8ToAnsi(piece.substr(0, end), unwritable_);
         if (!gbk.empty()) sink_(gbk);
     }
 }
@@ -60,7 +60,7 @@ void TextEncoder::Feed(std::string_view piece) {
 void TextEncoder::Finish() {
     if (gb18030_) gb18030_->Finish(sink_);
     if (utf8ToGbk_ && !held_.empty()) {
-        const std::string gbk = decode::Utf8ToAnsi(held_);
+        const std::string gbk = decode::Utf8ToAnsi(held_, unwritable_);
         held_.clear();
         if (!gbk.empty()) sink_(gbk);
     }

@@ -2,6 +2,7 @@
 // turns the chain's text into the bytes of that encoding.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,6 +36,10 @@ class TextEncoder {
     void Feed(std::string_view piece);
     // Writes out what a cut character left; call once, after the last Feed.
     void Finish();
+    // How many characters of a UTF-8 text the GBK file could not hold and
+    // has as "?" (decode::Utf8ToGbk::Unwritable); 0 for UTF-8 and GB18030,
+    // which hold every character, and for a text already in code page 936.
+    std::uint64_t Unwritable() const { return unwritable_; }
 
   private:
     void FeedUtf8ToGbk(std::string_view piece);
@@ -44,6 +49,7 @@ class TextEncoder {
     std::unique_ptr<decode::Gb18030Encoder> gb18030_;
     bool utf8ToGbk_ = false;
     std::string held_;  // the start of a UTF-8 character cut at a piece's end
+    std::uint64_t unwritable_ = 0;
 };
 
 }  // namespace qoril::sources

@@ -40,6 +40,12 @@ class TextOutput {
     // counted from 1 (for UTF-16, the zero unit's first byte). Told once the page has been read;
     // the text is whole all the same.
     virtual void EndedAtZero(std::uint64_t byte) { (void)byte; }
+    // How many characters the output encoding could not hold, each written
+    // as "?": told once the page has been read, when there were any. In
+    // GBK the rules work on the page in code page 936, so for them this
+    // counts the page's characters (tags and scripts included); the other
+    // styles count those of their text.
+    virtual void Unwritable(std::uint64_t characters) { (void)characters; }
 };
 
 }  // namespace qoril::sources

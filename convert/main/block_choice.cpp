@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
 
 #include "convert/main/main_text.h"
@@ -101,7 +99,7 @@ NameSignal BlockChoice::SignalOf(const Tag& tag, unsigned* marks) {
         NameSignal signal = NameSignal::kNone;
         unsigned marks = 0;
     };
-    thread_local std::array<CachedSignal, 4096> signals;
+    thread_local std::array<CachedSignal, 16384> signals;
     CachedSignal& slot = signals[(hash >> 40) % signals.size()];
     if (slot.hash != hash) {
         slot.hash = hash;
@@ -128,7 +126,10 @@ void BlockChoice::Text(std::string_view text) {
         blockLinkChars_ += added;
         innermost.linkChars += added;
     }
-    if (headingDepth_ > 0) AppendCollapsed(headingText_, text, kMaxHeadingText);
+    // A heading's anchor ("#", "¶") is not a part of its text.
+    if (headingDepth_ > 0 &&
+        !(innermost.signal == NameSignal::kGutter || innermost.signal == NameSignal::kSiteChrome))
+        AppendCollapsed(headingText_, text, kMaxHeadingText);
     // The open elements whose samples are not full yet are the innermost
     // ones: an element holds at least the text of any element inside it.
     while (firstNotFull_ < figures_.size() && figures_[firstNotFull_].sampleLength == kSample)
@@ -215,7 +216,6 @@ void BlockChoice::EndOfFile() {
     tree_.EndOfFile([this](const BlockTree::Open& open) { Closed(open); });
     FlushBlock();
     // The page itself, for text set straight in the body.
-    if (std::getenv("MAINDBG")) std::fprintf(stderr, "root score=%.0f\n", root_.score);
     if (root_.score > 0)
         Consider({0, tree_.Numbered(), root_.score, 0, 0, UINT64_MAX, 0,
                   root_.chapterChars * 2 > root_.chars});
@@ -270,11 +270,6 @@ void BlockChoice::Closed(const BlockTree::Open& open) {
     // A meta line goes from an article, not from a table of contents
     // (where it is the book's author): kept apart until the choice.
     if (!leftOut && metaLine_ && metaLines_.size() < kMaxLeftOut) metaLines_.push_back(open.number);
-    if (leftOut && std::getenv("MAINDBG") && f.chars > (std::getenv("MAINALL") ? 0u : 200u))
-        std::fprintf(stderr,
-                     "drop hides=%d #%u el=%d score=%.0f chars=%u links=%u sig=%d [%.60s]\n",
-                     (int)f.hides, open.number, open.element, f.score, f.chars, f.linkChars,
-                     (int)f.signal, std::string(f.sample, f.sampleLength).c_str());
     // A name such as "sidebar" or "widget" may wrap the article itself: such
     // an element is left out of a main block around it, but may be the
     // main block.
@@ -297,12 +292,8 @@ void BlockChoice::Closed(const BlockTree::Open& open) {
             Consider({open.number, tree_.Numbered(), score, f.goodBefore, f.from,
                       tokenizer_ != nullptr ? tokenStart_ : UINT64_MAX,
                       tree_.Depth() > 0 ? tree_.Top().number : 0, f.chapterChars * 2 > f.chars});
-        if (std::getenv("MAINDBG") && score > 100)
-            std::fprintf(stderr, "cand #%u el=%d score=%.0f chars=%u links=%u sig=%d [%.60s]\n",
-                         open.number, open.element, score, f.chars, f.linkChars, (int)f.signal,
-                         std::string(f.sample, f.sampleLength).c_str());
     }
-    Propagate(f, parent, leftOut);
+    Propagate(f, open.element, parent, leftOut);
 }
 
 bool BlockChoice::LeaveOut(const BlockTree::Open& open, const Figures& f,
@@ -337,7 +328,9 @@ bool BlockChoice::LeaveOut(const BlockTree::Open& open, const Figures& f,
         return false;
     }
     if (chars > 0 && links > 0.5 * chars && text < 200) return true;
-    if (chars > 0 && chars < 120) {
+    // A notice or a meta line is a line of its own: a box of several lines
+    // is weighed by each of them.
+    if (chars > 0 && chars < 120 && !f.blockInside) {
         const std::string_view sample(f.sample, f.sampleLength);
         if (IsNotice(sample)) return true;
         if (IsMetaLine(sample) && f.chapterChars == 0) metaLine_ = true;
@@ -375,7 +368,7 @@ const BlockChoice::Heading* BlockChoice::TitleHeading() const {
     return named != nullptr ? named : first;
 }
 
-void BlockChoice::Propagate(const Figures& f, Figures& parent, bool leftOut) {
+void BlockChoice::Propagate(const Figures& f, Element element, Figures& parent, bool leftOut) {
     // What is left out does not count for the score of the block around
     // it, but for a part of its penalty: a block holding the site's parts
     // is less likely the main one. Its text and links still count for the
@@ -387,6 +380,7 @@ void BlockChoice::Propagate(const Figures& f, Figures& parent, bool leftOut) {
         parent.score += f.score;
     }
     parent.poster = parent.poster || f.poster;
+    parent.blockInside = parent.blockInside || IsBlock(element);
     parent.chars += f.chars;
     parent.linkChars += f.linkChars;
     parent.chapterChars += f.chapterChars;
@@ -395,7 +389,6 @@ void BlockChoice::Propagate(const Figures& f, Figures& parent, bool leftOut) {
 
 MainChoice BlockChoice::Choose() {
     MainChoice choice;
-    std::sort(leftOut_.begin(), leftOut_.end());
     // The main block holds the title heading or starts right after it:
     // of the high scorers, those so placed count more.
     Best main;
@@ -445,13 +438,6 @@ MainChoice BlockChoice::Choose() {
         std::sort(leftOut_.begin(), leftOut_.end());
         choice.leftOut = std::move(leftOut_);
     }
-    if (std::getenv("MAINDBG"))
-        std::fprintf(stderr, "chose #%u from=%llu to=%llu chapters=%d whole=%d left=%zu\n",
-                     choice.main, (unsigned long long)choice.from, (unsigned long long)choice.to,
-                     (int)main.chapters, (int)choice.whole, choice.leftOut.size());
-    if (std::getenv("MAINDBG"))
-        for (auto n : choice.leftOut)
-            if (n >= choice.main && n < choice.main + 40) std::fprintf(stderr, " left %u\n", n);
     // The title opens the text: its heading is not written again.
     if (heading != 0) {
         choice.leftOut.insert(

@@ -77,6 +77,7 @@ class BlockChoice final : public TokenHandler {
         bool hides = false;
         bool chrome = false;      // inside an element the site names as its own
         bool latestBox = false;   // a "latest chapters" heading was its last heading child
+        bool blockInside = false;  // holds a block element: more than one line
         bool post = false;        // named as a forum's post
         bool poster = false;      // named as a poster's box, or holds one
         std::uint16_t posts = 0;  // forum posts closed inside it
@@ -106,7 +107,7 @@ class BlockChoice final : public TokenHandler {
     void FlushBlock();
     Figures& Innermost() { return figures_.empty() ? root_ : figures_.back(); }
     bool LeaveOut(const BlockTree::Open& open, const Figures& f, const Figures& parent) const;
-    void Propagate(const Figures& f, Figures& parent, bool leftOut);
+    void Propagate(const Figures& f, Element element, Figures& parent, bool leftOut);
     std::string TitleFor(const Best& main, std::uint32_t* heading) const;
     // The h1 that names the page: the one its <title> holds most of, else
     // the first.

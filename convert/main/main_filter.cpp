@@ -33,7 +33,9 @@ constexpr std::size_t kNoticeLength = 200;
 
 void MainFilter::Text(std::string_view text) {
     if (!Writing()) return;
-    if (runPassed_) return visible_.Text(text);
+    // Only a line of its own can be a notice: text after an inline tag
+    // goes straight on.
+    if (runPassed_ || !lineStart_) return visible_.Text(text);
     run_.append(text);
     if (run_.size() > kNoticeLength) {
         visible_.Text(run_);
@@ -42,16 +44,19 @@ void MainFilter::Text(std::string_view text) {
     }
 }
 
-void MainFilter::EndTextRun() {
-    // A site's notice set between the lines of a chapter goes.
-    if (!run_.empty() && !IsNotice(run_)) visible_.Text(run_);
+void MainFilter::EndTextRun(Element next) {
+    // A site's notice set as a line of its own between the lines of a
+    // chapter goes.
+    const bool lineEnd = next == kBr || IsBlock(next);
+    if (!run_.empty() && !(lineEnd && IsNotice(run_))) visible_.Text(run_);
     run_.clear();
     runPassed_ = false;
+    lineStart_ = lineEnd;
 }
 
 TokenizerState MainFilter::StartTag(const Tag& tag) {
-    EndTextRun();
     const NameInfo name = ElementOf(tag);
+    EndTextRun(name.element);
     const std::size_t before = tree_.Depth();
     const TokenizerState state =
         tree_.Start(tag, name, [this](const BlockTree::Open&) { Closed(); });
@@ -81,13 +86,14 @@ TokenizerState MainFilter::StartTag(const Tag& tag) {
 }
 
 void MainFilter::EndTag(const Tag& tag) {
-    EndTextRun();
+    const Element element = ElementOf(tag).element;
+    EndTextRun(element);
     if (Writing()) visible_.EndTag(tag);
-    tree_.End(tag, ElementOf(tag).element, [this](const BlockTree::Open&) { Closed(); });
+    tree_.End(tag, element, [this](const BlockTree::Open&) { Closed(); });
 }
 
 void MainFilter::EndOfFile() {
-    EndTextRun();
+    EndTextRun(kBody);
     visible_.EndOfFile();
 }
 

@@ -32,7 +32,7 @@ class MainFilter final : public TokenHandler {
     bool Writing() const { return inMain_ && !leavingOut_; }
     // The text between two tags is held while it is short enough to be a
     // site's notice, and handed on or dropped whole at the next tag.
-    void EndTextRun();
+    void EndTextRun(Element next);
     void Closed();
     bool IsLeftOut(std::uint32_t number);
 
@@ -47,7 +47,9 @@ class MainFilter final : public TokenHandler {
     bool leavingOut_ = false;
     std::size_t leftOutIndex_ = 0;
     std::string run_;
-    bool runPassed_ = false;  // the run grew past a notice's length: handed on as it comes
+    bool runPassed_ = false;
+    bool lineStart_ = true;  // the last tag ended a line (a block's edge or a br)  // the run grew
+                             // past a notice's length: handed on as it comes
 };
 
 }  // namespace qoril::convert::main_text

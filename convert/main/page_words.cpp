@@ -107,7 +107,7 @@ struct NamePattern {
 // Whether `names` holds `pattern` at `at` (room checked): short patterns
 // compared byte by byte cost less than a call.
 inline bool SameBytes(std::string_view names, std::size_t at, std::string_view pattern) {
-    for (std::size_t k = 1; k < pattern.size(); ++k)
+    for (std::size_t k = 0; k < pattern.size(); ++k)
         if (names[at + k] != pattern[k]) return false;
     return true;
 }
@@ -120,12 +120,13 @@ constexpr bool IsWordByte(char c) {
 // the patterns that begin with its letter are compared.
 class NamePatterns {
   public:
-    void Add(const NamePattern& p) { byFirst_[static_cast<unsigned char>(p.text[0])].push_back(p); }
+    // Every pattern has two bytes at least; they pick its bucket.
+    void Add(const NamePattern& p) { byStart_[Bucket(p.text[0], p.text[1])].push_back(p); }
     unsigned Match(std::string_view names) const {
         unsigned found = 0;
         const std::size_t n = names.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            for (const NamePattern& p : byFirst_[static_cast<unsigned char>(names[i])]) {
+        for (std::size_t i = 0; i + 1 < n; ++i) {
+            for (const NamePattern& p : byStart_[Bucket(names[i], names[i + 1])]) {
                 if ((found & p.group) || p.text.size() > n - i || !SameBytes(names, i, p.text))
                     continue;
                 if (p.word && ((i > 0 && IsWordByte(names[i - 1])) ||
@@ -138,7 +139,10 @@ class NamePatterns {
     }
 
   private:
-    std::vector<NamePattern> byFirst_[256];
+    static std::size_t Bucket(char a, char b) {
+        return (static_cast<unsigned char>(a) * 31u + static_cast<unsigned char>(b)) % 1021u;
+    }
+    std::vector<NamePattern> byStart_[1021];
 };
 
 const NamePatterns& Patterns() {
@@ -149,9 +153,13 @@ const NamePatterns& Patterns() {
             for (std::string_view name : names)
                 list.push_back({name, group, word});
         };
+        // Line numbers beside code, but not the code block that has them
+        // ("line-numbers-mode", Prism's "line-numbers" on the pre).
         add(kGutterNames, false,
-            {"gutter", "line-number", "linenumber", "lineno", "line-numbers", "copy-button",
-             "copybutton", "copy-code", "btn-copy", "code-toolbar"});
+            {"gutter", "line-numbers-wrapper", "line-numbers-rows", "linenodiv", "header-anchor",
+             "headerlink", "anchor-link", "heading-anchor", "anchorjs", "copy-button", "copybutton",
+             "copy-code", "btn-copy", "code-toolbar"});
+        add(kGutterNames, true, {"line-number", "linenumber", "lineno", "linenos", "line-no"});
         add(kChromeNames, false,
             {"comment",      "disqus",     "footer",    "breadcrumb", "related",      "recommend",
              "newsletter",   "subscri",    "advert",    "sponsor",    "outbrain",     "taboola",
@@ -162,7 +170,8 @@ const NamePatterns& Patterns() {
              "article-tags", "copyright",  "jump-link", "skip-link",  "print-only"});
         add(kChromeNames, true,
             {"nav", "ad", "ads", "adv", "advert", "adsbygoogle", "pager", "tj", "gg", "bottem",
-             "footnav", "rss", "reply", "replies", "respond", "signature", "sig", "userinfo"});
+             "sign", "footnav", "rss", "reply", "replies", "respond", "signature", "sig",
+             "userinfo"});
         // Names that are the site's parts on most pages but wrap the
         // article on some ("theiaStickySidebar", "elementor-widget").
         add(kMostlyChromeNames, false,
@@ -263,7 +272,8 @@ NameSignal SignalOfNames(std::string_view classes, std::string_view id, std::str
     if (found & kMostlyChromeNames) return NameSignal::kMostlySiteChrome;
     if (found & kCaptionNames) return NameSignal::kCaption;
     if (found & kMainNames) return NameSignal::kMain;
-    if (found & kMaybeChromeNames) return NameSignal::kMaybeSiteChrome;
+    // A poster's box (name, rank, posts, joined) is the site's when short.
+    if (found & (kMaybeChromeNames | kPosterNames)) return NameSignal::kMaybeSiteChrome;
     return NameSignal::kNone;
 }
 
@@ -318,43 +328,96 @@ void Weigh(std::string_view utf8, TextWeight& weight) {
 }
 
 bool IsNotice(std::string_view text) {
+    static const NamePatterns notices = [] {
+        NamePatterns built;
+        for (std::string_view notice : {"本章未完",
+                                        "点击下一页",
+                                        "请记住本",
+                                        "本站域名",
+                                        "最新网址",
+                                        "记住网址",
+                                        "加入书签",
+                                        "章节错误",
+                                        "点此举报",
+                                        "一秒记住",
+                                        "手机阅读",
+                                        "手机用户请",
+                                        "投推荐票",
+                                        "请收藏",
+                                        "推荐本书",
+                                        "求收藏",
+                                        "求推荐",
+                                        "收藏本站",
+                                        "本站地址",
+                                        "免费阅读",
+                                        "无弹窗",
+                                        "广告",
+                                        "版权所有",
+                                        "当前位置",
+                                        "您的位置",
+                                        "您现在的位置",
+                                        "所在位置",
+                                        "最后更新",
+                                        "最新章节：",
+                                        "最新章节:",
+                                        "更新时间：",
+                                        "advertisement",
+                                        "story continues below",
+                                        "continue reading",
+                                        "skip advertisement",
+                                        "click here to",
+                                        "sign up for",
+                                        "share this",
+                                        "read more:",
+                                        "copyright",
+                                        "©",
+                                        "all rights reserved"})
+            built.Add({notice, 1, false});
+        return built;
+    }();
     const Lowered t(TrimSpace(text));
-    return ContainsAny(t.View(), {"本章未完",         "点击下一页",
-                                  "请记住本",         "本站域名",
-                                  "最新网址",         "记住网址",
-                                  "加入书签",         "章节错误",
-                                  "点此举报",         "一秒记住",
-                                  "手机阅读",         "手机用户请",
-                                  "投推荐票",         "请收藏",
-                                  "推荐本书",         "求收藏",
-                                  "求推荐",           "收藏本站",
-                                  "本站地址",         "免费阅读",
-                                  "无弹窗",           "广告",
-                                  "advertisement",    "story continues below",
-                                  "continue reading", "skip advertisement",
-                                  "click here to",    "sign up for",
-                                  "share this",       "read more:"});
+    return notices.Match(t.View()) != 0;
 }
 
 bool IsMetaLine(std::string_view text) {
     const Lowered lowered(TrimSpace(text));
     const std::string_view t = lowered.View();
     if (t.empty()) return false;
-    if (StartsWithAny(t, {"时间：",     "时间:",    "来源：",       "来源:",        "作者：",
-                          "作者:",      "责任编辑", "编辑：",       "编辑:",        "发布时间",
-                          "发表时间",   "更新时间", "发布日期",     "日期：",       "日期:",
-                          "浏览",       "阅读：",   "阅读:",        "阅读次数",     "点击：",
-                          "点击:",      "字数：",   "字数:",        "by ",          "posted ",
-                          "published ", "updated ", "last updated", "last modified"}))
+    if (StartsWithAny(t, {"时间：",     "时间:",    "来源：",       "来源:",         "作者：",
+                          "作者:",      "责任编辑", "编辑：",       "编辑:",         "发布时间",
+                          "发表时间",   "更新时间", "发布日期",     "日期：",        "日期:",
+                          "浏览",       "阅读：",   "阅读:",        "阅读次数",      "点击：",
+                          "点击:",      "字数：",   "字数:",        "by ",           "posted ",
+                          "published ", "updated ", "last updated", "last modified", "posted:",
+                          "published:", "updated:", "posted on",    "published on"}))
         return true;
-    if (ContainsAny(t, {"来源：", "来源:", "责任编辑", "编辑："})) return true;
-    // A date or time alone.
-    for (char c : t) {
-        if (!((c >= '0' && c <= '9') || c == '-' || c == '/' || c == ':' || c == '.' || c == ' ' ||
-              static_cast<unsigned char>(c) >= 0x80))
-            return false;
+    if (ContainsAny(t, {"来源：", "来源:", "责任编辑", "编辑：", "发表于", "发表时间"}))
+        return true;
+    // A date or time alone: digits, separators and the characters of a
+    // Chinese date, nothing else.
+    bool separator = false;
+    for (std::size_t i = 0; i < t.size();) {
+        const char c = t[i];
+        if ((c >= '0' && c <= '9') || c == ' ') {
+            ++i;
+            continue;
+        }
+        if (c == '-' || c == '/' || c == ':' || c == '.') {
+            separator = true;
+            ++i;
+            continue;
+        }
+        bool dateCharacter = false;
+        for (std::string_view part : {"年", "月", "日", "时", "分", "秒", "号", "："}) {
+            if (t.substr(i, part.size()) == part) {
+                i += part.size();
+                separator = dateCharacter = true;
+                break;
+            }
+        }
+        if (!dateCharacter) return false;
     }
-    return ContainsAny(t, {"-", "/", "年", ":"}) && t.size() < 40;
+    return separator && t.size() < 40;
 }
 
 bool IsChapterName(std::string_view text) {

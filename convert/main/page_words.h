@@ -44,7 +44,7 @@ bool HidesByStyle(std::string_view style);
 // white space.
 struct TextWeight {
     std::uint32_t chars = 0;
-    std::uint32_t stops = 0;  // commas and full stops, in any script: prose has them
+    std::uint32_t stops = 0;   // commas and full stops, in any script: prose has them
     std::uint32_t recent = 0;  // the last bytes weighed
 };
 void Weigh(std::string_view utf8, TextWeight& weight);

@@ -274,17 +274,9 @@ class CommandsTest : public QObject {
         QCOMPARE(state_.sourceList.size(), std::size_t{8});
     }
 
-    void importReplacesWebEntries() {
-        AddWebEntry("http://127.0.0.1:1/a", true);
-        window_->filesToPick = {Source(QStringLiteral("one.html"), "<b>1</b>")};
-        window_->OnImportLocalFiles();
-        QCOMPARE(ItemTexts(window_->SourceListBox()), QStringList{QStringLiteral("one.html")});
-        QCOMPARE(state_.sourceList.front().kind, SourceKind::kLocalFile);
-    }
-
     // While a slow import works, the old entries stay in the list, greyed:
     // no click lands on an entry the user cannot see. The new entries come
-    // in one go.
+    // after them, in one go.
     void aWebImportKeepsTheOldListLockedUntilItsEntriesAreIn() {
         AddWebEntry("http://127.0.0.1:1/old", true);
         SlowPages pages(std::chrono::milliseconds(400));
@@ -299,8 +291,9 @@ class CommandsTest : public QObject {
         window_->OnImportWebLinks();
         QVERIFY(looked);
         QVERIFY(window_->SourceListBox()->isEnabled());
-        QCOMPARE(ItemTexts(window_->SourceListBox()).front(),
-                 QString::fromStdString(pages.Url("127.0.0.1", "/toc")));
+        QCOMPARE(ItemTexts(window_->SourceListBox()),
+                 (QStringList{QStringLiteral("http://127.0.0.1:1/old"),
+                              QString::fromStdString(pages.Url("127.0.0.1", "/toc"))}));
     }
 
     // Esc during an import of three slow pages: stopped after the first
@@ -331,11 +324,10 @@ class CommandsTest : public QObject {
         QVERIFY2(window_->messages.back().text.rfind("已停止", 0) == 0,
                  window_->messages.back().text.c_str());
         const QStringList items = ItemTexts(window_->SourceListBox());
-        if (listed < 0) {
-            QCOMPARE(items, QStringList{QStringLiteral("http://127.0.0.1:1/old")});
-        } else {
-            QCOMPARE(items.size(), listed);
-            QCOMPARE(items.front(), QString::fromStdString(pages.Url("127.0.0.1", "/1")));
+        QCOMPARE(items.front(), QStringLiteral("http://127.0.0.1:1/old"));
+        QCOMPARE(items.size(), 1 + std::max(listed, 0));
+        if (listed > 0) {
+            QCOMPARE(items[1], QString::fromStdString(pages.Url("127.0.0.1", "/1")));
         }
     }
 
@@ -475,7 +467,7 @@ class CommandsTest : public QObject {
             return;
         }
         QCOMPARE(window_->messages.back().text,
-                 "转换完成！\r\n合并文件：" + fileName.toStdString());
+                 "转换完成：2 项写入 1 个合并文件。\r\n合并文件：" + fileName.toStdString());
         QCOMPARE(out.entryList(QDir::Files | QDir::Hidden), QStringList{fileName});
         COMPARE_BYTES(ReadBytes(out.filePath(fileName)), "one\r\n\r\n\r\nthree\r\n");
     }
@@ -504,7 +496,8 @@ class CommandsTest : public QObject {
         // Offered as the page's short name, not its whole address.
         const QString name = QStringLiteral("a__合并.txt");
         COMPARE_BYTES(ReadBytes(QDir(outputDir_.path()).filePath(name)), "web\r\n");
-        QCOMPARE(window_->messages.back().text, "转换完成！\r\n合并文件：" + name.toStdString());
+        QCOMPARE(window_->messages.back().text,
+                 "转换完成：1 项写入 1 个合并文件。\r\n合并文件：" + name.toStdString());
     }
 
     // Pages are named by their titles (every character kept, whatever the
@@ -560,8 +553,8 @@ class CommandsTest : public QObject {
         COMPARE_BYTES(ReadBytes(in.filePath(QStringLiteral("notes.txt"))), "my notes");
         QVERIFY(!QFileInfo::exists(in.filePath(QStringLiteral("line\nbreak.txt"))));
         const std::string& message = window_->messages.back().text;
-        QVERIFY2(message.rfind("转换结束：写入 " + std::to_string(report.filesWritten) +
-                                   " 个，失败 4 个。\r\n",
+        QVERIFY2(message.rfind("转换结束：写入 " + std::to_string(report.entriesWritten) +
+                                   " 项，失败 4 项。\r\n",
                                0) == 0,
                  message.c_str());
         QVERIFY2(message.find("gone.html：文件不存在") != std::string::npos, message.c_str());
@@ -613,9 +606,10 @@ class CommandsTest : public QObject {
         QVERIFY2(message.find("压缩数据无法解码") != std::string::npos, message.c_str());
     }
 
-    // Each page, then every link on it, page after page; links resolved
-    // against their page; a page that fails stays, ticked, and is named in
-    // one message afterwards.
+    // Each page, then every link on it, page after page, after the entries
+    // listed; links resolved against their page; a page that fails is not
+    // listed, nor the links of its error page, and is named in one message
+    // afterwards.
     void webLinkImportListsPagesAndLinks() {
         qoril::testing::RawServer server([](const qoril::testing::RawRequest& request) {
             qoril::testing::RawReply reply;
@@ -626,7 +620,8 @@ class CommandsTest : public QObject {
                     "<a href=\"news/1.html\" target=\"_blank\">\xD0\xC2\xCE\xC5<b>\xD2\xBB</b></a>"
                     "<a href='#top'>顶部</a><a href=\"?p=2\">下一页</a>"
                     "<A HREF=\"x.html\">X</A>"
-                    "<a href=\"/q?a=1&amp;b=2\">Q</a><a href=\"mailto:me@x\">Mail</a>");
+                    "<a href=\"/q?a=1&amp;b=2\">Q</a><a href=\"mailto:me@x\">Mail</a>"
+                    "<a href=\"javascript:void(0)\">JS</a><a href=\"index.html#end\">End</a>");
             } else if (target == "/second") {
                 reply.bytes = qoril::testing::HttpReply(200, {}, "<a href=http://o/p>O</a>");
             } else {
@@ -644,12 +639,10 @@ class CommandsTest : public QObject {
         QCOMPARE(window_->asked[1], std::string("输入网页路径"));
         QCOMPARE(window_->offeredText, std::string());
         const std::vector<std::pair<SourceKind, std::string>> wanted = {
+            {SourceKind::kLocalFile, Source(QStringLiteral("old.html"), "x")},
             {SourceKind::kWebPage, first},
             {SourceKind::kWebLink, server.Url("/dir/news/1.html")},
             {SourceKind::kWebLink, server.Url("/q?a=1&b=2")},
-            {SourceKind::kWebLink, "mailto:me@x"},
-            {SourceKind::kWebPage, server.Url("/gone")},
-            {SourceKind::kWebLink, server.Url("/lost.html")},
             {SourceKind::kWebPage, server.Url("/second")},
             {SourceKind::kWebLink, "http://o/p"},
         };
@@ -659,12 +652,11 @@ class CommandsTest : public QObject {
             QCOMPARE(state_.sourceList[i].location, wanted[i].second);
         }
         QCOMPARE(ItemTexts(window_->SourceListBox()),
-                 (QStringList{QString::fromStdString(first), QStringLiteral("新闻一"),
-                              QStringLiteral("Q"), QStringLiteral("Mail"),
-                              QString::fromStdString(server.Url("/gone")), QStringLiteral("lost"),
+                 (QStringList{QStringLiteral("old.html"), QString::fromStdString(first),
+                              QStringLiteral("新闻一"), QStringLiteral("Q"),
                               QString::fromStdString(server.Url("/second")), QStringLiteral("O")}));
         QCOMPARE(Ticks(window_->SourceListBox()),
-                 (QList<bool>{true, false, false, false, true, false, true, false}));
+                 (QList<bool>{true, true, false, false, true, false}));
         QVERIFY(window_->HtmlBox()->toPlainText().isEmpty());
         QCOMPARE(window_->Progress()->value(), 0);
         QCOMPARE(window_->messages.size(), std::size_t{1});

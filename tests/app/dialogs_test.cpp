@@ -242,8 +242,9 @@ class DialogsTest : public QObject {
         for (QAction* action : menu->actions())
             texts << action->text();
         const QString joined = texts.join(u',');
-        QVERIFY2(joined.contains(QStringLiteral("撤消")), qPrintable(joined));
-        QVERIFY2(joined.contains(QStringLiteral("粘贴")), qPrintable(joined));
+        // A read-only box offers what reads: copying and selecting.
+        QVERIFY2(joined.contains(QStringLiteral("复制")), qPrintable(joined));
+        QVERIFY2(joined.contains(QStringLiteral("全选")), qPrintable(joined));
     }
 
   private:

@@ -192,6 +192,24 @@ class DropsTest : public QObject {
         QCOMPARE(window.messages, std::vector<std::string>{});
     }
 
+    // A drop adds to the list, as every import does: files and folders
+    // first, then the pages, after the entries already listed; an entry
+    // listed already stays where it was.
+    void dropsAddToTheList() {
+        ProgramState state;
+        DropWindow window(state);
+        window.OpenLocalFiles({Path(QStringLiteral("book/第2章.html"))});
+        QMimeData data;
+        data.setUrls(
+            {QUrl(QString::fromStdString(server_.Url("/a"))), FileUrl(QStringLiteral("book"))});
+        QVERIFY(Drop(window.HtmlBox()->viewport(), data));
+        QCOMPARE(Listed(window),
+                 (QStringList{Local(QStringLiteral("book/第2章.html")),
+                              Local(QStringLiteral("book/第一章.htm")),
+                              Local(QStringLiteral("book/第三章.SHTML")),
+                              Local(QStringLiteral("book/第10章.html")), Web("/a")}));
+    }
+
     // While an import or a run works, nothing dropped is taken.
     void dropsWhileBusyAreRefused() {
         ProgramState state;

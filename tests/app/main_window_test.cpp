@@ -188,7 +188,7 @@ class MainWindowTest : public QObject {
             QCOMPARE(box->geometry(), wanted);
             QCOMPARE(box->lineWrapMode(), QPlainTextEdit::WidgetWidth);
             QCOMPARE(box->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-            QVERIFY(!box->isReadOnly());
+            QVERIFY(box->isReadOnly());
         }
         QCOMPARE(window_->HtmlBox()->objectName(), QStringLiteral("编辑框1"));
         QCOMPARE(window_->TextBox()->objectName(), QStringLiteral("编辑框2"));
@@ -214,10 +214,11 @@ class MainWindowTest : public QObject {
         const QList<QStringList> items{
             {QStringLiteral("网页链接...|Ctrl+L"), QStringLiteral("本地文件...|Ctrl+O"),
              QStringLiteral("开始转换...|Ctrl+R"), QStringLiteral("停止|Esc (disabled)"),
-             QStringLiteral("输出编码|"), QStringLiteral("文本样式|"), QString(),
-             QStringLiteral("退出|Ctrl+Q")},
+             QStringLiteral("输出编码|"), QStringLiteral("文本样式|"), QStringLiteral("源编码|"),
+             QString(), QStringLiteral("退出|Ctrl+Q")},
             {QStringLiteral("全选...|"), QStringLiteral("全不选...|"), QStringLiteral("反选...|"),
-             QStringLiteral("按地址勾选...|Ctrl+F"), QStringLiteral("只勾选正文中的链接|")},
+             QStringLiteral("按地址勾选...|Ctrl+F"), QStringLiteral("只勾选正文中的链接|"),
+             QString(), QStringLiteral("清空列表|")},
             {QStringLiteral("关于...|")}};
         for (int m = 0; m < 3; ++m) {
             QCOMPARE(menus[m]->text(), titles[m]);
@@ -312,7 +313,7 @@ class MainWindowTest : public QObject {
         file[2]->trigger();
         QCOMPARE(window_->calls,
                  (QStringList{kAskedByImportWeb, kAskedByImportLocal, kAskedByRunOnEmptyList}));
-        file[7]->trigger();  // 退出
+        file[8]->trigger();  // 退出
         QVERIFY(!window_->isVisible());
     }
 
@@ -372,20 +373,6 @@ class MainWindowTest : public QObject {
             }
         }
         QCOMPARE(window_->calls, QStringList{kAskedByRunOnEmptyList});
-    }
-
-    void previewBoxesUndoTyping() {
-        for (QPlainTextEdit* box : {window_->HtmlBox(), window_->TextBox()}) {
-            window_->PreviewTabs()->setCurrentWidget(box);
-            MainWindow::SetBoxText(box, "start");
-            box->setFocus();
-            box->moveCursor(QTextCursor::End);
-            QTest::keyClicks(box, QStringLiteral("xyz"));
-            QCOMPARE(box->toPlainText(), QStringLiteral("startxyz"));
-            QVERIFY(box->document()->isUndoAvailable());
-            QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
-            QCOMPARE(box->toPlainText(), QStringLiteral("start"));
-        }
     }
 
     void tickCommandsSetEveryItem_data() {
@@ -472,12 +459,6 @@ class MainWindowTest : public QObject {
             QVERIFY(!cursor.hasSelection());
         }
         QVERIFY(!window_->HtmlBox()->textCursor().hasSelection());
-    }
-
-    void plainAIsTyped() {
-        window_->HtmlBox()->setFocus();
-        QTest::keyClicks(window_->HtmlBox(), QStringLiteral("aA"));
-        QCOMPARE(window_->HtmlBox()->toPlainText(), QStringLiteral("aA"));
     }
 
     void bannerAndAboutOpenDifferentAddresses() {

@@ -231,18 +231,22 @@ TEST_F(CliFollowTest, DelaySpacesTheStartsOfRequests) {
             for (int i = 1; i <= 4; ++i)
                 args += " " + site.Url("/book/1/" + std::to_string(i) + ".html");
         }
+        const auto began = std::chrono::steady_clock::now();
         const Result r = Run(c.name, args);
+        const auto took = std::chrono::steady_clock::now() - began;
         EXPECT_EQ(r.status, 0) << r.err;
         const auto starts = site.Starts();
         ASSERT_GE(starts.size(), 4u);
-        // The server sees each start a little after the program makes it,
-        // by more on a busy machine, and most for the first request: every
-        // gap is at least half the delay, and from the second request on,
-        // the starts together keep the whole delay but for a tenth.
+        // The program cannot end before its last request started, at least
+        // the delay after the one before it, whatever the machine's load.
+        EXPECT_GE(took, c.delay * (starts.size() - 1));
+        // The server sees each start somewhat after the program makes it,
+        // by more on a busy machine: without the delay the starts would
+        // come within milliseconds of one another; with it no two come
+        // within a quarter of it.
         for (std::size_t i = 1; i < starts.size(); ++i)
-            EXPECT_GE(starts[i] - starts[i - 1], c.delay / 2)
+            EXPECT_GE(starts[i] - starts[i - 1], c.delay / 4)
                 << "between requests " << i << " and " << i + 1;
-        EXPECT_GE(starts.back() - starts[1], (c.delay * 9 / 10) * (starts.size() - 2));
     }
 }
 

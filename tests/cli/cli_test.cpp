@@ -912,7 +912,8 @@ TEST_F(CliTest, SeveralAtOnceWriteWhatOneAtATimeWrites) {
 namespace {
 
 // Pages for --links: the pattern's own example anchors, relative and
-// absolute links, entities in hrefs, a page that fails.
+// absolute links, entities in hrefs, links that are no web pages, a page
+// that fails.
 RawReply LinkSite(const RawRequest& request) {
     const std::string target = request.Target();
     if (target == "/dir/toc.html") {
@@ -922,7 +923,8 @@ RawReply LinkSite(const RawRequest& request) {
                           "<a href=\"\">empty</a><a class=\"x\" href='#top'>top</a>"
                           "<a href=\"?p=2\">next</a><A HREF=\"x.html\">X</A>"
                           "<a\nhref=\"/up?a=1&amp;b=2\">two\r\nlines</a>"
-                          "<a href=\"javascript:go()\">js</a>"
+                          "<a href=\"javascript:go()\">js</a><a href=\"mailto:a@b\">mail</a>"
+                          "<a href=\"tel:110\">tel</a><a href=\"toc.html#end\">end</a>"
                           "<a href=\"http://other/x\">a\\b\tc</a>")};
     }
     if (target == "/plain.html") return {HttpReply(200, {}, "<p>no links</p>")};
@@ -942,9 +944,9 @@ TEST_F(CliTest, LinksListsEachPageAndItsLinksAsTheImportDoes) {
                          "news/1.html\t\xD0\xC2\xCE\xC5\n" + "link\t0\t" + dir +
                          "page.htm\tPage\n" + "link\t0\t" + dir + "a\tAB\n" + "link\t0\t" + toc +
                          "\tempty\n" + "link\t0\t" + server.Url("/up?a=1&b=2") +
-                         "\ttwo\\r\\n\\r\\nlines\n" + "link\t0\tjavascript:go()\tjs\n" +
-                         "link\t0\thttp://other/x\ta\\\\b\\tc\n" + "page\t1\t" +
-                         server.Url("/plain.html") + "\t" + server.Url("/plain.html") + "\n");
+                         "\ttwo\\r\\n\\r\\nlines\n" + "link\t0\thttp://other/x\ta\\\\b\\tc\n" +
+                         "page\t1\t" + server.Url("/plain.html") + "\t" +
+                         server.Url("/plain.html") + "\n");
     const Result utf8 = Run("--links --encoding=UTF-8 " + toc);
     EXPECT_NE(utf8.out.find("\t新闻\n"), std::string::npos) << utf8.out;
 }

@@ -124,7 +124,10 @@ TEST(OnePathTest, TheWindowAndTheCommandLineWriteTheSameFiles) {
                 options.encoding = encoding.encoding;
                 const qoril::sources::RunReport report =
                     qoril::sources::ConvertTickedEntries(front, options);
-                EXPECT_EQ(front.offers.size(), 2u);  // after each pass: /gone failed
+                // After the first pass only: /flaky may come on another
+                // attempt, the missing /gone cannot.
+                EXPECT_EQ(front.offers.size(), 1u);
+                EXPECT_EQ(front.messages.size(), 1u);
                 EXPECT_EQ(report.sourcesFailed, 1);
 
                 const int status = RunCommandLine(

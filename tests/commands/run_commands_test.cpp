@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -23,6 +24,7 @@
 #include "sources/links.h"
 #include "sources/retry.h"
 #include "support/collected.h"
+#include "support/counting_server.h"
 #include "support/files.h"
 #include "support/raw_server.h"
 #include "support/test_front.h"
@@ -52,42 +54,7 @@ using qoril::testing::TempDir;
 
 using qoril::testing::TestFront;
 
-// A server that counts the requests for each target; a target in `busy`
-// answers 503 that many times before its page.
-class CountingServer {
-  public:
-    explicit CountingServer(std::map<std::string, int> busy = {})
-        : busy_(std::move(busy)), server_([this](const RawRequest& request) {
-              int times = 0;
-              {
-                  std::lock_guard<std::mutex> lock(mutex_);
-                  times = ++asked_[request.Target()];
-              }
-              const auto busy = busy_.find(request.Target());
-              RawReply reply;
-              if (busy != busy_.end() && times <= busy->second) {
-                  reply.bytes = HttpReply(503, {}, "<p>busy</p>", "Service Unavailable");
-              } else if (request.Target() == "/missing") {
-                  // No phrase: the standard one is named.
-                  reply.bytes = HttpReply(404, {}, "<p>not here</p>", "");
-              } else {
-                  reply.bytes = HttpReply(200, {}, "<p>page " + request.Target() + "</p>");
-              }
-              return reply;
-          }) {}
-    std::string Url(const std::string& path) const { return server_.Url(path); }
-    int Asked(const std::string& target) const {
-        std::lock_guard<std::mutex> lock(mutex_);
-        const auto it = asked_.find(target);
-        return it == asked_.end() ? 0 : it->second;
-    }
-
-  private:
-    const std::map<std::string, int> busy_;
-    mutable std::mutex mutex_;
-    std::map<std::string, int> asked_;
-    RawServer server_;
-};
+using qoril::testing::CountingServer;
 
 TEST(RetryPolicyTest, OnlyFailuresThatMayPassAreRetried) {
     using qoril::sources::IsTransientFailure;
@@ -240,41 +207,57 @@ TEST(ConvertTickedEntriesTest, NothingTickedAsksNothing) {
     EXPECT_EQ(out.Files().size(), 2u);  // the two sources alone
 }
 
-// The closing message says "转换完成！" only when every entry was written,
-// counts what was written and what failed otherwise, and titles a stopped
-// run "已停止".
+// The closing message says "转换完成" only when every entry was written,
+// counts entries (not files: a merge writes one for many) otherwise, marks
+// a failure no retry mends, and titles a stopped run "已停止".
 TEST(ClosingMessageTest, SaysWhatWasWrittenAndWhatFailed) {
     const SourceFault missing{SourceFault::kNotFetched, 0, Failure::kHttpError, 404, "Not Found"};
+    const SourceFault busy{SourceFault::kNotFetched, 0, Failure::kHttpError, 503,
+                           "Service Unavailable"};
     struct Case {
         const char* name;
         RunReport report;
         std::string message;
         std::string title;
     };
-    auto report = [](int written, int sourcesFailed, bool stopped) {
+    // `written` entries and one failure of `fault`, if any; `files`
+    // written (one when merged).
+    auto report = [](int written, std::optional<SourceFault> fault, bool merged, bool stopped) {
         RunReport r;
         r.ran = true;
-        r.filesWritten = written;
-        r.sourcesFailed = sourcesFailed;
+        r.entriesWritten = written;
+        r.filesWritten = merged ? 1 : written;
+        if (merged) r.mergedName = "all.txt";
+        if (fault) {
+            r.sourcesFailed = r.entriesFailed = 1;
+            r.problems.push_back(
+                {qoril::sources::RunProblem::kNotRead, 0, "http://x/a", *fault, {}});
+        }
         r.stopped = stopped;
         return r;
     };
+    const std::string noRetry = "（重试也无法解决）";
     std::vector<Case> cases = {
-        {"all written", report(3, 0, false), "转换完成！", "完成"},
-        {"some failed", report(2, 1, false),
-         "转换结束：写入 2 个，失败 1 个。\r\nhttp://x/a：服务器返回错误状态 404（Not Found）",
+        {"all written", report(3, {}, false, false), "转换完成！", "完成"},
+        {"all merged", report(12, {}, true, false),
+         "转换完成：12 项写入 1 个合并文件。\r\n合并文件：all.txt", "完成"},
+        {"merged, one failed", report(12, busy, true, false),
+         "转换结束：写入 12 项，失败 1 项。\r\n合并文件：all.txt\r\nhttp://x/"
+         "a：服务器返回错误状态 503（Service Unavailable）",
          "完成"},
-        {"all failed", report(0, 1, false),
-         "转换结束：写入 0 个，失败 1 个。\r\nhttp://x/a：服务器返回错误状态 404（Not Found）",
+        {"some failed", report(2, missing, false, false),
+         "转换结束：写入 2 项，失败 1 项。\r\nhttp://x/a：服务器返回错误状态 404（Not Found）" +
+             noRetry,
          "完成"},
-        {"stopped", report(1, 0, true), "已停止：已写入 1 个文件。", "已停止"},
-        {"renamed", report(2, 0, false),
+        {"all failed", report(0, missing, false, false),
+         "转换结束：写入 0 项，失败 1 项。\r\nhttp://x/a：服务器返回错误状态 404（Not Found）" +
+             noRetry,
+         "完成"},
+        {"stopped", report(1, {}, false, true), "已停止：已写入 1 个文件。", "已停止"},
+        {"renamed", report(2, {}, false, false),
          "转换完成！\r\n1 个文件与本次转换的其他文件同名，已另存：\r\nb → a (2).txt", "完成"},
     };
-    cases[1].report.problems.push_back(
-        {qoril::sources::RunProblem::kNotRead, 0, "http://x/a", missing, {}});
-    cases[2].report.problems = cases[1].report.problems;
-    cases[4].report.renamed.push_back({1, "b", "a (2).txt"});
+    cases.back().report.renamed.push_back({1, "b", "a (2).txt"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(qoril::sources::ClosingMessage(c.report), c.message);
@@ -299,8 +282,10 @@ TEST(ClosingMessageTest, AnEntryWithoutTextIsNamedByItsSource) {
                          {"same", "", ""}, {true, true, true});
     front.folder = out.Path().string();
     RunOver(front);
-    ASSERT_EQ(front.offers.size(), 1u);
-    const std::string& message = front.offers[0];
+    // A missing page is not offered for another attempt.
+    EXPECT_TRUE(front.offers.empty());
+    ASSERT_EQ(front.messages.size(), 1u);
+    const std::string& message = front.messages[0];
     EXPECT_NE(message.find("\r\nsame.html → "), std::string::npos) << message;
     EXPECT_NE(
         message.find("\r\n" + server.Url("/missing") + "：服务器返回错误状态 404（Not Found）"),
@@ -476,15 +461,15 @@ TEST(RetryFailedTest, TheSecondAttemptFetchesOnlyWhatFailed) {
         options.workers.retries = 0;
         const RunReport report = RunOver(front, options);
         ASSERT_EQ(front.offers.size(), 1u);
-        EXPECT_EQ(
-            front.offers[0].rfind(
-                merge ? "转换结束：写入 1 个，失败 1 个。" : "转换结束：写入 2 个，失败 1 个。", 0),
-            0u)
+        EXPECT_EQ(front.offers[0].rfind("转换结束：写入 2 项，失败 1 项。", 0), 0u)
             << front.offers[0];
         EXPECT_EQ(report.sourcesFailed, 0);
         EXPECT_FALSE(report.stopped);
         ASSERT_EQ(front.messages.size(), 1u);
-        EXPECT_EQ(front.messages[0].rfind("转换完成！", 0), 0u);
+        EXPECT_EQ(
+            front.messages[0].rfind(merge ? "转换完成：3 项写入 1 个合并文件。" : "转换完成！", 0),
+            0u)
+            << front.messages[0];
         EXPECT_EQ(server.Asked("/a"), 1);
         EXPECT_EQ(server.Asked("/b"), 2);
         EXPECT_EQ(server.Asked("/c"), 1);
@@ -504,7 +489,7 @@ TEST(RetryFailedTest, TheSecondAttemptFetchesOnlyWhatFailed) {
 }
 
 // Declining the offer ends the run as it stands; a second failure offers
-// again.
+// again, counting the whole run; a missing page is asked for once.
 TEST(RetryFailedTest, TheOfferComesAfterEachPassWithFailures) {
     TempDir dir;
     CountingServer server({{"/b", 2}});
@@ -517,13 +502,15 @@ TEST(RetryFailedTest, TheOfferComesAfterEachPassWithFailures) {
     qoril::sources::RunSettings options;
     options.workers.retries = 0;
     const RunReport report = RunOver(front, options);
-    // The second pass: /b still busy, /missing still missing; declined.
-    EXPECT_EQ(front.offers.size(), 2u);
+    // The second pass: /b still busy, /missing not tried again; declined.
+    ASSERT_EQ(front.offers.size(), 2u);
     EXPECT_TRUE(front.messages.empty());
     EXPECT_EQ(report.sourcesFailed, 2);
+    for (const std::string& offer : front.offers)
+        EXPECT_EQ(offer.rfind("转换结束：写入 1 项，失败 2 项。", 0), 0u) << offer;
     EXPECT_EQ(server.Asked("/a"), 1);
     EXPECT_EQ(server.Asked("/b"), 2);
-    EXPECT_EQ(server.Asked("/missing"), 2);
+    EXPECT_EQ(server.Asked("/missing"), 1);
     EXPECT_EQ(dir.Files().size(), 1u);
 }
 

@@ -187,14 +187,18 @@ TEST(ZeroByteTest, TheClosingMessageNamesTextsEndedAtAZero) {
             EXPECT_EQ(report.sourcesFailed + report.filesFailed, 0);
             if (style == TextStyle::kRules) {
                 EXPECT_FALSE(Has(written, "two")) << written;
-                EXPECT_EQ(message.rfind("转换完成！", 0), 0u) << message;
+                EXPECT_EQ(
+                    message.rfind(merged ? "转换完成：2 项写入 1 个合并文件。" : "转换完成！", 0),
+                    0u)
+                    << message;
                 EXPECT_TRUE(Has(message, "\r\n第一章.html：文本在第 11 字节的零字节处结束"))
                     << message;
                 ASSERT_EQ(report.endedAtZero.size(), 1u);
                 EXPECT_EQ(report.endedAtZero[0].index, 0);
             } else {
                 EXPECT_TRUE(Has(written, "two")) << written;
-                EXPECT_EQ(message, merged ? "转换完成！\r\n合并文件：all.txt" : "转换完成！");
+                EXPECT_EQ(message, merged ? "转换完成：2 项写入 1 个合并文件。\r\n合并文件：all.txt"
+                                          : "转换完成！");
                 EXPECT_TRUE(report.endedAtZero.empty());
             }
         }

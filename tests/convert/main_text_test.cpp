@@ -9,6 +9,7 @@
 
 #include "convert/main/block_choice.h"
 #include "convert/main/main_text.h"
+#include "convert/main/page_words.h"
 #include "convert/readable/html_tokenizer.h"
 #include "convert/readable/readable.h"
 
@@ -308,3 +309,103 @@ TEST(MainTextTest, TheChoiceOfBlock) {
 
 }  // namespace
 }  // namespace qoril::convert
+
+namespace qoril::convert::main_text {
+namespace {
+
+TEST(PageWordsTest, NamesSayWhatAnElementIs) {
+    const struct {
+        const char* classes;
+        const char* id;
+        NameSignal signal;
+    } cases[] = {
+        {"article-body", "", NameSignal::kMain},
+        {"entry-content comments-open", "", NameSignal::kMain},  // the body's name outweighs
+        {"comment-list", "", NameSignal::kSiteChrome},
+        {"", "disqus_thread", NameSignal::kSiteChrome},
+        {"post type-post tag-river hentry", "", NameSignal::kMain},  // "tag-" is a post's tag
+        {"l-sidebar-fixed l-segment", "", NameSignal::kNone},        // layout classes ("l-", "u-")
+        {"container has-sidebar", "", NameSignal::kNone},  // says how the page is laid out
+        {"theiaStickySidebar", "", NameSignal::kMostlySiteChrome},
+        {"elementor-widget-container", "", NameSignal::kMostlySiteChrome},
+        {"language-python line-numbers-mode", "", NameSignal::kNone},
+        {"line-numbers-wrapper", "", NameSignal::kGutter},
+        {"", "lineno", NameSignal::kGutter},
+        {"image-caption", "", NameSignal::kCaption},
+        {"byline", "", NameSignal::kMaybeSiteChrome},
+        {"", "content", NameSignal::kMain},
+        {"", "nav", NameSignal::kSiteChrome},
+        {"canvas", "", NameSignal::kNone},  // "nav" inside a word is not a menu
+        {"sign", "", NameSignal::kSiteChrome},
+        {"", "", NameSignal::kNone},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SignalOfNames(c.classes, c.id, "", ""), c.signal) << c.classes << "#" << c.id;
+    EXPECT_EQ(SignalOfNames("x", "", "", "articleBody"), NameSignal::kArticleBody);
+    EXPECT_EQ(SignalOfNames("", "", "navigation", ""), NameSignal::kSiteChrome);
+    unsigned marks = 0;
+    SignalOfNames("post bg2", "p1", "", "", &marks);
+    EXPECT_EQ(marks, unsigned{kPostMark});
+    SignalOfNames("postprofile", "", "", "", &marks);
+    EXPECT_EQ(marks, unsigned{kPosterMark});
+}
+
+TEST(PageWordsTest, ShortTextsThatAreTheSites) {
+    const struct {
+        const char* text;
+        bool notice, meta, chapter;
+    } cases[] = {
+        {"本章未完，请点击下一页继续阅读", true, false, false},
+        {"  请记住本站域名：www.example.com", true, false, false},
+        {"Advertisement", true, false, false},
+        {"© 2026 Example Media. All rights reserved.", true, false, false},
+        {"时间：2026-11-02 09:30 来源：示例日报", false, true, false},
+        {"责任编辑：李华", false, true, false},
+        {"Posted: Fri 6:45 PM, Feb 16, 2018", false, true, false},
+        {"By Ann Smith", false, true, false},
+        {"2026-11-02 09:30", false, true, false},
+        {"2026年11月2日", false, true, false},
+        {"城东区图书馆 2024年1月30日", false, false, false},  // a sign-off, not a date alone
+        {"第十二章 夜雨", false, false, true},
+        {"第12章 归去来兮", false, false, true},
+        {"Chapter 3: The Storm", false, false, true},
+        {"12. The Storm", false, false, true},
+        {"序章", false, false, true},
+        {"第一", false, false, false},
+        {"他回到客栈，推开了门。", false, false, false},
+        {"上一章", false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(IsNotice(c.text), c.notice);
+        EXPECT_EQ(IsMetaLine(c.text), c.meta);
+        EXPECT_EQ(IsChapterName(c.text), c.chapter);
+    }
+}
+
+TEST(PageWordsTest, WeightsDoNotDependOnWhereTextIsCut) {
+    const std::string text = "夜雨，敲打着窗。\xC2\xA0\xE3\x80\x80Rain, on the window.";
+    TextWeight whole;
+    Weigh(text, whole);
+    EXPECT_EQ(whole.stops, 4u);  // "，" "。" "," "."
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+        TextWeight pieces;
+        Weigh(std::string_view(text).substr(0, cut), pieces);
+        Weigh(std::string_view(text).substr(cut), pieces);
+        EXPECT_EQ(pieces.chars, whole.chars) << cut;
+        EXPECT_EQ(pieces.stops, whole.stops) << cut;
+    }
+}
+
+TEST(PageWordsTest, TitlesAreWholeUtf8) {
+    EXPECT_EQ(WholeUtf8("ok"), "ok");
+    EXPECT_EQ(WholeUtf8("\xE5\xA4"), "\xEF\xBF\xBD");  // a character cut short
+    EXPECT_EQ(WholeUtf8("a\xFF"
+                        "b"),
+              "a\xEF\xBF\xBD"
+              "b");                                        // a byte no character starts with
+    EXPECT_EQ(WholeUtf8("\xE5\xA4\x9C"), "\xE5\xA4\x9C");  // 夜
+}
+
+}  // namespace
+}  // namespace qoril::convert::main_text

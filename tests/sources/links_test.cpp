@@ -65,6 +65,43 @@ TEST(PageEntriesTest, ALinkWithoutTextIsListedByItsLastSegment) {
     EXPECT_EQ(got, wanted);
 }
 
+// Only links to web pages are listed: none with another scheme, in any
+// case or behind character references, and none to a place on the page
+// itself; a place on another page, or the page with another query, stays.
+TEST(PageEntriesTest, OnlyLinksToWebPagesAreListed) {
+    const struct {
+        const char* href;
+        bool listed;
+    } cases[] = {
+        {"javascript:void(0)", false},
+        {"JavaScript:go()", false},
+        {"java&#115;cript:go()", false},
+        {"mailto:me@h", false},
+        {"tel:+8610123", false},
+        {"data:text/html,x", false},
+        {"ftp://h/file", false},
+        {"#top", false},
+        {"index.html#top", false},
+        {"http://h/book/index.html#end", false},
+        {"c1.html", true},
+        {"c1.html#part2", true},
+        {"index.html?p=2#top", true},
+        {"HTTPS://h/x", true},
+        {"//other/y", true},
+    };
+    for (const auto& c : cases) {
+        const std::string page = std::string("<a href=\"") + c.href + "\">link</a>";
+        const std::vector<qoril::sources::ImportedEntry> entries =
+            qoril::sources::PageEntries("http://h/book/index.html", page);
+        EXPECT_EQ(entries.size(), c.listed ? 2u : 1u) << c.href;
+    }
+    // The fragment is the page's own after redirects too.
+    EXPECT_EQ(qoril::sources::PageEntries("http://h/old", "<a href=\"new#top\">x</a>",
+                                          qoril::decode::TextForm::kGbk, "http://h/new")
+                  .size(),
+              1u);
+}
+
 // Typed or pasted addresses: every separator splits, in both text forms,
 // and nothing but the addresses remains.
 TEST(SplitAddressesTest, SemicolonsBlanksAndLineBreaksSeparate) {

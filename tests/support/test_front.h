@@ -71,6 +71,10 @@ class TestFront : public sources::Host, public sources::HeadlessProgress {
         titles.push_back(title);
         reportFolders.push_back(folder);
     }
+    bool AskConfirm(const std::string& question, const std::string&) override {
+        questions.push_back(question);
+        return confirm;
+    }
     bool AskRetryFailed(const std::string& text, const std::string& title,
                         const std::string& folder) override {
         EXPECT_EQ(title, "完成");
@@ -114,6 +118,8 @@ class TestFront : public sources::Host, public sources::HeadlessProgress {
     std::function<void()> onEvents;  // called where the front would handle its events
     std::optional<std::string> typed;
     int retryAnswers = 0;  // how many offers to retry are taken
+    bool confirm = false;  // the answer to every question
+    std::vector<std::string> questions;
     int stopAtStatus = 0;  // the status text at which the user stops; 0: never
     std::atomic<bool> stop{false};
     std::vector<std::string> messages;
