@@ -120,9 +120,16 @@ void MainWindow::OnPreview() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (host_->Busy() && !host_->Closing() && !AskQuitWhileBusy()) {
-        event->ignore();
-        return;
+    // Every way of closing comes here, and asks the same: work or entries
+    // would be lost.
+    if (!host_->Closing()) {
+        const int count = 选择列表框1_->count();
+        const bool keep =
+            host_->Busy() ? !AskQuitWhileBusy() : count > 0 && !AskQuitWithEntries(count);
+        if (keep) {
+            event->ignore();
+            return;
+        }
     }
     SaveWindowPlace();
     host_->Close();
@@ -195,9 +202,18 @@ void MainWindow::OnBannerClick() {
     OpenAddress(QUrl(QString::fromLatin1(kHomePage) + QString::fromLatin1(kBannerSuffix)));
 }
 
-void MainWindow::OpenAddress(const QUrl& address) {
-    // Nothing is reported when no browser takes it.
-    QDesktopServices::openUrl(address);
+bool MainWindow::OpenAddress(const QUrl& address) {
+    return QDesktopServices::openUrl(address);
+}
+
+bool MainWindow::TakesDrops(const QObject* watched) const {
+    // The widgets are made one after the other, and filtered from then on.
+    for (const QAbstractScrollArea* area : {static_cast<QAbstractScrollArea*>(选择列表框1_),
+                                            static_cast<QAbstractScrollArea*>(编辑框1_),
+                                            static_cast<QAbstractScrollArea*>(编辑框2_)}) {
+        if (area != nullptr && watched == area->viewport()) return true;
+    }
+    return false;
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -211,8 +227,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         if (HandleListKey(key)) return true;
-    } else if (选择列表框1_ != nullptr && watched == 选择列表框1_->viewport() &&
-               FilterListDrop(event)) {
+    } else if (TakesDrops(watched) && FilterDrop(watched, event)) {
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
@@ -221,11 +236,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 void MainWindow::keyPressEvent(QKeyEvent* event) {
     // Reaches the window only when the focused control left the key unused.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        // Entries would be lost: the user confirms first.
-        const int count = 选择列表框1_->count();
+        // Esc stops what works; otherwise it closes, as "退出" does (entries
+        // that would be lost are confirmed in closeEvent).
         if (host_->Busy()) {
             host_->RequestStop();
-        } else if (count == 0 || AskQuitWithEntries(count)) {
+        } else {
             close();
         }
         return;

@@ -5,8 +5,9 @@
 // work behind the commands lives in the libraries. Its members are defined
 // by job: main_window.cpp (the commands, keys and the preview line),
 // main_window_menus.cpp, main_window_files.cpp (local files from the
-// dialog, the command line and drops), main_window_layout.cpp (the
-// controls), main_window_place.cpp (the window's place on the screen) and
+// dialog, the command line and drops), main_window_drops.cpp (what is
+// dropped on the window), main_window_layout.cpp (the controls),
+// main_window_place.cpp (the window's place on the screen) and
 // main_window_dialogs.cpp.
 #pragma once
 
@@ -102,9 +103,16 @@ class MainWindow : public QMainWindow, public HostedWindow {
     // file manager shows them (SortLikeFileManager).
     void OnImportLocalFiles();
     // The local import with files named another way (the program's command
-    // line, a drop on the source list): native paths, those that are not
-    // files left out, the others in the order a file manager shows them.
-    void OpenLocalFiles(const std::vector<std::string>& paths);
+    // line, a drop on the window): native paths, those that are not files
+    // left out and named in one message, the others in the order a file
+    // manager shows them. With `openFolders` (a drop), a folder stands for
+    // the HTML files in it (HtmlFilesIn), sorted with the rest.
+    void OpenLocalFiles(const std::vector<std::string>& paths, bool openFolders = false);
+    // What was dropped on the window: the local files and folders
+    // (OpenLocalFiles with folders opened), then the web addresses, through
+    // the link import as if typed.
+    void ImportDropped(const std::vector<std::string>& paths,
+                       const std::vector<std::string>& addresses);
     // "开始转换...": the ticked entries converted in the window's encoding
     // and style (sources::ConvertTickedEntries); `workers` as the tests and
     // benchmarks choose them.
@@ -195,15 +203,18 @@ class MainWindow : public QMainWindow, public HostedWindow {
     // to close all the same. Names the run while one is in progress, else
     // the import.
     virtual bool AskQuitWhileBusy();
-    // Asked when Esc would close the window while the list holds `count`
-    // entries: true to close all the same. The close button and "退出" ask
-    // nothing.
+    // Asked when the window is closed while the list holds `count`
+    // entries and nothing works: true to close all the same.
+    // Every way of closing asks the one of the two that applies: Esc (when
+    // nothing works; otherwise Esc stops), Ctrl+Q and "文件 / 退出", the
+    // close button and the desktop's own keys (Alt+F4).
     virtual bool AskQuitWithEntries(int count);
 
   protected:
     // Hands an address to the desktop: a web address to the default
-    // browser, a folder's file address to the file manager.
-    virtual void OpenAddress(const QUrl& address);
+    // browser, a folder's file address to the file manager. False when no
+    // program took it.
+    virtual bool OpenAddress(const QUrl& address);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -224,9 +235,18 @@ class MainWindow : public QMainWindow, public HostedWindow {
     void BuildInputEncodingMenu(QMenu* menu);
     void BuildStyleMenu(QMenu* menu);
     void RedoPreview();
-    // Files dragged over the list's viewport are taken, and imported when
-    // dropped; true when `event` was such a drag or drop.
-    bool FilterListDrop(QEvent* event);
+    // Files, folders and web addresses dragged from outside the program over
+    // `target` (the list's or a preview box's viewport) are taken, and
+    // imported when dropped (after the drop has ended, so that the program
+    // they came from is not held up); true when `event` was a drag or drop
+    // dealt with here. Other drags are refused on the list and left to a
+    // box.
+    bool FilterDrop(QObject* target, QEvent* event);
+    // True for the viewports of the list and the preview boxes.
+    bool TakesDrops(const QObject* watched) const;
+    // Hands "打开文件夹"'s folder to the file manager; when none takes it, a
+    // message says where the folder is.
+    void OpenOutputFolder(const std::string& folder);
     void BuildControls(QWidget* client);
     void LayOutPreviewBoxes();
     void ShowPreviewPage(int index);

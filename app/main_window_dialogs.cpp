@@ -144,10 +144,18 @@ bool MainWindow::ShowRunBox(const std::string& text, const std::string& title,
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
     box.exec();
-    if (box.clickedButton() == open)
-        OpenAddress(QUrl::fromLocalFile(
-            QFile::decodeName(QByteArray(folder.data(), static_cast<qsizetype>(folder.size())))));
+    if (box.clickedButton() == open) OpenOutputFolder(folder);
     return retry != nullptr && box.clickedButton() == retry;
+}
+
+void MainWindow::OpenOutputFolder(const std::string& folder) {
+    const QString path =
+        QFile::decodeName(QByteArray(folder.data(), static_cast<qsizetype>(folder.size())));
+    if (OpenAddress(QUrl::fromLocalFile(path))) return;
+    // No file manager (a bare desktop, a server's session): the user still
+    // learns where the files are.
+    ShowMessage("找不到能打开文件夹的程序。文件夹位置：\r\n" + folder, "无法打开文件夹",
+                sources::MessageIcon::kNone);
 }
 
 void MainWindow::ShowRunReport(const std::string& text, const std::string& title,
@@ -160,15 +168,6 @@ bool MainWindow::AskRetryFailed(const std::string& text, const std::string& titl
     return ShowRunBox(text, title, folder, true);
 }
 
-bool MainWindow::AskQuitWhileBusy() {
-    QMessageBox box(QMessageBox::Question, windowTitle(),
-                    converting_ ? QStringLiteral("转换尚未完成，确定要退出吗？")
-                                : QStringLiteral("导入尚未完成，确定要退出吗？"),
-                    QMessageBox::Yes | QMessageBox::No, this);
-    box.setDefaultButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
-}
-
 bool MainWindow::AskConfirm(const std::string& question, const std::string& title) {
     QMessageBox box(QMessageBox::Question, FromUtf8(title), PromptText(question),
                     QMessageBox::Yes | QMessageBox::No, this);
@@ -178,14 +177,18 @@ bool MainWindow::AskConfirm(const std::string& question, const std::string& titl
     return box.exec() == QMessageBox::Yes;
 }
 
+// The question before the window goes, the same whatever way it was
+// closed: "是" closes, "否" (the default, so Enter keeps the window) stays.
+// The window's own box, whatever a front does with AskConfirm.
+bool MainWindow::AskQuitWhileBusy() {
+    return MainWindow::AskConfirm(
+        converting_ ? "转换尚未完成，确定要退出吗？" : "导入尚未完成，确定要退出吗？",
+        ToUtf8(windowTitle()));
+}
+
 bool MainWindow::AskQuitWithEntries(int count) {
-    QMessageBox box(QMessageBox::Question, windowTitle(),
-                    QStringLiteral("列表中有 %1 项，确定要退出吗？").arg(count),
-                    QMessageBox::Yes | QMessageBox::No, this);
-    box.button(QMessageBox::Yes)->setText(QStringLiteral("是"));
-    box.button(QMessageBox::No)->setText(QStringLiteral("否"));
-    box.setDefaultButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+    return MainWindow::AskConfirm("列表中有 " + std::to_string(count) + " 项，确定要退出吗？",
+                                  ToUtf8(windowTitle()));
 }
 
 QString MainWindow::AboutText() {

@@ -1,21 +1,19 @@
 // Local files handed to the window: picked in the open-file dialog, named
-// on the program's command line or dropped on the source list. Each way
-// ends in the local import, the files in the order a file manager shows
-// them.
+// on the program's command line or dropped on the window (see
+// main_window_drops.cpp). Each way ends in the local import, the files in
+// the order a file manager shows them.
 #include <sys/stat.h>
 
 #include <filesystem>
 
 #include <unistd.h>
-#include <QDropEvent>
 #include <QFile>
-#include <QListWidget>
-#include <QMimeData>
 #include <cerrno>
 #include <cstring>
 #include <set>
 
 #include "file_order.h"
+#include "html_files.h"
 #include "main_window.h"
 
 namespace qoril::app {
@@ -34,16 +32,6 @@ std::string UnopenableReason(const std::string& path) {
     return {};
 }
 
-// The native paths of the local files a drag carries.
-std::vector<std::string> DroppedPaths(const QMimeData* data) {
-    std::vector<std::string> paths;
-    if (data == nullptr) return paths;
-    for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile()) paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
-    }
-    return paths;
-}
-
 }  // namespace
 
 void MainWindow::OnImportLocalFiles() {
@@ -51,21 +39,30 @@ void MainWindow::OnImportLocalFiles() {
     // files are picked.
     if (host_->Busy()) return;
     std::vector<std::string> paths = AskOpenFiles(
-        {"请选择要转换的HTML文件",
-         "HTML文件",
-         {"*.html", "*.htm", "*.shtml", "*.shtm", "*.xhtml", "*.xht", "*.php", "*.asp", "*.aspx"}});
+        {"请选择要转换的HTML文件", "HTML文件",
+         std::vector<std::string>(kHtmlFilePatterns.begin(), kHtmlFilePatterns.end())});
     if (host_->Closing()) return;
     SortLikeFileManager(paths);
     sources::ImportLocalPaths(*host_, std::move(paths));
 }
 
-void MainWindow::OpenLocalFiles(const std::vector<std::string>& paths) {
+void MainWindow::OpenLocalFiles(const std::vector<std::string>& paths, bool openFolders) {
     // A file named twice is taken, and reported, once.
     std::vector<std::string> files;
     std::string unopened;
     std::set<std::string> seen;
     for (const std::string& path : paths) {
         if (!seen.insert(path).second) continue;
+        std::error_code error;
+        if (openFolders && std::filesystem::is_directory(path, error)) {
+            std::vector<std::string> pages = HtmlFilesIn(path);
+            if (pages.empty())
+                unopened.append("\r\n").append(path).append("：文件夹中没有HTML文件");
+            for (std::string& page : pages) {
+                if (seen.insert(page).second) files.push_back(std::move(page));
+            }
+            continue;
+        }
         const std::string reason = UnopenableReason(path);
         if (reason.empty()) {
             files.push_back(path);
@@ -77,29 +74,6 @@ void MainWindow::OpenLocalFiles(const std::vector<std::string>& paths) {
     sources::ImportLocalPaths(*host_, std::move(files));
     if (!unopened.empty() && !host_->Closing()) {
         ShowMessage("以下文件无法打开：" + unopened, "无法打开", sources::MessageIcon::kError);
-    }
-}
-
-bool MainWindow::FilterListDrop(QEvent* event) {
-    switch (event->type()) {
-        case QEvent::DragEnter:
-        case QEvent::DragMove: {
-            auto* drag = static_cast<QDropEvent*>(event);
-            if (!host_->Busy() && !DroppedPaths(drag->mimeData()).empty()) {
-                drag->acceptProposedAction();
-            } else {
-                drag->ignore();
-            }
-            return true;
-        }
-        case QEvent::Drop: {
-            auto* drop = static_cast<QDropEvent*>(event);
-            drop->acceptProposedAction();
-            OpenLocalFiles(DroppedPaths(drop->mimeData()));
-            return true;
-        }
-        default:
-            return false;
     }
 }
 

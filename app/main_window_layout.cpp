@@ -316,6 +316,11 @@ void MainWindow::BuildControls(QWidget* client) {
     // tab decides which one shows.
     编辑框1_ = MakePreviewBox(高级选择夹1_, QStringLiteral("编辑框1"));
     编辑框2_ = MakePreviewBox(高级选择夹1_, QStringLiteral("编辑框2"));
+    // What is dropped on a box is imported, as on the list (see eventFilter).
+    for (QPlainTextEdit* box : {编辑框1_, 编辑框2_}) {
+        box->viewport()->setAcceptDrops(true);
+        box->viewport()->installEventFilter(this);
+    }
     connect(高级选择夹1_, &QTabWidget::currentChanged, this,
             [this](int index) { ShowPreviewPage(index); });
     ShowPreviewPage(高级选择夹1_->currentIndex());

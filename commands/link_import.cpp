@@ -1,6 +1,6 @@
-// The window's link import: the addresses asked for, the pages fetched and
-// searched (run/web_links.h), their entries added, and what failed said; and
-// the ticks of the links in the pages' main blocks.
+// The window's link import: the addresses asked for (or dropped), the
+// pages fetched and searched (run/web_links.h), their entries added, and
+// what failed said; and the ticks of the links in the pages' main blocks.
 #include "link_import.h"
 
 #include <optional>
@@ -37,10 +37,18 @@ void ImportWebLinks(Host& host, TextEncoding encoding, MainBlockLinks& found,
                     const WorkerOptions& workers) {
     if (host.Busy()) return;
     const std::string prompt = std::string("请输入完整的网页路径(URL)。\r\n例如：") + kHomePage +
-                               "\r\n多个网址以分号分隔，如果页面链接太多建议分批转换。";
+                               "\r\n多个网址以分号、空格或换行分隔，如果页面链接太多建议分批转换。";
     const std::optional<std::string> typed = host.AskText(prompt, "输入网页路径", "");
     if (!typed || host.Closing()) return;
-    // Busy from here on: while the address is asked for, nothing runs.
+    ImportWebAddresses(host, SplitAddresses(*typed, decode::TextForm::kUtf8), encoding, found,
+                       workers);
+}
+
+void ImportWebAddresses(Host& host, const std::vector<std::string>& addresses,
+                        TextEncoding encoding, MainBlockLinks& found,
+                        const WorkerOptions& workers) {
+    if (host.Busy() || addresses.empty()) return;
+    // Busy from here on: while the addresses were asked for, nothing ran.
     BusyScope busy(host);
     // Addresses, pages and labels are UTF-8 throughout, as the front
     // gives and takes them. A label shows what the chosen encoding keeps:
@@ -50,14 +58,11 @@ void ImportWebLinks(Host& host, TextEncoding encoding, MainBlockLinks& found,
         return encoding == TextEncoding::kGbk ? decode::AnsiToUtf8(decode::Utf8ToAnsi(label))
                                               : label;
     };
-    const std::string& addresses = *typed;
-    if (IsBlankPiece(addresses, decode::TextForm::kUtf8)) return;
     // The new entries are added in one go when the pages are in; until
     // then the front shows the old entries, locked.
     ClearPreview(host);
-    const WebLinks links =
-        CollectWebLinks(SplitAddresses(addresses, decode::TextForm::kUtf8), host,
-                        LinkImportOptions{.workers = workers, .markMainLinks = true});
+    const WebLinks links = CollectWebLinks(
+        addresses, host, LinkImportOptions{.workers = workers, .markMainLinks = true});
     // A stopped import lists what it gathered so far.
     if ((!links.complete && !links.stopped) || host.Closing()) return;
     // A page that could not be fetched is not listed, nor the links its

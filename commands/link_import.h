@@ -6,6 +6,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "host.h"
 #include "run/pipeline.h"
@@ -23,6 +24,13 @@ struct MainBlockLinks {
 // that lists nothing leaves `found` as it was.
 void ImportWebLinks(Host& host, TextEncoding encoding, MainBlockLinks& found,
                     const WorkerOptions& workers = {});
+
+// The link import of `addresses` given without asking (dropped on the
+// window), each a piece of SplitAddresses. No address, or a busy front:
+// nothing changes.
+void ImportWebAddresses(Host& host, const std::vector<std::string>& addresses,
+                        TextEncoding encoding, MainBlockLinks& found,
+                        const WorkerOptions& workers = {});
 
 // "只勾选正文中的链接": ticks every link entry inside its page's main block
 // and unticks every other entry, pages included, in one step. The list is

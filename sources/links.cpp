@@ -60,29 +60,42 @@ std::string LinkLocation(std::string_view pageAddress, std::string_view href,
 }
 
 std::vector<std::string> SplitAddresses(std::string_view typed, decode::TextForm form) {
+    // The separators, each a whole character of `form`: ";" and the
+    // full-width "；", the ideographic space, and the ASCII blanks and line
+    // breaks. No web address holds one of them unescaped, so a pasted list,
+    // one address a line or a row of them, splits where the user sees it
+    // split.
+    const bool gbk = form == decode::TextForm::kGbk;
+    const std::string_view fullWidthSemicolon = gbk ? "\xA3\xBB" : "\xEF\xBC\x9B";
+    const std::string_view ideographicSpace = gbk ? "\xA1\xA1" : "\xE3\x80\x80";
     std::vector<std::string> pieces;
-    if (form == decode::TextForm::kGbk) {
-        // "；" in code page 936, found character by character.
-        const std::string semicolons = text::ReplaceAll(typed, "\xA3\xBB", ";");
-        pieces = text::Split(semicolons, ";");
-    } else {
-        // In UTF-8 no byte of a character is ASCII, and "；" cannot start
-        // inside another character: plain byte searches serve.
-        constexpr std::string_view kFullWidth = "\xEF\xBC\x9B";
-        std::string piece;
-        for (std::size_t at = 0; at < typed.size();) {
-            const bool fullWidth = typed.substr(at, kFullWidth.size()) == kFullWidth;
-            if (fullWidth || typed[at] == ';') {
-                pieces.push_back(std::move(piece));
-                piece.clear();
-                at += fullWidth ? kFullWidth.size() : 1;
-            } else {
-                piece += typed[at++];
-            }
+    std::string piece;
+    auto endPiece = [&] {
+        if (!piece.empty()) pieces.push_back(std::move(piece));
+        piece.clear();
+    };
+    for (std::size_t at = 0; at < typed.size();) {
+        const char c = typed[at];
+        if (c == ';' || c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v') {
+            endPiece();
+            ++at;
+            continue;
         }
-        pieces.push_back(std::move(piece));
+        // In UTF-8 no byte of a character is ASCII and no character starts
+        // inside another; in code page 936 the text is stepped character
+        // by character, so a trail byte never starts a match.
+        const std::size_t length = gbk ? text::CharLengthAt(typed, at) : 1;
+        const std::string_view here = typed.substr(at, length);
+        if (typed.substr(at, fullWidthSemicolon.size()) == fullWidthSemicolon ||
+            typed.substr(at, ideographicSpace.size()) == ideographicSpace) {
+            endPiece();
+            at += fullWidthSemicolon.size();  // both are as long
+            continue;
+        }
+        piece += here;
+        at += length;
     }
-    if (pieces.size() > 1 && pieces.back().empty()) pieces.pop_back();
+    endPiece();
     return pieces;
 }
 

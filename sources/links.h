@@ -40,9 +40,9 @@ struct PageFailure {
 // The import skips such a piece.
 bool IsBlankPiece(std::string_view piece, decode::TextForm form);
 
-// The typed text split into address pieces: full-width semicolons read as
-// ";", split at ";" (no empty piece after a final one), pieces untrimmed.
-// Blank pieces stay; the import skips them.
+// The typed or pasted text split into addresses: ";", "；", line breaks,
+// tabs, spaces and ideographic spaces all separate them, and none is part
+// of a piece. No piece is empty; a text of separators alone gives none.
 std::vector<std::string> SplitAddresses(std::string_view typed,
                                         decode::TextForm form = decode::TextForm::kGbk);
 

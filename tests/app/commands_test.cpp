@@ -133,15 +133,16 @@ class ScriptedWindow : public MainWindow {
         retryAnswers.pop_front();
         return retry;
     }
-    // Closing while a command works is confirmed.
+    // Closing while a command works, or with entries, is confirmed.
     int quitQuestions = 0;
     bool AskQuitWhileBusy() override {
         ++quitQuestions;
         return true;
     }
+    bool AskQuitWithEntries(int) override { return true; }
 
   protected:
-    void OpenAddress(const QUrl&) override {}
+    bool OpenAddress(const QUrl&) override { return true; }
 };
 
 QStringList ItemTexts(const QListWidget* list) {
@@ -646,7 +647,7 @@ class CommandsTest : public QObject {
         QCOMPARE(window_->offeredText, std::string());
         const std::vector<std::pair<SourceKind, std::string>> wanted = {
             {SourceKind::kLocalFile, Source(QStringLiteral("old.html"), "x")},
-            {SourceKind::kWebPage, " " + first + " "},
+            {SourceKind::kWebPage, first},
             {SourceKind::kWebLink, server.Url("/dir/news/1.html")},
             {SourceKind::kWebLink, server.Url("/q?a=1&b=2")},
             {SourceKind::kWebPage, server.Url("/second")},
@@ -658,7 +659,7 @@ class CommandsTest : public QObject {
             QCOMPARE(state_.sourceList[i].location, wanted[i].second);
         }
         QCOMPARE(ItemTexts(window_->SourceListBox()),
-                 (QStringList{QStringLiteral("old.html"), QString::fromStdString(" " + first + " "),
+                 (QStringList{QStringLiteral("old.html"), QString::fromStdString(first),
                               QStringLiteral("新闻一"), QStringLiteral("Q"),
                               QString::fromStdString(server.Url("/second")), QStringLiteral("O")}));
         QCOMPARE(Ticks(window_->SourceListBox()),
@@ -670,12 +671,16 @@ class CommandsTest : public QObject {
                                                 "：服务器返回错误状态 404（Status）");
     }
 
-    void webLinkImportStopsOnCancelOrBlank_data() {
+    // A cancelled question, or a text with no address in it, leaves the list
+    // as it was.
+    void webLinkImportStopsOnCancelOrNoAddress_data() {
         QTest::addColumn<std::optional<std::string>>("typed");
         QTest::newRow("cancel") << std::optional<std::string>();
         QTest::newRow("blank") << std::optional<std::string>(" 　 ");
+        QTest::newRow("line breaks and tabs") << std::optional<std::string>("\r\n\t\n");
+        QTest::newRow("semicolons alone") << std::optional<std::string>("；;");
     }
-    void webLinkImportStopsOnCancelOrBlank() {
+    void webLinkImportStopsOnCancelOrNoAddress() {
         QFETCH(std::optional<std::string>, typed);
         window_->filesToPick = {Source(QStringLiteral("kept.html"), "x")};
         window_->OnImportLocalFiles();
@@ -683,16 +688,6 @@ class CommandsTest : public QObject {
         window_->OnImportWebLinks();
         QCOMPARE(ItemTexts(window_->SourceListBox()), QStringList{QStringLiteral("kept.html")});
         QCOMPARE(state_.sourceList.front().kind, SourceKind::kLocalFile);
-    }
-
-    void fullWidthSemicolonAloneLeavesTheList() {
-        window_->filesToPick = {Source(QStringLiteral("kept.html"), "x")};
-        window_->OnImportLocalFiles();
-        window_->textToType = "；";
-        window_->OnImportWebLinks();
-        QCOMPARE(ItemTexts(window_->SourceListBox()), QStringList{QStringLiteral("kept.html")});
-        QCOMPARE(state_.sourceList.size(), std::size_t{1});
-        QVERIFY(window_->messages.empty());
     }
 
     // A link from the import previews and converts like any entry.

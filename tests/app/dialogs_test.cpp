@@ -215,39 +215,6 @@ class DialogsTest : public QObject {
                                         QFileInfo(out.path()).canonicalFilePath()}));
     }
 
-    // Esc with entries in the list asks first; the safe answer is the
-    // default, so Enter keeps the window open and "是" closes it.
-    void escapeWithEntriesAsksBeforeClosing_data() {
-        QTest::addColumn<bool>("yes");
-        QTest::newRow("Enter takes 否") << false;
-        QTest::newRow("是") << true;
-    }
-    void escapeWithEntriesAsksBeforeClosing() {
-        QFETCH(bool, yes);
-        window_->Host().ReplaceSources({{qoril::sources::SourceKind::kLocalFile, "/a.html"},
-                                        {qoril::sources::SourceKind::kLocalFile, "/b.html"}},
-                                       {"a.html", "b.html"}, {true, true});
-        QString text;
-        QStringList buttons;
-        AnswerNextDialog([&](QWidget* widget) {
-            auto* box = qobject_cast<QMessageBox*>(widget);
-            QVERIFY(box != nullptr);
-            text = box->text();
-            buttons = ButtonTexts(box);
-            if (yes) {
-                box->button(QMessageBox::Yes)->click();
-            } else {
-                QTest::keyClick(box, Qt::Key_Return);
-            }
-        });
-        window_->MergeBox()->setFocus();
-        QTest::keyClick(window_->MergeBox(), Qt::Key_Escape);
-        QCOMPARE(text, QStringLiteral("列表中有 2 项，确定要退出吗？"));
-        buttons.sort();
-        QCOMPARE(buttons, (QStringList{QStringLiteral("否"), QStringLiteral("是")}));
-        QCOMPARE(window_->isVisible(), !yes);
-    }
-
     void inputBoxShowsPromptAndInitialText() {
         QString title;
         QString label;

@@ -59,7 +59,7 @@ class ListWindow : public MainWindow {
     }
 
   protected:
-    void OpenAddress(const QUrl&) override {}
+    bool OpenAddress(const QUrl&) override { return true; }
 };
 
 QStringList ItemTexts(const QListWidget* list) {

@@ -70,7 +70,10 @@ class RecordingWindow : public MainWindow {
     }
 
   protected:
-    void OpenAddress(const QUrl& address) override { opened << address; }
+    bool OpenAddress(const QUrl& address) override {
+        opened << address;
+        return true;
+    }
 };
 
 // What each command asks first, with an empty list.
@@ -400,7 +403,7 @@ class MainWindowTest : public QObject {
     }
 
     // Esc closes an empty window at once; with entries it asks, and closes
-    // only on yes. "退出" never asks.
+    // only on yes, wherever the focus is.
     void escapeClosesTheWindow_data() {
         QTest::addColumn<QString>("focus");
         QTest::addColumn<int>("entries");
@@ -431,17 +434,6 @@ class MainWindowTest : public QObject {
         QTest::keyClick(control, Qt::Key_Escape);
         QCOMPARE(window_->calls, asked);
         QCOMPARE(!window_->isVisible(), closed);
-    }
-
-    void quitAndTheCloseButtonAskNothing() {
-        AddItems(window_->SourceListBox(), {true, true});
-        QAction* quit = window_->menuBar()->actions()[0]->menu()->actions().last();
-        QCOMPARE(quit->text(), QStringLiteral("退出"));
-        quit->trigger();
-        QVERIFY(!window_->isVisible());
-        window_->show();
-        QVERIFY(window_->close());
-        QVERIFY(window_->calls.isEmpty());
     }
 
     void ctrlASelectsTheWholeTextOfThatBoxOnly_data() {

@@ -1,10 +1,8 @@
 // The window opening files named another way than its dialog: on its
-// command line and by a drop on the source list. Real widgets on the
+// command line (drops are drops_test's). Real widgets on the
 // offscreen platform, real files in a temporary folder.
 #include <QDir>
-#include <QDropEvent>
 #include <QListWidget>
-#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSettings>
 #include <QStandardPaths>
@@ -59,21 +57,6 @@ Listing ListingOf(MainWindow& window) {
         listing.ticks.push_back(window.Host().ItemTicked(i));
     }
     return listing;
-}
-
-// Sends a drag with `urls` over the source list and drops it; true when the
-// list took it.
-bool DropOnList(MainWindow& window, const QList<QUrl>& urls) {
-    QWidget* target = window.SourceListBox()->viewport();
-    QMimeData data;
-    data.setUrls(urls);
-    const QPoint where(20, 20);
-    QDragEnterEvent enter(where, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    if (!enter.isAccepted()) return false;
-    QDropEvent drop(QPointF(where), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    return drop.isAccepted();
 }
 
 }  // namespace
@@ -229,37 +212,6 @@ class OpenFilesTest : public QObject {
         QVERIFY(ListingOf(window) == before);
         const char* const argv[] = {"qoril-html2txt"};
         QVERIFY(qoril::app::CommandLinePaths(1, argv).empty());
-    }
-
-    void DroppedFilesAddToTheList() {
-        ProgramState state;
-        PickingWindow window(state);
-        window.OpenLocalFiles({Path("x.html")});
-        const QList<QUrl> urls = {QUrl::fromLocalFile(dir_.filePath(QStringLiteral("b.htm"))),
-                                  QUrl::fromLocalFile(dir_.filePath(QStringLiteral("a.html"))),
-                                  QUrl::fromLocalFile(dir_.filePath(QStringLiteral("folder.html"))),
-                                  QUrl(QStringLiteral("https://example.com/page.html"))};
-        QVERIFY(DropOnList(window, urls));
-        ProgramState pickedState;
-        PickingWindow picked(pickedState);
-        picked.OpenLocalFiles({Path("x.html")});
-        picked.picked = {Path("b.htm"), Path("a.html")};
-        picked.OnImportLocalFiles();
-        QVERIFY(ListingOf(window) == ListingOf(picked));
-    }
-
-    void DragsWithoutLocalFilesOrWhileBusyAreRefused() {
-        ProgramState state;
-        PickingWindow window(state);
-        window.OpenLocalFiles({Path("x.html")});
-        const Listing before = ListingOf(window);
-        QVERIFY(!DropOnList(window, {QUrl(QStringLiteral("https://example.com/"))}));
-        window.Host().SetBusy(true);
-        QVERIFY(
-            !DropOnList(window, {QUrl::fromLocalFile(dir_.filePath(QStringLiteral("a.html")))}));
-        window.OpenLocalFiles({Path("a.html")});
-        window.Host().SetBusy(false);
-        QVERIFY(ListingOf(window) == before);
     }
 };
 

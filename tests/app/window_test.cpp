@@ -96,7 +96,10 @@ class ScriptedWindow : public MainWindow {
     }
     // Whether the window looked busy when a dialog last asked.
     bool busyWhenAsked = false;
-    void OpenAddress(const QUrl& address) override { opened << address; }
+    bool OpenAddress(const QUrl& address) override {
+        opened << address;
+        return true;
+    }
 };
 
 QList<bool> Ticks(const QListWidget* list) {

@@ -102,23 +102,49 @@ TEST(PageEntriesTest, OnlyLinksToWebPagesAreListed) {
               1u);
 }
 
-TEST(SplitAddressesTest, SemicolonsOfBothWidths) {
+// Typed or pasted addresses: every separator splits, in both text forms,
+// and nothing but the addresses remains.
+TEST(SplitAddressesTest, SemicolonsBlanksAndLineBreaksSeparate) {
+    using qoril::decode::TextForm;
     const struct {
         const char* typed;
+        TextForm form;
         std::vector<std::string> wanted;
     } cases[] = {
-        {"a;b", {"a", "b"}},
+        {"a;b", TextForm::kGbk, {"a", "b"}},
         {"a\xA3\xBB"
          "b",
+         TextForm::kGbk,
          {"a", "b"}},
-        {" a ; ;b;", {" a ", " ", "b"}},
-        {"\xA3\xBB", {""}},
-        {";;", {"", ""}},
-        // A3 BB inside a character pair is not a semicolon.
-        {"\xB0\xA3\xBB", {"\xB0\xA3\xBB"}},
+        {" a ; ;b;", TextForm::kGbk, {"a", "b"}},
+        {"\xA3\xBB", TextForm::kGbk, {}},
+        {";;", TextForm::kGbk, {}},
+        {"", TextForm::kUtf8, {}},
+        // A3 BB or A1 A1 inside a character pair is no separator.
+        {"\xB0\xA3\xBB", TextForm::kGbk, {"\xB0\xA3\xBB"}},
+        {"\xB0\xA1\xA1", TextForm::kGbk, {"\xB0\xA1\xA1"}},
+        {"a\xA1\xA1"
+         "b",
+         TextForm::kGbk,
+         {"a", "b"}},
+        {"a;b", TextForm::kUtf8, {"a", "b"}},
+        {"a\xEF\xBC\x9B"
+         "b",
+         TextForm::kUtf8,
+         {"a", "b"}},
+        // Pasted one a line, in any line ending, with blanks around.
+        {"http://h/1\nhttp://h/2\r\nhttp://h/3\r",
+         TextForm::kUtf8,
+         {"http://h/1", "http://h/2", "http://h/3"}},
+        {"  http://h/1 \n\n\t http://h/2\t", TextForm::kUtf8, {"http://h/1", "http://h/2"}},
+        {"http://h/1\thttp://h/2 http://h/3",
+         TextForm::kUtf8,
+         {"http://h/1", "http://h/2", "http://h/3"}},
+        {"\xE3\x80\x80http://h/第1章\xE3\x80\x80;\r\n", TextForm::kUtf8, {"http://h/第1章"}},
+        {" \r\n\t\xE3\x80\x80 ", TextForm::kUtf8, {}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(qoril::sources::SplitAddresses(c.typed), c.wanted) << c.typed;
+        EXPECT_EQ(qoril::sources::SplitAddresses(c.typed, c.form), c.wanted) << c.typed;
     }
 }
 

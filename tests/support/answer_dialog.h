@@ -24,4 +24,22 @@ inline void AnswerNextDialog(std::function<void(QWidget*)> answer) {
     poll->start(10);
 }
 
+// Answers every modal dialog that shows while it lives, with `answer`,
+// which must close the dialog. For a call that may show no dialog at all,
+// or more than one: unlike AnswerNextDialog, nothing is left waiting for a
+// later call's dialog.
+class AnswerDialogsWhile {
+  public:
+    explicit AnswerDialogsWhile(std::function<void(QWidget*)> answer) {
+        QObject::connect(&poll_, &QTimer::timeout, [answer] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (dialog != nullptr && dialog->isVisible()) answer(dialog);
+        });
+        poll_.start(10);
+    }
+
+  private:
+    QTimer poll_;
+};
+
 }  // namespace qoril::testing
