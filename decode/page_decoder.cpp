@@ -11,6 +11,7 @@
 #include "decode/icu_convert.h"
 #include "decode/page_encoding.h"
 #include "decode/prescan.h"
+#include "decode/single_byte_tables.h"
 #include "decode/utf8_text.h"
 #include "decode/utf8_to_gbk.h"
 
@@ -28,6 +29,8 @@ class PageDecoder::Decoder {
     // The characters the text's form could not hold so far (see
     // PageDecoder::Unwritable).
     virtual std::uint64_t Unwritable() const { return 0; }
+    // Those of them that came before the text's first zero character.
+    virtual std::uint64_t UnwritableBeforeZero() const { return 0; }
 };
 
 namespace {
@@ -46,6 +49,26 @@ std::optional<std::uint64_t> ZeroAt(std::string_view bytes, std::uint64_t at) {
     const void* zero = std::memchr(bytes.data(), 0, bytes.size());
     if (zero == nullptr) return std::nullopt;
     return at + static_cast<std::uint64_t>(static_cast<const char*>(zero) - bytes.data());
+}
+
+// Hands `text` to `feed`, and the first time a zero byte comes, cut just
+// after it, so that `counted()` read there says how many characters the
+// text before its first zero lacked (into `atZero`): a text that ends at
+// the zero holds those and no more. In the texts this cuts (UTF-8, and the
+// encodings whose zero byte is always a zero character) a zero byte ends
+// any sequence, so the cut changes nothing the encoder writes.
+template <typename Feed, typename Counted>
+void FeedNotingZero(std::string_view text, std::optional<std::uint64_t>& atZero, Feed feed,
+                    Counted counted) {
+    if (!atZero) {
+        if (const std::optional<std::uint64_t> zero = ZeroAt(text, 0)) {
+            const auto end = static_cast<std::size_t>(*zero) + 1;
+            feed(text.substr(0, end));
+            atZero = counted();
+            text.remove_prefix(end);
+        }
+    }
+    if (!text.empty()) feed(text);
 }
 
 // A page whose bytes are its text (GBK into GBK).
@@ -81,14 +104,20 @@ class Utf8GbkDecoder : public Decoder {
   public:
     explicit Utf8GbkDecoder(const text::TextSink& sink) : encoder_(sink) {}
     std::optional<std::uint64_t> Feed(std::string_view bytes, std::uint64_t at) override {
-        encoder_.Feed(bytes);
+        FeedNotingZero(
+            bytes, atZero_, [this](std::string_view part) { encoder_.Feed(part); },
+            [this] { return encoder_.Unwritable(); });
         return ZeroAt(bytes, at);
     }
     void Finish() override { encoder_.Finish(); }
     std::uint64_t Unwritable() const override { return encoder_.Unwritable(); }
+    std::uint64_t UnwritableBeforeZero() const override {
+        return atZero_.value_or(encoder_.Unwritable());
+    }
 
   private:
     Utf8ToGbk encoder_;
+    std::optional<std::uint64_t> atZero_;
 };
 
 // A GBK or GB18030 page into UTF-8 (see gbk_to_utf8.h).
@@ -113,14 +142,20 @@ class EastAsianDecoder : public Decoder {
     EastAsianDecoder(const EastAsianTable& table, const text::TextSink& sink)
         : decoder_(table, sink) {}
     std::optional<std::uint64_t> Feed(std::string_view bytes, std::uint64_t at) override {
-        decoder_.Feed(bytes);
+        FeedNotingZero(
+            bytes, atZero_, [this](std::string_view part) { decoder_.Feed(part); },
+            [this] { return decoder_.Unwritable(); });
         return ZeroAt(bytes, at);
     }
     void Finish() override { decoder_.Finish(); }
     std::uint64_t Unwritable() const override { return decoder_.Unwritable(); }
+    std::uint64_t UnwritableBeforeZero() const override {
+        return atZero_.value_or(decoder_.Unwritable());
+    }
 
   private:
     EastAsianToUtf8 decoder_;
+    std::optional<std::uint64_t> atZero_;
 };
 
 // Any other encoding ICU decodes, into UTF-8 through UTF-16. In UTF-16 and
@@ -176,37 +211,6 @@ class IcuDecoder : public Decoder {
     std::array<std::int32_t, 8192> offsets_;
 };
 
-// The bytes 0x80-0xFF of the single-byte encodings that ICU's data lacks.
-using HighHalf = std::array<UChar, 128>;
-
-HighHalf Iso8859_16() {
-    static constexpr UChar kA0[96] = {
-        0x00A0, 0x0104, 0x0105, 0x0141, 0x20AC, 0x201E, 0x0160, 0x00A7, 0x0161, 0x00A9, 0x0218,
-        0x00AB, 0x0179, 0x00AD, 0x017A, 0x017B, 0x00B0, 0x00B1, 0x010C, 0x0142, 0x017D, 0x201D,
-        0x00B6, 0x00B7, 0x017E, 0x010D, 0x0219, 0x00BB, 0x0152, 0x0153, 0x0178, 0x017C, 0x00C0,
-        0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0106, 0x00C6, 0x00C7, 0x00C8, 0x00C9, 0x00CA, 0x00CB,
-        0x00CC, 0x00CD, 0x00CE, 0x00CF, 0x0110, 0x0143, 0x00D2, 0x00D3, 0x00D4, 0x0150, 0x00D6,
-        0x015A, 0x0170, 0x00D9, 0x00DA, 0x00DB, 0x00DC, 0x0118, 0x021A, 0x00DF, 0x00E0, 0x00E1,
-        0x00E2, 0x0103, 0x00E4, 0x0107, 0x00E6, 0x00E7, 0x00E8, 0x00E9, 0x00EA, 0x00EB, 0x00EC,
-        0x00ED, 0x00EE, 0x00EF, 0x0111, 0x0144, 0x00F2, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x015B,
-        0x0171, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x0119, 0x021B, 0x00FF,
-    };
-    HighHalf high{};
-    for (int i = 0; i < 32; ++i)
-        high[i] = static_cast<UChar>(0x80 + i);
-    for (int i = 0; i < 96; ++i)
-        high[32 + i] = kA0[i];
-    return high;
-}
-
-// x-user-defined puts the upper bytes in the private use area.
-HighHalf XUserDefined() {
-    HighHalf high{};
-    for (int i = 0; i < 128; ++i)
-        high[i] = static_cast<UChar>(0xF780 + i);
-    return high;
-}
-
 // A single-byte encoding (ASCII in the lower half) with no malformed bytes,
 // into UTF-8.
 class SingleByteDecoder : public Decoder {
@@ -255,13 +259,19 @@ class ReplacementDecoder : public Decoder {
 
 // A decoder into UTF-8 made to give code page 936: its text goes on through
 // Utf8ToGbk, whose table does what ICU's encoder would do for each
-// character without ICU's call for each one the code page lacks.
+// character without ICU's call for each one the code page lacks. The
+// first zero character is read off the UTF-8 (a zero byte there is one),
+// whatever the page's encoding made of its bytes.
 class GbkThroughUtf8 : public Decoder {
   public:
     template <typename MakeDecoder>
     GbkThroughUtf8(const text::TextSink& sink, MakeDecoder makeDecoder)
         : encoder_(sink),
-          toEncoder_([this](std::string_view utf8) { encoder_.Feed(utf8); }),
+          toEncoder_([this](std::string_view utf8) {
+              FeedNotingZero(
+                  utf8, atZero_, [this](std::string_view part) { encoder_.Feed(part); },
+                  [this] { return encoder_.Unwritable(); });
+          }),
           decoder_(makeDecoder(toEncoder_)) {}
     std::optional<std::uint64_t> Feed(std::string_view bytes, std::uint64_t at) override {
         return decoder_->Feed(bytes, at);
@@ -271,9 +281,13 @@ class GbkThroughUtf8 : public Decoder {
         encoder_.Finish();
     }
     std::uint64_t Unwritable() const override { return encoder_.Unwritable(); }
+    std::uint64_t UnwritableBeforeZero() const override {
+        return atZero_.value_or(encoder_.Unwritable());
+    }
 
   private:
     Utf8ToGbk encoder_;
+    std::optional<std::uint64_t> atZero_;
     text::TextSink toEncoder_;
     std::unique_ptr<Decoder> decoder_;
 };
@@ -290,6 +304,7 @@ PageDecoder::~PageDecoder() = default;
 
 void PageDecoder::Start(Encoding encoding, std::size_t validUtf8Bytes, std::string_view rest) {
     encoding_ = encoding;
+    zeroBeforeStart_ = firstZero_.has_value();
     const bool utf8 = form_ == TextForm::kUtf8;
     // A decoder into UTF-8, in the text's form.
     const auto inForm = [&](auto makeDecoder) -> std::unique_ptr<Decoder> {
@@ -347,10 +362,17 @@ std::uint64_t PageDecoder::Unwritable() const {
     return decoder_ ? decoder_->Unwritable() : 0;
 }
 
-bool PageDecoder::CanSettle(std::string_view bytes, std::string_view latest) const {
+std::uint64_t PageDecoder::UnwritableBeforeZero() const {
+    // A zero in the ASCII that went out before the decision comes before
+    // every character the decoder made.
+    if (!decoder_ || zeroBeforeStart_) return 0;
+    return decoder_->UnwritableBeforeZero();
+}
+
+bool PageDecoder::CanSettle(std::string_view bytes) const {
     if (chosen_) return bytes.size() >= 3;
     if (!undeclared_) return bytes.size() >= kPrescanMaxBytes;
-    return bytes.size() >= kUtf8SniffBytes + 3 || ZeroAt(latest, 0).has_value();
+    return bytes.size() >= kUtf8SniffBytes + 3;
 }
 
 std::string_view PageDecoder::Settle(std::string_view bytes, bool complete) {
@@ -373,7 +395,8 @@ std::string_view PageDecoder::Settle(std::string_view bytes, bool complete) {
         undeclared_ = true;
     }
     // ASCII reads the same whatever the decision: it goes on at once. A
-    // zero byte is ASCII here; the UTF-8 check reads on to the next one.
+    // zero byte is ASCII here and to the UTF-8 check, which reads on past
+    // it: a zero byte decides nothing.
     const std::size_t first = FirstNonAscii(bytes);
     if (first > 0) {
         NoteZero(ZeroAt(bytes.substr(0, first), read_ - bytes.size()));
@@ -381,10 +404,7 @@ std::string_view PageDecoder::Settle(std::string_view bytes, bool complete) {
     }
     if (first == bytes.size()) return {};
     const std::string_view rest = bytes.substr(first);
-    if (!complete && rest.size() < kUtf8SniffBytes + 3 &&
-        std::memchr(rest.data(), 0, rest.size()) == nullptr) {
-        return rest;
-    }
+    if (!complete && rest.size() < kUtf8SniffBytes + 3) return rest;
     const PageEncoding sniffed = SniffUndeclared(rest);
     Start(sniffed.encoding, sniffed.validUtf8Bytes, rest);
     return {};
@@ -402,9 +422,10 @@ void PageDecoder::Feed(std::string_view bytes) {
         return;
     }
     held_.append(bytes);
-    // Still short of the decision: only the new bytes need a look, so that
-    // a page that trickles in byte by byte costs no more than one in blocks.
-    if (!CanSettle(held_, bytes)) return;
+    // Still short of the decision: only the count of bytes held is looked
+    // at, so that a page that trickles in byte by byte costs no more than
+    // one in blocks.
+    if (!CanSettle(held_)) return;
     const std::size_t keep = Settle(held_, false).size();
     held_.erase(0, held_.size() - keep);
 }

@@ -51,6 +51,9 @@ class PageDecoder {
     // counted (no encoding would hold more of it), nor is any character
     // in the UTF-8 form.
     std::uint64_t Unwritable() const;
+    // Those of them that lay before the text's first zero character (all
+    // of them when it has none): those a text that ends there holds.
+    std::uint64_t UnwritableBeforeZero() const;
 
     class Decoder;
 
@@ -60,7 +63,7 @@ class PageDecoder {
     void NoteZero(std::optional<std::uint64_t> at);
 
     // Nothing more is needed to decide: `bytes` (held so far) is enough.
-    bool CanSettle(std::string_view bytes, std::string_view latest) const;
+    bool CanSettle(std::string_view bytes) const;
 
     std::string contentType_;
     std::optional<Encoding> chosen_;
@@ -72,6 +75,7 @@ class PageDecoder {
     bool finished_ = false;
     std::uint64_t read_ = 0;  // bytes fed so far
     std::optional<std::uint64_t> firstZero_;
+    bool zeroBeforeStart_ = false;  // the first zero went out before the decoder began
     std::optional<Encoding> encoding_;
 };
 

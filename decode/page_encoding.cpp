@@ -10,7 +10,6 @@
 #include "decode/content_type.h"
 #include "decode/prescan.h"
 #include "decode/utf8_text.h"
-#include "text/ansi_text.h"
 
 namespace qoril::decode {
 
@@ -80,10 +79,10 @@ std::size_t FirstNonAscii(std::string_view text) {
 }
 
 PageEncoding SniffUndeclared(std::string_view fromFirstNonAscii) {
-    const std::string_view text = text::UpToFirstZero(fromFirstNonAscii);
+    const std::string_view text = fromFirstNonAscii;
     const std::size_t windowEnd = std::min(text.size(), kUtf8SniffBytes);
     // Three bytes more, so that a character that begins inside the window
-    // is checked whole when the text goes on.
+    // is checked whole when the text goes on. Zero bytes pass as ASCII.
     const std::size_t valid =
         ValidUtf8Prefix(text.substr(0, std::min(text.size(), windowEnd + 3)), nullptr);
     if (valid >= windowEnd && !text.empty()) return {Encoding::kUtf8, 0, valid};

@@ -16,7 +16,7 @@ struct PageEncoding {
     // Length of the byte-order mark that settled it (dropped from the text).
     std::size_t markBytes = 0;
     // How many bytes after the mark are already known to be well-formed
-    // UTF-8 (up to the first zero byte at most).
+    // UTF-8.
     std::size_t validUtf8Bytes = 0;
 };
 
@@ -49,11 +49,11 @@ std::size_t FirstNonAsciiOrZero(std::string_view text);
 std::size_t FirstNonAscii(std::string_view text);
 
 // The decision for an undeclared page: UTF-8 when the page's text is
-// well-formed UTF-8 from its first non-ASCII byte (zero bytes before it
-// pass as ASCII) for kUtf8SniffBytes bytes, or to the next zero byte or its
-// end when one comes sooner; GBK otherwise. The check stops at a zero, so
-// that the text before one (all the rules keep) is decided as it always
-// was, whatever follows.
+// well-formed UTF-8 from its first non-ASCII byte for kUtf8SniffBytes
+// bytes, or to its end when it ends sooner; GBK otherwise. A zero byte is
+// an ASCII character to the check like any other: the check reads on past
+// it, so that a zero byte changes no page's encoding (a short GBK text
+// before one often looks like UTF-8, the text after it says otherwise).
 // A character cut by the end of the text is not well-formed (GBK text often
 // looks like such a cut-off sequence); one cut by the end of the window is.
 // `fromFirstNonAscii` is the text from its first non-ASCII byte on, at

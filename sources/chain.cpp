@@ -113,8 +113,11 @@ class TextChain {
         }
         if (rulesText_ && decoder_.FirstZero()) out_.EndedAtZero(*decoder_.FirstZero() + 1);
         // Lost either where the page became code page 936 or where the
-        // text did; never both, as a text is encoded once.
-        const std::uint64_t unwritable = decoder_.Unwritable() + encoder_.Unwritable();
+        // text did; never both, as a text is encoded once. The rules' text
+        // holds nothing from past its first zero byte.
+        const std::uint64_t decoded =
+            rulesText_ ? decoder_.UnwritableBeforeZero() : decoder_.Unwritable();
+        const std::uint64_t unwritable = decoded + encoder_.Unwritable();
         if (unwritable > 0) out_.Unwritable(unwritable);
     }
     // The rules' text has ended at a zero byte and nothing else wants the

@@ -39,8 +39,10 @@ struct Collected : qoril::sources::TextOutput {
     }
     void Restart() override { text.clear(); }
     void EndedAtZero(std::uint64_t byte) override { endedAtZero = byte; }
+    void Unwritable(std::uint64_t characters) override { unwritable = characters; }
     std::string text;
     std::optional<std::uint64_t> endedAtZero;
+    std::uint64_t unwritable = 0;
 };
 
 // ASCII as UTF-16 (a zero byte beside each), with a byte-order mark.
@@ -57,6 +59,10 @@ struct ZeroPage {
     std::string bytes;
     std::string contentType;  // for the web page
     std::uint64_t zeroByte;   // where the zero lies, counted from 1
+    // How many characters a GBK text writes as "?", in the rules' text and
+    // in the readable one.
+    std::uint64_t rulesUnwritable = 0;
+    std::uint64_t readableUnwritable = 0;
 };
 
 std::vector<ZeroPage> ZeroPages() {
@@ -72,6 +78,12 @@ std::vector<ZeroPage> ZeroPages() {
          "text/html; charset=windows-1252", 46},
         {"UTF-16LE", Utf16(ascii, false), "text/html", 2 + 2 * 13 + 1},
         {"UTF-16BE", Utf16(ascii, true), "text/html", 2 + 2 * 13 + 1},
+        // GBK lacks ä: the rules' text, which ends before it, has no "?".
+        {"UTF-8, a character GBK lacks past the zero",
+         "<meta charset=utf-8><p>before</p>" + zero + "<p>\xC3\xA4 after</p>",
+         "text/html; charset=utf-8", 34, 0, 1},
+        {"undeclared UTF-8, a character GBK lacks past the zero",
+         "<p>before</p>" + zero + "<p>\xC2\xA9 after</p>", "text/html", 14, 0, 1},
     };
 }
 
@@ -120,6 +132,8 @@ TEST(ZeroByteTest, EachStyleReadsAPageWithAZeroAsItShould) {
                 EXPECT_TRUE(Has(rules.text, "before")) << rules.text;
                 EXPECT_FALSE(Has(rules.text, "after")) << rules.text;
                 EXPECT_EQ(rules.endedAtZero, std::optional<std::uint64_t>(page.zeroByte));
+                const bool gbk = encoding == TextEncoding::kGbk;
+                EXPECT_EQ(rules.unwritable, gbk ? page.rulesUnwritable : 0);
                 // The readable style: the page goes on, and no zero byte
                 // comes out.
                 Collected readable;
@@ -130,6 +144,7 @@ TEST(ZeroByteTest, EachStyleReadsAPageWithAZeroAsItShould) {
                 EXPECT_TRUE(Has(readable.text, "after")) << readable.text;
                 EXPECT_FALSE(Has(readable.text, std::string(1, '\0')));
                 EXPECT_EQ(readable.endedAtZero, std::nullopt);
+                EXPECT_EQ(readable.unwritable, gbk ? page.readableUnwritable : 0);
                 // The decoded page, whole, its zero kept.
                 Collected decoded;
                 ASSERT_FALSE(qoril::sources::StreamSourceText(

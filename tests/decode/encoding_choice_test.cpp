@@ -19,6 +19,7 @@ namespace {
 struct Decoded {
     std::string text;
     std::uint64_t unwritable = 0;
+    std::uint64_t beforeZero = 0;  // those before the text's first zero
     std::optional<Encoding> found;
 };
 
@@ -34,6 +35,7 @@ Decoded Decode(const std::string& bytes, const DecodeOptions& options, bool byte
         decoder.FeedAll(bytes);
     }
     out.unwritable = decoder.Unwritable();
+    out.beforeZero = decoder.UnwritableBeforeZero();
     out.found = decoder.FoundEncoding();
     return out;
 }
@@ -85,11 +87,13 @@ TEST(ChosenEncodingTest, FoundEncodingIsTheChoiceUnlessAMarkSpoke) {
 }
 
 TEST(UnwritableTest, CountsTheCharactersTheGbkFormLacks) {
+    const std::string zero(1, '\0');
     struct Case {
         const char* name;
         std::string bytes;
         std::optional<Encoding> chosen;
         std::uint64_t wanted;
+        std::uint64_t beforeZero;  // of them, before the text's first zero
     } cases[] = {
         // ä ¥ © and an emoji are lost; 中, the euro sign (0x80 in code
         // page 936), a real "?", a malformed byte, U+FFFD itself and a soft
@@ -98,23 +102,38 @@ TEST(UnwritableTest, CountsTheCharactersTheGbkFormLacks) {
          "H\xC3\xA4ufig \xC2\xA5"
          "30 \xC2\xA9 \xF0\x9F\x98\x80 \xE4\xB8\xAD \xE2\x82\xAC ? \xFF "
          "\xEF\xBF\xBD \xC2\xAD",
-         Encoding::kUtf8, 4},
-        {"windows-1252", "H\xE4ufig \xA9 \x80", Encoding::kWindows1252, 2},
-        {"EUC-KR: no Hangul in the code page", "\xC7\xD1\xB1\xB9\xBE\xEE", Encoding::kEucKr, 3},
-        {"Big5: a bullet, then 中文", "\xA1\x45" + kBig5Chinese, Encoding::kBig5, 1},
-        {"Shift_JIS: half-width katakana", "\xB1\xB2", Encoding::kShiftJis, 2},
+         Encoding::kUtf8, 4, 4},
+        {"windows-1252", "H\xE4ufig \xA9 \x80", Encoding::kWindows1252, 2, 2},
+        {"EUC-KR: no Hangul in the code page", "\xC7\xD1\xB1\xB9\xBE\xEE", Encoding::kEucKr, 3, 3},
+        {"Big5: a bullet, then 中文", "\xA1\x45" + kBig5Chinese, Encoding::kBig5, 1, 1},
+        {"Shift_JIS: half-width katakana", "\xB1\xB2", Encoding::kShiftJis, 2, 2},
         {"GB18030: ä and an emoji in four bytes, then 中",
-         "\x81\x30\x8A\x31\x94\x39\xFC\x36\xD6\xD0", Encoding::kGb18030, 2},
-        {"GBK passes through", "\xD6\xD0?", Encoding::kGbk, 0},
-        {"undeclared UTF-8", "\xC2\xA9\xC2\xA9", std::nullopt, 2},
+         "\x81\x30\x8A\x31\x94\x39\xFC\x36\xD6\xD0", Encoding::kGb18030, 2, 2},
+        {"GBK passes through", "\xD6\xD0?", Encoding::kGbk, 0, 0},
+        {"undeclared UTF-8", "\xC2\xA9\xC2\xA9", std::nullopt, 2, 2},
+        // A text that ends at its first zero holds only what came before.
+        {"UTF-8, © on both sides of a zero", "\xC2\xA9" + zero + "\xC2\xA9\xC2\xA9" + zero,
+         Encoding::kUtf8, 3, 1},
+        {"UTF-8, a zero first", zero + "\xC2\xA9", Encoding::kUtf8, 1, 0},
+        {"undeclared UTF-8, © past a zero", "a" + zero + "\xC2\xA9", std::nullopt, 1, 0},
+        {"windows-1252 through ICU", "\xA9" + zero + "\xA9", Encoding::kWindows1252, 2, 1},
+        {"Big5 bullets", "\xA1\x45" + zero + "\xA1\x45", Encoding::kBig5, 2, 1},
+        {"Big5 lead byte before the zero", "\xA1\x45\xA1" + zero + "\xA1\x45", Encoding::kBig5, 2,
+         1},
+        {"GB18030 ä past a zero", zero + "\x81\x30\x8A\x31", Encoding::kGb18030, 1, 0},
+        // A zero byte in UTF-16 is no zero character: U+00A9 is A9 00.
+        {"UTF-16LE", std::string("\xFF\xFE\xA9\0\0\0\xA9\0", 8), std::nullopt, 2, 1},
     };
     for (const Case& c : cases) {
         for (const bool byteByByte : {false, true}) {
             const Decoded gbk = Decode(c.bytes, {TextForm::kGbk, "", c.chosen}, byteByByte);
             EXPECT_EQ(gbk.unwritable, c.wanted) << c.name << (byteByByte ? ", byte by byte" : "");
+            EXPECT_EQ(gbk.beforeZero, c.beforeZero)
+                << c.name << (byteByByte ? ", byte by byte" : "");
             // UTF-8 holds every character.
-            EXPECT_EQ(Decode(c.bytes, {TextForm::kUtf8, "", c.chosen}, byteByByte).unwritable, 0u)
-                << c.name;
+            const Decoded utf8 = Decode(c.bytes, {TextForm::kUtf8, "", c.chosen}, byteByByte);
+            EXPECT_EQ(utf8.unwritable, 0u) << c.name;
+            EXPECT_EQ(utf8.beforeZero, 0u) << c.name;
         }
     }
 }

@@ -67,6 +67,10 @@ std::vector<Page> Pages() {
         {"ISO-8859-16 from the header", Repeat("\xA4\xAA x", 100000),
          "text/html; charset=iso-8859-16"},
         {"replacement encoding", Repeat("abc", 1000), "text/html; charset=iso-2022-kr"},
+        {"undeclared GBK, UTF-8 until a zero inside the check's window",
+         Join({ascii, "\xC7\xB0 a", std::string(1, '\0'), Repeat(kZhongUtf8, 30000), kZhongGbk,
+               Repeat(kZhongGbk, 50000)}),
+         ""},
         {"zero byte inside the UTF-8 check's window",
          Join({ascii, kZhongUtf8, "\xE4\xB8", std::string(1, '\0'), "after"}), ""},
         {"short undeclared UTF-8", Join({"<p>", messyUtf8, kZhongUtf8}), ""},
@@ -181,6 +185,13 @@ TEST(PageDecoderTest, ZeroCharactersAreKeptAndTheFirstIsPlaced) {
          Join({"A", kZhongGbk, zero, "B"}), Join({"A", kZhongUtf8, zero, "B"})},
         {"UTF-16BE", Join({"\xFE\xFF", std::string("\0A\0\0\x4E\x2D", 6)}), "", 4,
          Join({"A", zero, kZhongGbk}), Join({"A", zero, kZhongUtf8})},
+        // 前 (C7 B0) reads as well-formed UTF-8 on its own; 后 after the
+        // zero does not, and the page is GBK on both sides.
+        {"GBK undeclared, well-formed UTF-8 before the zero",
+         Join({"\xC7\xB0 a", zero, "\xBA\xF3"}), "", 4, Join({"\xC7\xB0 a", zero, "\xBA\xF3"}),
+         Join({"\xE5\x89\x8D a", zero, "\xE5\x90\x8E"})},
+        {"UTF-8 undeclared on both sides of a zero", Join({kZhongUtf8, zero, kZhongUtf8}), "", 3,
+         Join({kZhongGbk, zero, kZhongGbk}), Join({kZhongUtf8, zero, kZhongUtf8})},
     };
     for (const Case& c : cases) {
         for (const TextForm form : {TextForm::kGbk, TextForm::kUtf8}) {
@@ -237,6 +248,16 @@ TEST(PageDecoderTest, UndeclaredPagesAreDecidedFromTheirStart) {
         {"character cut by the window's end, complete after it",
          Join({"a", kZhongUtf8, Repeat("b", kUtf8SniffBytes - 4), kZhongUtf8, "\xFF"}), "UTF-8"},
         {"only ASCII", Repeat("a", 100000), "GBK"},
+        // A zero byte is ASCII to the check: it neither ends nor cuts the
+        // window.
+        {"fault just past a zero", Join({"<p>\xC7\xB0</p>", std::string(1, '\0'), "\xBA\xF3"}),
+         "GBK"},
+        {"zero before the first non-ASCII byte", Join({"a", std::string(1, '\0'), "\xBA\xF3"}),
+         "GBK"},
+        {"fault past the window, zero inside it",
+         Join({"a", kZhongUtf8, std::string(1, '\0'), Repeat(kZhongUtf8, 90000), "\xFF"}), "UTF-8"},
+        {"character cut by a zero",
+         Join({"a", kZhongUtf8, "\xE4\xB8", std::string(1, '\0'), kZhongUtf8}), "GBK"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DetectPageEncoding(c.bytes), c.want) << c.name;
