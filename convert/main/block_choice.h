@@ -75,12 +75,12 @@ class BlockChoice final : public TokenHandler {
         std::uint64_t from = 0;        // where its start tag begins
         NameSignal signal = NameSignal::kNone;
         bool hides = false;
-        bool chrome = false;      // inside an element the site names as its own
-        bool latestBox = false;   // a "latest chapters" heading was its last heading child
+        bool chrome = false;       // inside an element the site names as its own
+        bool latestBox = false;    // a "latest chapters" heading was its last heading child
         bool blockInside = false;  // holds a block element: more than one line
-        bool post = false;        // named as a forum's post
-        bool poster = false;      // named as a poster's box, or holds one
-        std::uint16_t posts = 0;  // forum posts closed inside it
+        bool post = false;         // named as a forum's post
+        bool poster = false;       // named as a poster's box, or holds one
+        std::uint16_t posts = 0;   // forum posts closed inside it
         std::uint16_t sampleLength = 0;
         char sample[kSample];
     };
