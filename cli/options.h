@@ -73,9 +73,10 @@ std::optional<sources::TextEncoding> EncodingByName(const std::string& name);
 // that exists, so that it fails as not a web address rather than as a
 // missing file; a local file otherwise. An address typed without its
 // scheme (LooksLikeAddress: "localhost:8765/x") is a local file too, which
-// fails as missing with a hint to add http://.
+// fails as missing with a hint to add http://. (source_argument.cpp)
 sources::Source SourceFromArgument(const std::string& argument, const Options& options);
 
+// The text of --help, in the messages' language. (help.cpp)
 std::string UsageText();
 
 }  // namespace qoril::cli
